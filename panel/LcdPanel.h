@@ -1,0 +1,58 @@
+// CLcdPanel: an HD44780 character LCD on the bit-bang pins of an FTDI chip, in
+// 4-bit wiring, and the four keys that share its data lines.
+#pragma once
+
+#include "panel/FtDevice.h"
+
+enum {
+    LCD_CLEAR = 0,
+    LCD_HOME,
+    LCD_ENTRY_MODE,
+    LCD_DISPLAY_CONTROL,
+    LCD_SHIFT,
+    LCD_FUNCTION_SET,
+    LCD_SET_CGRAM,
+    LCD_SET_DDRAM,
+    LCD_WRITE_DATA,
+};
+
+// Pins of the bit-bang byte.
+#define LCD_DATA 0x0F
+#define LCD_RS 0x10
+#define LCD_E 0x20
+
+struct LCD_COMMAND {
+    int rs;       // non-zero for a data byte
+    BYTE bits;    // the instruction's fixed bits
+    BYTE mask;    // which argument bits pass
+    int execUs;   // the controller's execution time
+};
+
+class CLcdPanel {
+public:
+    CLcdPanel();
+    virtual ~CLcdPanel();
+    CLcdPanel(const CLcdPanel&) = delete;
+    CLcdPanel& operator=(const CLcdPanel&) = delete;
+
+    BOOL Open(int nDevice);
+    void Close();
+    BOOL Command(int nCmd, BYTE nArg);
+    BOOL Clear();
+    BOOL Locate(int nCol, int nRow);
+    BOOL WriteData(BYTE nChar);
+    BOOL WriteString(LPCSTR psz);
+    BOOL DefineGlyphs(int nFirst, const BYTE* pRows, int nRows);
+    int ReadKeys();
+    void Wait(int nMs);
+
+    BOOL IsOpened() const { return m_bOpened; }
+
+    static const LCD_COMMAND s_commands[9];
+
+protected:
+    DWORD m_dwLastTime;
+    DWORD m_dwWaitMs;
+    CFtDevice m_ft;
+    BOOL m_bOpened;
+};

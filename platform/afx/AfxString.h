@@ -1,0 +1,39 @@
+// CString: the 8-bit string the program formats its texts in. Bytes are kept as
+// they are; the system's ANSI code page decides what they look like.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+#include "win32/Win32.h"
+
+class CString {
+public:
+    CString() = default;
+    CString(LPCSTR psz) : m_str(psz ? psz : "") {}  // NOLINT: implicit, as in MFC
+    CString(LPCSTR p, int nLength) : m_str(p, static_cast<size_t>(nLength)) {}
+
+    operator LPCSTR() const { return m_str.c_str(); }
+    int GetLength() const { return static_cast<int>(m_str.size()); }
+    BOOL IsEmpty() const { return m_str.empty(); }
+    void Empty() { m_str.clear(); }
+    char GetAt(int nIndex) const { return m_str.at(static_cast<size_t>(nIndex)); }
+
+    // printf-style formatting into this string.
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    void Format(LPCSTR pszFormat, ...);
+    void FormatV(LPCSTR pszFormat, va_list args);
+
+    CString& operator+=(const CString& s) {
+        m_str += s.m_str;
+        return *this;
+    }
+    friend CString operator+(CString a, const CString& b) { return a += b; }
+    friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
+    friend bool operator!=(const CString& a, const CString& b) { return a.m_str != b.m_str; }
+
+private:
+    std::string m_str;
+};

@@ -1,0 +1,52 @@
+// The D2XX calls the program makes, declared from FTDI's documented interface.
+// On Windows they are served by FTD2XX.dll, loaded at run time; on Linux by
+// whichever backend the program installed (libftdi1, or the emulated panel).
+#pragma once
+
+#include "win32/Win32.h"
+
+typedef PVOID FT_HANDLE;
+typedef ULONG FT_STATUS;
+
+enum {
+    FT_OK = 0,
+    FT_INVALID_HANDLE,
+    FT_DEVICE_NOT_FOUND,
+    FT_DEVICE_NOT_OPENED,
+    FT_IO_ERROR,
+    FT_INSUFFICIENT_RESOURCES,
+    FT_INVALID_PARAMETER,
+    FT_INVALID_BAUD_RATE,
+    FT_DEVICE_NOT_OPENED_FOR_ERASE,
+    FT_DEVICE_NOT_OPENED_FOR_WRITE,
+    FT_FAILED_TO_WRITE_DEVICE,
+    FT_EEPROM_READ_FAILED,
+    FT_EEPROM_WRITE_FAILED,
+    FT_EEPROM_ERASE_FAILED,
+    FT_EEPROM_NOT_PRESENT,
+    FT_EEPROM_NOT_PROGRAMMED,
+    FT_INVALID_ARGS,
+    FT_NOT_SUPPORTED,
+    FT_OTHER_ERROR,
+};
+
+// The handle value that stands for no device open.
+#define FT_NO_HANDLE (reinterpret_cast<FT_HANDLE>(static_cast<intptr_t>(-1)))
+
+#define FT_PURGE_RX 1
+#define FT_PURGE_TX 2
+
+#define FT_BITMODE_RESET 0x00
+#define FT_BITMODE_ASYNC_BITBANG 0x01
+
+extern "C" {
+FT_STATUS WINAPI FT_Open(int deviceNumber, FT_HANDLE* pHandle);
+FT_STATUS WINAPI FT_Close(FT_HANDLE ftHandle);
+FT_STATUS WINAPI FT_Write(FT_HANDLE ftHandle, LPVOID lpBuffer, DWORD dwBytesToWrite,
+                          LPDWORD lpBytesWritten);
+FT_STATUS WINAPI FT_SetBaudRate(FT_HANDLE ftHandle, ULONG BaudRate);
+FT_STATUS WINAPI FT_ResetDevice(FT_HANDLE ftHandle);
+FT_STATUS WINAPI FT_Purge(FT_HANDLE ftHandle, ULONG Mask);
+FT_STATUS WINAPI FT_SetBitMode(FT_HANDLE ftHandle, UCHAR ucMask, UCHAR ucEnable);
+FT_STATUS WINAPI FT_GetBitMode(FT_HANDLE ftHandle, PUCHAR pucMode);
+}

@@ -1,0 +1,40 @@
+// CStatusPages: what the panel shows and when. The three pages, the bar graph
+// and the page selection by the keys, driven by the dialog's two timers.
+#pragma once
+
+#include "panel/LcdPanel.h"
+#include "status/SystemCounters.h"
+
+enum { PAGE_TITLE = 0, PAGE_CPU_MEM, PAGE_DISK, PAGE_COUNT };
+enum { TIMER_REFRESH = 1, TIMER_KEYS = 2 };
+
+#define GLYPH_EMPTY 0
+#define GLYPH_FULL 5
+#define MEM_TOTAL_MB 256  // used only when the machine's memory cannot be read
+
+class CStatusPages {
+public:
+    CStatusPages(CLcdPanel& lcd, CSystemCounters& counters);
+    virtual ~CStatusPages();
+
+    // Loads the six bar glyphs into the panel as one block.
+    BOOL DefineGlyphs();
+    // The work of one timer tick: TIMER_KEYS polls the keys, TIMER_REFRESH redraws.
+    void OnTimer(UINT nIDEvent);
+
+    void ShowPage();
+    void ShowTitlePage();
+    void ShowCpuMemPage();
+    void ShowDiskPage();
+    void DrawBar(int nValue, int nMax, int nCells);
+
+    static const BYTE s_glyphRows[48];
+
+    int m_nLastKeys;
+    int m_nPage;
+    int m_nShownPage;
+
+private:
+    CLcdPanel& m_lcd;
+    CSystemCounters& m_counters;
+};
