@@ -10,7 +10,9 @@ public:
     CFtDevice(const CFtDevice&) = delete;
     CFtDevice& operator=(const CFtDevice&) = delete;
 
+    // A failed open leaves no handle behind, so nothing is closed later.
     FT_STATUS Open(int nDevice);
+    // Keeps the handle when the close fails, so a later Close or the destructor retries.
     FT_STATUS Close();
     FT_STATUS Write(LPVOID pBuffer, DWORD nBytes, LPDWORD pnWritten);
     FT_STATUS SetBaudRate(ULONG nBaud);
@@ -23,7 +25,24 @@ public:
 
 protected:
     // The one place every status passes through on its way back to the caller.
+    // It returns the status unchanged and raises nothing: a raising check would
+    // put up a message box on every key poll while the panel is unplugged.
     FT_STATUS CheckStatus(FT_STATUS status, LPCSTR pszFunction, BOOL bRaise);
 
     FT_HANDLE m_hDevice;
 };
+
+namespace tavik {
+
+// Sees every status CFtDevice checks, with the D2XX function's name and whether
+// a failure there counts as an error to raise. Tests only.
+class IFtStatusObserver {
+public:
+    virtual ~IFtStatusObserver() = default;
+    virtual void OnStatus(FT_STATUS status, LPCSTR pszFunction, BOOL bRaise) = 0;
+};
+
+// pObserver (not owned) sees every check from now on; nullptr removes it.
+void SetFtStatusObserverForTesting(IFtStatusObserver* pObserver);
+
+}  // namespace tavik

@@ -22,10 +22,10 @@ enum {
 #define LCD_E 0x20
 
 struct LCD_COMMAND {
-    int rs;       // non-zero for a data byte
-    BYTE bits;    // the instruction's fixed bits
-    BYTE mask;    // which argument bits pass
-    int execUs;   // the controller's execution time
+    int rs;      // non-zero for a data byte
+    BYTE bits;   // the instruction's fixed bits
+    BYTE mask;   // which argument bits pass
+    int execUs;  // the controller's execution time
 };
 
 class CLcdPanel {

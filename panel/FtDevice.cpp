@@ -1,0 +1,58 @@
+#include "panel/FtDevice.h"
+
+namespace {
+tavik::IFtStatusObserver* g_pStatusObserver = nullptr;
+}
+
+namespace tavik {
+void SetFtStatusObserverForTesting(IFtStatusObserver* pObserver) { g_pStatusObserver = pObserver; }
+}  // namespace tavik
+
+CFtDevice::CFtDevice() : m_hDevice(FT_NO_HANDLE) {}
+
+CFtDevice::~CFtDevice() {
+    if (m_hDevice != FT_NO_HANDLE) Close();
+}
+
+FT_STATUS CFtDevice::Open(int nDevice) {
+    FT_STATUS status = CheckStatus(FT_Open(nDevice, &m_hDevice), "FT_Open", TRUE);
+    // FT_Open may leave anything in the handle when it fails; without this the
+    // destructor would close a device that was never opened.
+    if (status != FT_OK) m_hDevice = FT_NO_HANDLE;
+    return status;
+}
+
+FT_STATUS CFtDevice::Close() {
+    FT_STATUS status = CheckStatus(FT_Close(m_hDevice), "FT_Close", FALSE);
+    if (status == FT_OK) m_hDevice = FT_NO_HANDLE;
+    return status;
+}
+
+FT_STATUS CFtDevice::Write(LPVOID pBuffer, DWORD nBytes, LPDWORD pnWritten) {
+    return CheckStatus(FT_Write(m_hDevice, pBuffer, nBytes, pnWritten), "FT_Write", TRUE);
+}
+
+FT_STATUS CFtDevice::SetBaudRate(ULONG nBaud) {
+    return CheckStatus(FT_SetBaudRate(m_hDevice, nBaud), "FT_SetBaudRate", TRUE);
+}
+
+FT_STATUS CFtDevice::ResetDevice() {
+    return CheckStatus(FT_ResetDevice(m_hDevice), "FT_ResetDevice", TRUE);
+}
+
+FT_STATUS CFtDevice::Purge(ULONG nMask) {
+    return CheckStatus(FT_Purge(m_hDevice, nMask), "FT_Purge", TRUE);
+}
+
+FT_STATUS CFtDevice::SetBitMode(UCHAR nMask, UCHAR nMode) {
+    return CheckStatus(FT_SetBitMode(m_hDevice, nMask, nMode), "FT_SetBitMode", TRUE);
+}
+
+FT_STATUS CFtDevice::GetBitMode(PUCHAR pValue) {
+    return CheckStatus(FT_GetBitMode(m_hDevice, pValue), "FT_GetBitMode", TRUE);
+}
+
+FT_STATUS CFtDevice::CheckStatus(FT_STATUS status, LPCSTR pszFunction, BOOL bRaise) {
+    if (g_pStatusObserver) g_pStatusObserver->OnStatus(status, pszFunction, bRaise);
+    return status;
+}

@@ -1,0 +1,158 @@
+#include "panel/LcdPanel.h"
+
+#include <iterator>
+
+// Execution times from the HD44780 datasheet at 270 kHz; data writes are given the
+// long time too, which costs nothing since pacing below 10 ms never sleeps.
+const LCD_COMMAND CLcdPanel::s_commands[9] = {
+    {0, 0x01, 0x00, 1530},  // LCD_CLEAR            0 0 0 0 0 0 0 1
+    {0, 0x02, 0x00, 1530},  // LCD_HOME             0 0 0 0 0 0 1 x
+    {0, 0x04, 0x03, 37},    // LCD_ENTRY_MODE       0 0 0 0 0 1 I/D S
+    {0, 0x08, 0x07, 37},    // LCD_DISPLAY_CONTROL  0 0 0 0 1 D C B
+    {0, 0x10, 0x0C, 37},    // LCD_SHIFT            0 0 0 1 S/C R/L x x
+    {0, 0x20, 0x1C, 37},    // LCD_FUNCTION_SET     0 0 1 DL N F x x
+    {0, 0x40, 0x3F, 37},    // LCD_SET_CGRAM        0 1 A A A A A A
+    {0, 0x80, 0x7F, 37},    // LCD_SET_DDRAM        1 A A A A A A A
+    {1, 0x00, 0xFF, 1530},  // LCD_WRITE_DATA       D D D D D D D D
+};
+
+namespace {
+
+const ULONG kBaudRate = 38400;
+const UCHAR kAllOutputs = 0xFF;
+const UCHAR kKeyLinesIn = 0xF0;  // pins 0-3 read the keys, 4-7 stay outputs
+// Only waits longer than this sleep; the instructions' own execution times are
+// covered by the USB round trip of the next write.
+const int kShortestSleepMs = 10;
+
+// One nibble presented with E low, strobed high and dropped again: the
+// controller latches it on the falling edge, and the burst ends with E low so
+// the data lines are free for the keys afterwards.
+BOOL WriteNibble(CFtDevice& ft, BYTE nNibble) {
+    BYTE pins[3] = {nNibble, static_cast<BYTE>(nNibble | LCD_E), nNibble};
+    DWORD dwWritten = 0;
+    return ft.Write(pins, sizeof pins, &dwWritten) == FT_OK;
+}
+
+// An Open that did not reach the panel gives the device back instead of running
+// on with a dark panel; the caller reports the failure.
+BOOL AbandonOpen(CFtDevice& ft, bool bInBitBang) {
+    if (bInBitBang) ft.SetBitMode(0, FT_BITMODE_RESET);
+    ft.Close();
+    return FALSE;
+}
+
+}  // namespace
+
+CLcdPanel::CLcdPanel() : m_dwLastTime(timeGetTime()), m_dwWaitMs(0), m_bOpened(FALSE) {}
+
+CLcdPanel::~CLcdPanel() {}
+
+BOOL CLcdPanel::Open(int nDevice) {
+    if (m_bOpened) return FALSE;
+    if (m_ft.Open(nDevice) != FT_OK) return FALSE;
+
+    m_ft.ResetDevice();
+    m_ft.Purge(FT_PURGE_RX | FT_PURGE_TX);
+    m_ft.SetBaudRate(kBaudRate);
+
+    // Still in the normal interface: this byte goes out on the serial line, not the pins.
+    BYTE zero = 0x00;
+    DWORD dwWritten = 0;
+    if (m_ft.Write(&zero, 1, &dwWritten) != FT_OK) return AbandonOpen(m_ft, false);
+    if (m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG) != FT_OK) {
+        return AbandonOpen(m_ft, false);
+    }
+
+    // Initialisation by instruction: whatever state the controller is in, three
+    // 8-bit function sets bring it to 8-bit mode, and nibble 2 then switches it to
+    // the 4-bit interface. Waits: power-on settling, then the datasheet's
+    // after-wake-up times, generously.
+    static const struct {
+        int nWaitMs;
+        BYTE nNibble;
+    } kWakeUp[] = {{15, 0x03}, {5, 0x03}, {100, 0x03}, {100, 0x02}};
+    for (const auto& step : kWakeUp) {
+        Wait(step.nWaitMs);
+        if (!WriteNibble(m_ft, step.nNibble)) return AbandonOpen(m_ft, true);
+    }
+
+    // Display on, cursor and blink off.
+    if (!Command(LCD_DISPLAY_CONTROL, 0x04)) return AbandonOpen(m_ft, true);
+    if (!Clear()) return AbandonOpen(m_ft, true);
+
+    m_bOpened = TRUE;
+    return TRUE;
+}
+
+void CLcdPanel::Close() {
+    if (!m_bOpened) return;
+    m_ft.SetBitMode(0, FT_BITMODE_RESET);
+    m_ft.Close();
+    m_bOpened = FALSE;
+}
+
+BOOL CLcdPanel::Command(int nCmd, BYTE nArg) {
+    if (nCmd < 0 || nCmd >= static_cast<int>(std::size(s_commands))) return FALSE;
+    const LCD_COMMAND& cmd = s_commands[nCmd];
+
+    // Unsigned subtraction keeps the difference right across the clock's 32-bit wrap.
+    DWORD dwElapsed = timeGetTime() - m_dwLastTime;
+    if (dwElapsed < m_dwWaitMs) Wait(static_cast<int>(m_dwWaitMs - dwElapsed));
+
+    BYTE v = static_cast<BYTE>((nArg & cmd.mask) | cmd.bits);
+    BYTE rs = cmd.rs ? LCD_RS : 0;
+    BYTE h = static_cast<BYTE>(rs | (v >> 4));
+    BYTE l = static_cast<BYTE>(rs | (v & LCD_DATA));
+    // High nibble first, each strobed; one write for the whole instruction.
+    BYTE pins[6] = {h, static_cast<BYTE>(h | LCD_E), h, l, static_cast<BYTE>(l | LCD_E), l};
+    DWORD dwWritten = 0;
+    if (m_ft.Write(pins, sizeof pins, &dwWritten) != FT_OK) return FALSE;
+
+    m_dwLastTime = timeGetTime();
+    m_dwWaitMs = static_cast<DWORD>(cmd.execUs / 1000);
+    return TRUE;
+}
+
+BOOL CLcdPanel::Clear() { return Command(LCD_CLEAR, 0); }
+
+BOOL CLcdPanel::Locate(int nCol, int nRow) {
+    // Row 0 starts at display address 0x00, row 1 at 0x40.
+    return Command(LCD_SET_DDRAM, static_cast<BYTE>(nCol + nRow * 64));
+}
+
+BOOL CLcdPanel::WriteData(BYTE nChar) { return Command(LCD_WRITE_DATA, nChar); }
+
+BOOL CLcdPanel::WriteString(LPCSTR psz) {
+    if (!psz) return TRUE;
+    for (; *psz; ++psz) {
+        if (!WriteData(static_cast<BYTE>(*psz))) return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CLcdPanel::DefineGlyphs(int nFirst, const BYTE* pRows, int nRows) {
+    // Eight rows per glyph; the controller advances the glyph-memory address itself.
+    if (!Command(LCD_SET_CGRAM, static_cast<BYTE>(nFirst * 8))) return FALSE;
+    for (int i = 0; i < nRows; ++i) {
+        if (!Command(LCD_WRITE_DATA, pRows[i])) return FALSE;
+    }
+    return TRUE;
+}
+
+int CLcdPanel::ReadKeys() {
+    // The last pin byte of every write has E low, so the controller ignores the
+    // data lines while the keys drive them.
+    FT_STATUS stInputs = m_ft.SetBitMode(kKeyLinesIn, FT_BITMODE_ASYNC_BITBANG);
+    UCHAR nPins = 0;
+    FT_STATUS stRead = m_ft.GetBitMode(&nPins);
+    m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG);
+    // Without both, the byte is not the key lines: report no key rather than a
+    // press that never happened.
+    if (stInputs != FT_OK || stRead != FT_OK) return -1;
+    return nPins & LCD_DATA;
+}
+
+void CLcdPanel::Wait(int nMs) {
+    if (nMs > kShortestSleepMs) Sleep(static_cast<DWORD>(nMs));
+}
