@@ -16,6 +16,8 @@ public:
 // Puts pClock behind timeGetTime and Sleep; nullptr brings back the real clock.
 // Linux only: the Windows build always uses the system's.
 void SetClockForTesting(IClock* pClock);
+// The clock put there by SetClockForTesting, or nullptr on the real clock.
+IClock* GetClockForTesting();
 
 // A clock that moves only when told to, or when slept on.
 class CFakeClock : public IClock {

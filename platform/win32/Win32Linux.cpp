@@ -11,6 +11,7 @@ tavik::IClock* g_pClock = nullptr;
 
 namespace tavik {
 void SetClockForTesting(IClock* pClock) { g_pClock = pClock; }
+IClock* GetClockForTesting() { return g_pClock; }
 }  // namespace tavik
 
 DWORD timeGetTime() {
