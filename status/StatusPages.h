@@ -16,6 +16,8 @@ class CStatusPages {
 public:
     CStatusPages(CLcdPanel& lcd, CSystemCounters& counters);
     virtual ~CStatusPages();
+    CStatusPages(const CStatusPages&) = delete;
+    CStatusPages& operator=(const CStatusPages&) = delete;
 
     // Loads the six bar glyphs into the panel as one block.
     BOOL DefineGlyphs();
@@ -35,6 +37,11 @@ public:
     int m_nShownPage;
 
 private:
+    // The machine's memory in MB, read on first use and kept: it does not
+    // change while the program runs.
+    int TotalMemoryMB();
+
     CLcdPanel& m_lcd;
     CSystemCounters& m_counters;
+    int m_nTotalMemMB;  // 0 until read
 };

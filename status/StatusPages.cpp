@@ -1,0 +1,182 @@
+#include "status/StatusPages.h"
+
+#include "afx/AfxString.h"
+#include "status/BarGraph.h"
+
+namespace {
+
+const int kCpuFullScale = 100;    // percent
+const int kDiskFullScale = 1000;  // KB/s
+const int kMemBarCells = 7;
+const int kCpuBarCells = 7;
+const int kDiskBarCells = 16;
+const int kBarColumn = 9;  // the texts take columns 0-7, column 8 stays blank
+
+// Bits 0 and 1 are the two page keys; a pressed key reads as 0.
+const int kPageKeys = 0x03;
+
+// The memory row's figure in eight columns, so it never reaches the bar:
+// "MEM:%3dM" below 1000 MB, then tenths of a GB below 10 GB ("MEM:9.3G"), then
+// whole GB ("MEM: 12G"), likewise TB from 1000 GB on. Binary units, truncated,
+// as the disk's KB/s are. Used memory below 0 (a total too small for what the
+// counter reports free) shows as 0.
+CString FormatMemoryUsed(int nUsedMB) {
+    const int nUsed = nUsedMB < 0 ? 0 : nUsedMB;
+    CString text;
+    if (nUsed < 1000) {
+        text.Format("MEM:%3dM", nUsed);
+        return text;
+    }
+    const int nTenthsGB = static_cast<int>(static_cast<long long>(nUsed) * 10 / 1024);
+    if (nTenthsGB < 100) {
+        text.Format("MEM:%d.%dG", nTenthsGB / 10, nTenthsGB % 10);
+        return text;
+    }
+    const int nGB = nUsed / 1024;
+    if (nGB < 1000) {
+        text.Format("MEM:%3dG", nGB);
+        return text;
+    }
+    const int nTenthsTB = static_cast<int>(static_cast<long long>(nUsed) * 10 / (1024 * 1024));
+    if (nTenthsTB < 100) {
+        text.Format("MEM:%d.%dT", nTenthsTB / 10, nTenthsTB % 10);
+        return text;
+    }
+    // An int of MB ends at 2047 TB, so this stays within nine columns.
+    text.Format("MEM:%3dT", nUsed / (1024 * 1024));
+    return text;
+}
+
+}  // namespace
+
+// Rows 0 and 6 frame the bar, row 7 is the cursor row and stays dark; glyph n
+// lights its n leftmost columns on rows 1 to 5.
+const BYTE CStatusPages::s_glyphRows[48] = {
+    0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00,  // 0: empty
+    0xFF, 0x10, 0x10, 0x10, 0x10, 0x10, 0xFF, 0x00,  // 1
+    0xFF, 0x18, 0x18, 0x18, 0x18, 0x18, 0xFF, 0x00,  // 2
+    0xFF, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C, 0xFF, 0x00,  // 3
+    0xFF, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0xFF, 0x00,  // 4
+    0xFF, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0xFF, 0x00,  // 5: full
+};
+
+CStatusPages::CStatusPages(CLcdPanel& lcd, CSystemCounters& counters)
+    : m_nLastKeys(-1),
+      m_nPage(PAGE_TITLE),
+      m_nShownPage(-1),
+      m_lcd(lcd),
+      m_counters(counters),
+      m_nTotalMemMB(0) {}
+
+CStatusPages::~CStatusPages() {}
+
+BOOL CStatusPages::DefineGlyphs() {
+    return m_lcd.DefineGlyphs(0, s_glyphRows, static_cast<int>(sizeof(s_glyphRows)));
+}
+
+void CStatusPages::OnTimer(UINT nIDEvent) {
+    switch (nIDEvent) {
+        case TIMER_KEYS: {
+            const int nKeys = m_lcd.ReadKeys();
+            if (nKeys == m_nLastKeys) {
+                return;
+            }
+            m_nLastKeys = nKeys;
+            // A failed read comes back as -1, which shows no key down. Holding
+            // a key does not repeat: only a change of the lines counts.
+            if ((nKeys & kPageKeys) != kPageKeys) {
+                m_nPage = (m_nPage + 1) % PAGE_COUNT;
+                ShowPage();
+            }
+            break;
+        }
+        case TIMER_REFRESH:
+            ShowPage();
+            break;
+        default:
+            break;
+    }
+}
+
+void CStatusPages::ShowPage() {
+    // Only a change of page clears; a redraw overwrites its fields in place,
+    // so the panel does not flicker once a second.
+    if (m_nShownPage != m_nPage) {
+        m_nShownPage = m_nPage;
+        m_lcd.Clear();
+    }
+    switch (m_nPage) {
+        case PAGE_TITLE:
+            ShowTitlePage();
+            break;
+        case PAGE_CPU_MEM:
+            ShowCpuMemPage();
+            break;
+        case PAGE_DISK:
+            ShowDiskPage();
+            break;
+        default:
+            break;
+    }
+}
+
+void CStatusPages::ShowTitlePage() {
+    m_lcd.Locate(0, 0);
+    m_lcd.WriteString("= Quillomarve =");
+    m_lcd.Locate(0, 1);
+    m_lcd.WriteString("Press any key !");
+}
+
+void CStatusPages::ShowCpuMemPage() {
+    int nCpu = 0;
+    int nAvailMB = 0;
+    m_counters.SampleCpuMem(nCpu, nAvailMB);
+
+    CString text;
+    text.Format("CPU:%3d%%", nCpu);
+    m_lcd.Locate(0, 0);
+    m_lcd.WriteString(text);
+    m_lcd.Locate(kBarColumn, 0);
+    DrawBar(nCpu, kCpuFullScale, kCpuBarCells);
+
+    const int nTotalMB = TotalMemoryMB();
+    const int nUsedMB = nTotalMB - nAvailMB;
+    m_lcd.Locate(0, 1);
+    m_lcd.WriteString(FormatMemoryUsed(nUsedMB));
+    m_lcd.Locate(kBarColumn, 1);
+    DrawBar(nUsedMB, nTotalMB, kMemBarCells);
+}
+
+void CStatusPages::ShowDiskPage() {
+    int nBytes = 0;
+    m_counters.SampleDisk(nBytes);
+    const int nKB = nBytes / 1024;
+
+    CString text;
+    text.Format("DISK RW:%4dKB/s", nKB);
+    m_lcd.Locate(0, 0);
+    m_lcd.WriteString(text);
+    m_lcd.Locate(0, 1);
+    DrawBar(nKB, kDiskFullScale, kDiskBarCells);
+}
+
+void CStatusPages::DrawBar(int nValue, int nMax, int nCells) {
+    const BAR_SHAPE shape = MeasureBar(nValue, nMax, nCells);
+    for (int i = 0; i < shape.nFull; ++i) {
+        m_lcd.WriteData(GLYPH_FULL);
+    }
+    if (shape.nPart != 0) {
+        m_lcd.WriteData(static_cast<BYTE>(shape.nPart));
+    }
+    for (int i = 0; i < shape.nEmpty; ++i) {
+        m_lcd.WriteData(GLYPH_EMPTY);
+    }
+}
+
+int CStatusPages::TotalMemoryMB() {
+    if (m_nTotalMemMB == 0) {
+        const int nTotalMB = m_counters.TotalMemoryMB();
+        m_nTotalMemMB = nTotalMB > 0 ? nTotalMB : MEM_TOTAL_MB;
+    }
+    return m_nTotalMemMB;
+}
