@@ -1,0 +1,95 @@
+// The eight D2XX calls over libftdi1, for the Linux program on a real panel.
+//
+// Device number n is the n-th FTDI chip on the bus among libftdi's default
+// vendor/product ids (0x0403 with 0x6001, 0x6010, 0x6011, 0x6014, 0x6015: the
+// FT232R/BM, FT2232, FT4232, FT232H and FT-X families), on its first
+// interface. The kernel's serial driver is detached while a device is open and
+// given back when it is closed.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "d2xx/D2xxBackend.h"
+
+struct ftdi_context;
+struct ftdi_device_list;
+struct libusb_device;
+
+namespace tavik {
+
+// The libftdi calls the backend makes, behind a seam so that tests can stand
+// in for the USB side. Each has the libftdi function's contract and results.
+class ILibftdi {
+public:
+    virtual ~ILibftdi() = default;
+    virtual int Init(ftdi_context* ftdi) = 0;     // ftdi_init
+    virtual void Deinit(ftdi_context* ftdi) = 0;  // ftdi_deinit
+    // ftdi_usb_find_all with 0:0, libftdi's default FTDI ids.
+    virtual int FindAll(ftdi_context* ftdi, ftdi_device_list** ppList) = 0;
+    virtual void ListFree(ftdi_device_list** ppList) = 0;              // ftdi_list_free
+    virtual int OpenDev(ftdi_context* ftdi, libusb_device* pDev) = 0;  // ftdi_usb_open_dev
+    virtual int Close(ftdi_context* ftdi) = 0;                         // ftdi_usb_close
+    virtual int Write(ftdi_context* ftdi, const unsigned char* pBuf, int nSize) = 0;
+    virtual int SetBaudrate(ftdi_context* ftdi, int nBaud) = 0;  // ftdi_set_baudrate
+    virtual int Reset(ftdi_context* ftdi) = 0;                   // ftdi_usb_reset
+    virtual int FlushRx(ftdi_context* ftdi) = 0;                 // ftdi_tciflush
+    virtual int FlushTx(ftdi_context* ftdi) = 0;                 // ftdi_tcoflush
+    virtual int SetBitmode(ftdi_context* ftdi, unsigned char nMask, unsigned char nMode) = 0;
+    virtual int ReadPins(ftdi_context* ftdi, unsigned char* pPins) = 0;  // ftdi_read_pins
+};
+
+// The real library.
+ILibftdi& SystemLibftdi();
+
+// Which libftdi call a result came from; each numbers its failures its own way.
+enum class LibftdiCall {
+    Init,
+    FindAll,
+    OpenDev,
+    Close,
+    Write,
+    SetBaudrate,
+    Reset,
+    Flush,
+    SetBitmode,
+    ReadPins,
+};
+
+// The D2XX status nearest to what libftdi reported: FT_OK for a result of 0 or
+// more, otherwise "not found", "not opened" (busy, claimed by another program,
+// no permission), "bad baud rate", "out of resources" or an I/O error.
+FT_STATUS LibftdiStatus(LibftdiCall call, int nResult);
+
+class CD2xxLibftdi : public ID2xxBackend {
+public:
+    explicit CD2xxLibftdi(ILibftdi& lib = SystemLibftdi());
+    // Closes every device still open, as FT_Close would.
+    ~CD2xxLibftdi() override;
+    CD2xxLibftdi(const CD2xxLibftdi&) = delete;
+    CD2xxLibftdi& operator=(const CD2xxLibftdi&) = delete;
+
+    FT_STATUS Open(int nDevice, FT_HANDLE* pHandle) override;
+    FT_STATUS Close(FT_HANDLE hDevice) override;
+    FT_STATUS Write(FT_HANDLE hDevice, LPVOID pBuffer, DWORD nBytes, LPDWORD pnWritten) override;
+    FT_STATUS SetBaudRate(FT_HANDLE hDevice, ULONG nBaud) override;
+    FT_STATUS ResetDevice(FT_HANDLE hDevice) override;
+    FT_STATUS Purge(FT_HANDLE hDevice, ULONG nMask) override;
+    FT_STATUS SetBitMode(FT_HANDLE hDevice, UCHAR nMask, UCHAR nMode) override;
+    FT_STATUS GetBitMode(FT_HANDLE hDevice, PUCHAR pValue) override;
+
+    int OpenCount() const { return static_cast<int>(m_devices.size()); }
+
+private:
+    struct Device;
+    Device* Find(FT_HANDLE hDevice);
+
+    ILibftdi& m_lib;
+    // Handles are serial numbers, never reused, so a stale handle kept by a
+    // caller after a failed close can never reach a device opened later.
+    std::map<uintptr_t, std::unique_ptr<Device>> m_devices;
+    uintptr_t m_nNextHandle = 1;
+};
+
+}  // namespace tavik
