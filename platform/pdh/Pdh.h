@@ -1,0 +1,92 @@
+// The Performance Data Helper calls the program makes. On Windows they are the
+// real ones from pdh.dll; on Linux this header declares our own, served from
+// /proc, with Windows' signatures, status codes and counter paths.
+#pragma once
+
+#include "win32/Win32.h"
+
+#ifdef _WIN32
+#include <pdh.h>
+#include <pdhmsg.h>
+#else
+#include <cstdint>
+
+typedef uintptr_t DWORD_PTR;
+typedef LONG PDH_STATUS;
+typedef HANDLE PDH_HQUERY;
+typedef HANDLE PDH_HCOUNTER;
+
+#ifndef ERROR_SUCCESS
+#define ERROR_SUCCESS 0L
+#endif
+
+#define PDH_FUNCTION PDH_STATUS WINAPI
+
+// The one value format the program reads. Combined with anything else, a read
+// fails with PDH_INVALID_ARGUMENT.
+#define PDH_FMT_LONG ((DWORD)0x00000100)
+
+typedef struct _PDH_FMT_COUNTERVALUE {
+    DWORD CStatus;
+    union {
+        LONG longValue;
+        double doubleValue;
+        LONGLONG largeValue;
+        LPCSTR AnsiStringValue;
+        LPCWSTR WideStringValue;
+    };
+} PDH_FMT_COUNTERVALUE, *PPDH_FMT_COUNTERVALUE;
+
+// Counter states, in CStatus and as returned by PdhAddCounterA.
+#define PDH_CSTATUS_VALID_DATA ((DWORD)0x00000000)
+#define PDH_CSTATUS_NEW_DATA ((DWORD)0x00000001)
+#define PDH_CSTATUS_NO_MACHINE ((DWORD)0x800007D0)
+#define PDH_CSTATUS_NO_INSTANCE ((DWORD)0x800007D1)
+#define PDH_NO_DATA ((DWORD)0x800007D5)
+#define PDH_CSTATUS_NO_OBJECT ((DWORD)0xC0000BB8)
+#define PDH_CSTATUS_NO_COUNTER ((DWORD)0xC0000BB9)
+#define PDH_CSTATUS_INVALID_DATA ((DWORD)0xC0000BBA)
+#define PDH_MEMORY_ALLOCATION_FAILURE ((DWORD)0xC0000BBB)
+#define PDH_INVALID_HANDLE ((DWORD)0xC0000BBC)
+#define PDH_INVALID_ARGUMENT ((DWORD)0xC0000BBD)
+#define PDH_CSTATUS_NO_COUNTERNAME ((DWORD)0xC0000BBF)
+#define PDH_CSTATUS_BAD_COUNTERNAME ((DWORD)0xC0000BC0)
+#define PDH_CANNOT_CONNECT_MACHINE ((DWORD)0xC0000BC3)
+#define PDH_INVALID_DATA ((DWORD)0xC0000BC6)
+#define PDH_NOT_IMPLEMENTED ((DWORD)0xC0000BD3)
+
+extern "C" {
+
+// Opens a real-time query (szDataSource NULL; log files are not served: the
+// call fails with PDH_NOT_IMPLEMENTED). Fails with PDH_CANNOT_CONNECT_MACHINE
+// when this machine's figures cannot be reached: there is no /proc to read.
+PDH_FUNCTION PdhOpenQueryA(LPCSTR szDataSource, DWORD_PTR dwUserData, PDH_HQUERY* phQuery);
+
+// Adds one of the counters below; the path is matched without regard to case:
+//   \Processor(_Total)\% Processor Time   from the "cpu" line of /proc/stat
+//   \Memory\Available MBytes              from MemAvailable in /proc/meminfo
+//   \PhysicalDisk(_Total)\Disk Bytes/sec  from the whole disks in /proc/diskstats
+// An object we do not serve, or whose file cannot be read, fails with
+// PDH_CSTATUS_NO_OBJECT; a counter the object does not have (or whose line is
+// missing) with PDH_CSTATUS_NO_COUNTER. Another instance than _Total is added,
+// but its reads fail with CStatus PDH_CSTATUS_NO_INSTANCE. A path naming a
+// machine fails with PDH_CSTATUS_NO_MACHINE: only this machine is served.
+PDH_FUNCTION PdhAddCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath, DWORD_PTR dwUserData,
+                            PDH_HCOUNTER* phCounter);
+
+// Takes one sample of every counter in the query; PDH_NO_DATA when it has none.
+// A counter whose file cannot be read this time gets an invalid sample.
+PDH_FUNCTION PdhCollectQueryData(PDH_HQUERY hQuery);
+
+// The counter's value from its latest sample, or for the two rate counters from
+// its last two, truncated to a whole number. A read that cannot be made fails
+// with PDH_INVALID_DATA, sets CStatus and leaves the value as it was. The
+// counter type is not reported: lpdwType, when given, is left alone.
+PDH_FUNCTION PdhGetFormattedCounterValue(PDH_HCOUNTER hCounter, DWORD dwFormat, LPDWORD lpdwType,
+                                         PPDH_FMT_COUNTERVALUE pValue);
+
+// Frees the query and its counters; their handles are invalid from then on.
+PDH_FUNCTION PdhCloseQuery(PDH_HQUERY hQuery);
+
+}  // extern "C"
+#endif

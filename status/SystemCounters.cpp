@@ -1,0 +1,97 @@
+#include "status/SystemCounters.h"
+
+#include "afx/AfxMsgBox.h"
+#include "afx/AfxString.h"
+
+namespace {
+
+// The English counter names, which PDH accepts whatever the system's language.
+const char kCpuCounterPath[] = "\\Processor(_Total)\\% Processor Time";
+const char kMemCounterPath[] = "\\Memory\\Available MBytes";
+const char kDiskCounterPath[] = "\\PhysicalDisk(_Total)\\Disk Bytes/sec";
+
+void ShowStatus(LPCSTR pszFormat, PDH_STATUS status) {
+    CString text;
+    text.Format(pszFormat, static_cast<unsigned int>(status));
+    AfxMessageBox(text, MB_OK);
+}
+
+// A read that fails leaves the record unset, and the first read of a rate
+// counter always fails (it has only one sample), so anything but a good read
+// counts as 0 instead of whatever the record held.
+int ReadLong(PDH_HCOUNTER hCounter) {
+    PDH_FMT_COUNTERVALUE value{};
+    const PDH_STATUS status = PdhGetFormattedCounterValue(hCounter, PDH_FMT_LONG, nullptr, &value);
+    if (status != ERROR_SUCCESS) return 0;
+    if (value.CStatus != PDH_CSTATUS_VALID_DATA && value.CStatus != PDH_CSTATUS_NEW_DATA) return 0;
+    return static_cast<int>(value.longValue);
+}
+
+}  // namespace
+
+CSystemCounters::CSystemCounters()
+    : m_hQuery(nullptr), m_hCpuCounter(nullptr), m_hMemCounter(nullptr), m_hDiskCounter(nullptr) {}
+
+CSystemCounters::~CSystemCounters() { CloseCounters(); }
+
+BOOL CSystemCounters::OpenCounters() {
+    CloseCounters();  // a second opening must not leak the first query
+
+    PDH_HQUERY hQuery = nullptr;
+    PDH_STATUS status = PdhOpenQueryA(nullptr, 0, &hQuery);
+    if (status != ERROR_SUCCESS) {
+        ShowStatus("PdhOpenQuery (Sta=%08x)", status);
+        return FALSE;
+    }
+    m_hQuery = hQuery;
+
+    // In this order; the first failure ends the opening and leaves the query
+    // open, to be closed with the dialog.
+    const struct {
+        const char* pszPath;
+        PDH_HCOUNTER* phCounter;
+    } counters[] = {
+        {kCpuCounterPath, &m_hCpuCounter},
+        {kMemCounterPath, &m_hMemCounter},
+        {kDiskCounterPath, &m_hDiskCounter},
+    };
+    for (const auto& counter : counters) {
+        PDH_HCOUNTER hCounter = nullptr;
+        status = PdhAddCounterA(m_hQuery, counter.pszPath, 0, &hCounter);
+        if (status != ERROR_SUCCESS) {
+            ShowStatus("PdhAddCounter (Sta=%08x)", status);
+            return FALSE;
+        }
+        *counter.phCounter = hCounter;
+    }
+    return TRUE;
+}
+
+void CSystemCounters::SampleCpuMem(int& cpu, int& avail) {
+    PdhCollectQueryData(m_hQuery);
+    cpu = ReadLong(m_hCpuCounter);
+    avail = ReadLong(m_hMemCounter);
+}
+
+void CSystemCounters::SampleDisk(int& bytes) {
+    PdhCollectQueryData(m_hQuery);
+    bytes = ReadLong(m_hDiskCounter);
+}
+
+int CSystemCounters::TotalMemoryMB() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) return 0;
+    const DWORDLONG mb = status.ullTotalPhys / (1024 * 1024);
+    return mb > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(mb);
+}
+
+void CSystemCounters::CloseCounters() {
+    if (!m_hQuery) return;
+    PdhCloseQuery(m_hQuery);
+    // The counters went with the query; forget them so nothing reads a stale handle.
+    m_hQuery = nullptr;
+    m_hCpuCounter = nullptr;
+    m_hMemCounter = nullptr;
+    m_hDiskCounter = nullptr;
+}
