@@ -21,12 +21,13 @@ enum class D2xxCall { Open, Close, Write, SetBaudRate, ResetDevice, Purge, SetBi
 // One D2XX call as the chip saw it.
 struct CallRecord {
     D2xxCall call;
-    std::vector<BYTE> bytes;  // Write: the bytes given
-    ULONG arg1 = 0;           // Open: device; SetBaudRate: baud; Purge: mask; SetBitMode: mask
-    ULONG arg2 = 0;           // SetBitMode: mode
-    FT_STATUS status = FT_OK; // what the call returned
+    std::vector<BYTE> bytes;   // Write: the bytes given
+    ULONG arg1 = 0;            // Open: device; SetBaudRate: baud; Purge: mask; SetBitMode: mask
+    ULONG arg2 = 0;            // SetBitMode: mode
+    FT_STATUS status = FT_OK;  // what the call returned
 };
 
+// Not thread-safe: a view that runs on another thread serialises its calls.
 class CEmulatedPanel : public tavik::ID2xxBackend {
 public:
     CEmulatedPanel();
@@ -48,6 +49,7 @@ public:
     void PressKey(int nLine);
     void ReleaseKey(int nLine);
     void ReleaseAllKeys();
+    bool IsKeyHeld(int nLine) const;
 
     // --- faults: from its nAfter-th next use on (0: the very next one), the call
     // returns status and does nothing. Unplug makes every call fail with
@@ -76,17 +78,22 @@ public:
     bool IsCursorOn() const;
     bool IsBlinkOn() const;
     int AddressCounter() const;
+    bool IsAddressInCgram() const;  // the address counter points into CGRAM, not DDRAM
+    bool IsIncrement() const;       // entry mode: the address counter counts up
+    bool IsEntryShift() const;      // entry mode: the display shifts on each DDRAM write
+    int DisplayShift() const;       // DDRAM offset of the leftmost cell (0 after home/clear)
 
     // --- chip state
     bool IsOpen() const;
-    BYTE BitMode() const;        // 0: normal interface, 1: asynchronous bit-bang
-    BYTE OutputMask() const;     // bit n set: pin n is an output
-    BYTE PinLevels() const;      // what FT_GetBitMode would read now
+    BYTE BitMode() const;     // 0: normal interface, 1: asynchronous bit-bang
+    BYTE OutputMask() const;  // bit n set: pin n is an output
+    BYTE PinLevels() const;   // what FT_GetBitMode would read now
     ULONG BaudRate() const;
     const std::vector<BYTE>& SerialOut() const;  // bytes written outside bit-bang mode
 
     // --- what a real panel would not have accepted, in order, one line each
     const std::vector<std::string>& Violations() const;
+    void ClearViolations();
 
     // --- every D2XX call made, in order
     const std::vector<CallRecord>& Calls() const;

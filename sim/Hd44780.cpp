@@ -1,0 +1,267 @@
+#include "sim/Hd44780.h"
+
+#include <cstdio>
+#include <string>
+
+namespace sim {
+
+namespace {
+
+std::string Hex(unsigned nValue) {
+    char sz[8];
+    std::snprintf(sz, sizeof sz, "0x%02X", nValue & 0xFFu);
+    return sz;
+}
+
+// Two-line mode has DDRAM at 0x00-0x27 and 0x40-0x67; one-line at 0x00-0x4F.
+bool DdramExists(int nAddress, bool bTwoLine) {
+    if (bTwoLine) {
+        return (nAddress >= 0x00 && nAddress <= 0x27) || (nAddress >= 0x40 && nAddress <= 0x67);
+    }
+    return nAddress >= 0x00 && nAddress <= 0x4F;
+}
+
+}  // namespace
+
+CHd44780::CHd44780(CViolationLog& log) : m_log(log) { PowerUp(); }
+
+void CHd44780::PowerUp() {
+    m_lines = Lines{};
+    m_bFourBit = false;
+    m_bInitialised = false;
+    m_nWakeUps = 0;
+    m_bHalfPair = false;
+    m_nHighNibble = 0;
+    m_bHighRs = false;
+    m_bTwoLine = false;
+    m_bIncrement = true;
+    m_bEntryShift = false;
+    m_bDisplayOn = false;
+    m_bCursorOn = false;
+    m_bBlinkOn = false;
+    m_ddram.fill(0x20);
+    // CGRAM content is undefined at power-up; blank rows are as good a guess as any.
+    m_cgram.fill(0x00);
+    m_nAddress = 0;
+    m_bCgram = false;
+    m_nShift = 0;
+}
+
+void CHd44780::SetLines(const Lines& lines) {
+    const Lines before = m_lines;
+    m_lines = lines;
+    if (!before.bE && lines.bE) {
+        // RS must be set up before E rises (tAS).
+        if (before.bRs != lines.bRs) {
+            m_log.Add("RS changed in the same step as E rose");
+        }
+    } else if (before.bE && lines.bE) {
+        // RS must stay put for the whole enable pulse.
+        if (before.bRs != lines.bRs) {
+            m_log.Add("RS changed while E was high");
+        }
+    } else if (before.bE && !lines.bE) {
+        // The controller takes what was set up while E was high; data and RS
+        // must still hold just after the fall (tH, tAH).
+        if (before.bRs != lines.bRs || before.nData != lines.nData) {
+            m_log.Add("data or RS changed in the same step as E fell");
+        }
+        Latch(before.bRs, before.nData & 0x0F);
+    }
+}
+
+void CHd44780::Latch(bool bRs, BYTE nNibble) {
+    if (!m_bFourBit) {
+        // 8-bit mode on a 4-bit wiring: DB0-DB3 are open and the controller's
+        // pull-ups make them read 1, so every latch is a whole byte n<<4 | 0xF.
+        Execute(bRs, static_cast<BYTE>((nNibble << 4) | 0x0F));
+        return;
+    }
+    if (!m_bHalfPair) {
+        m_bHalfPair = true;
+        m_nHighNibble = nNibble;
+        m_bHighRs = bRs;
+        return;
+    }
+    m_bHalfPair = false;
+    if (bRs != m_bHighRs) {
+        m_log.Add("RS differs between the two nibbles of a byte");
+    }
+    Execute(m_bHighRs, static_cast<BYTE>((m_nHighNibble << 4) | nNibble));
+}
+
+void CHd44780::Execute(bool bRs, BYTE nValue) {
+    if (!m_bFourBit) {
+        // Function sets are what wakes the controller; a switch to 4 bits that
+        // comes too early is reported by FunctionSet.
+        const bool bFunctionSet = (nValue & 0xE0) == 0x20;
+        if (bRs) {
+            m_log.Add("data " + Hex(nValue) + " written before the switch to 4 bits");
+        } else if (!bFunctionSet && !m_bInitialised && m_nWakeUps < 3) {
+            m_log.Add("nibble " + Hex(nValue >> 4) + " latched before the wake-up (acts as " +
+                      Hex(nValue) + ")");
+        }
+    }
+    if (bRs) {
+        WriteData(nValue);
+    } else {
+        Instruction(nValue);
+    }
+}
+
+void CHd44780::Instruction(BYTE nValue) {
+    if (nValue & 0x80) {
+        // 1 A A A A A A A: set DDRAM address
+        SetDdramAddress(nValue & 0x7F);
+    } else if (nValue & 0x40) {
+        // 0 1 A A A A A A: set CGRAM address
+        m_nAddress = nValue & 0x3F;
+        m_bCgram = true;
+    } else if (nValue & 0x20) {
+        // 0 0 1 DL N F x x: function set
+        FunctionSet(nValue);
+    } else if (nValue & 0x10) {
+        // 0 0 0 1 S/C R/L x x: cursor or display shift
+        const bool bRight = (nValue & 0x04) != 0;
+        if (nValue & 0x08) {
+            ShiftDisplay(!bRight);
+        } else {
+            StepAddress(bRight);
+        }
+    } else if (nValue & 0x08) {
+        // 0 0 0 0 1 D C B: display on/off control
+        m_bDisplayOn = (nValue & 0x04) != 0;
+        m_bCursorOn = (nValue & 0x02) != 0;
+        m_bBlinkOn = (nValue & 0x01) != 0;
+    } else if (nValue & 0x04) {
+        // 0 0 0 0 0 1 I/D S: entry mode set
+        m_bIncrement = (nValue & 0x02) != 0;
+        m_bEntryShift = (nValue & 0x01) != 0;
+    } else if (nValue & 0x02) {
+        // 0 0 0 0 0 0 1 x: return home; DDRAM is left as it is
+        m_nAddress = 0;
+        m_bCgram = false;
+        m_nShift = 0;
+    } else if (nValue & 0x01) {
+        // 0 0 0 0 0 0 0 1: clear display; also sets I/D to increment, S unchanged
+        m_ddram.fill(0x20);
+        m_nAddress = 0;
+        m_bCgram = false;
+        m_nShift = 0;
+        m_bIncrement = true;
+    } else {
+        m_log.Add("unknown instruction " + Hex(nValue));
+    }
+}
+
+void CHd44780::FunctionSet(BYTE nValue) {
+    const bool bEightBit = (nValue & 0x10) != 0;
+    // N takes effect from any function set here. F (5x10 font) is ignored: the
+    // controller has no 5x10 font with two lines, and the model no font at all.
+    m_bTwoLine = (nValue & 0x08) != 0;
+    m_nShift %= LineLength();
+    if (bEightBit) {
+        if (m_bFourBit) {
+            m_nWakeUps = 0;
+        }
+        m_bFourBit = false;
+        m_bHalfPair = false;
+        ++m_nWakeUps;
+        return;
+    }
+    if (!m_bFourBit) {
+        if (!m_bInitialised && m_nWakeUps < 3) {
+            m_log.Add("switch to 4 bits after " + std::to_string(m_nWakeUps) +
+                      " of the 3 wake-up function sets");
+        } else {
+            m_bInitialised = true;
+        }
+        m_bFourBit = true;
+        m_bHalfPair = false;
+        m_nWakeUps = 0;
+    }
+}
+
+void CHd44780::WriteData(BYTE nValue) {
+    if (m_bCgram) {
+        // Bits 7-5 of a glyph row are not shown but are kept as ordinary RAM.
+        m_cgram[static_cast<size_t>(m_nAddress & 0x3F)] = nValue;
+        StepAddress(m_bIncrement);
+        return;
+    }
+    m_ddram[static_cast<size_t>(m_nAddress & 0x7F)] = nValue;
+    StepAddress(m_bIncrement);
+    if (m_bEntryShift) {
+        // With S set the display moves with the cursor: left when incrementing.
+        ShiftDisplay(m_bIncrement);
+    }
+}
+
+void CHd44780::SetDdramAddress(BYTE nAddress) {
+    if (!DdramExists(nAddress, m_bTwoLine)) {
+        m_log.Add("DDRAM address " + Hex(nAddress) + " does not exist in " +
+                  (m_bTwoLine ? "two-line" : "one-line") + " mode");
+    }
+    m_nAddress = nAddress;
+    m_bCgram = false;
+}
+
+void CHd44780::StepAddress(bool bUp) {
+    if (m_bCgram) {
+        m_nAddress = (m_nAddress + (bUp ? 1 : -1)) & 0x3F;
+        return;
+    }
+    const int n = m_nAddress;
+    if (m_bTwoLine) {
+        // Each line is 40 cells: 0x27 runs on to 0x40, and 0x67 back to 0x00.
+        if (bUp) {
+            m_nAddress = n == 0x27 ? 0x40 : n == 0x67 ? 0x00 : (n + 1) & 0x7F;
+        } else {
+            m_nAddress = n == 0x40 ? 0x27 : n == 0x00 ? 0x67 : (n - 1) & 0x7F;
+        }
+    } else {
+        if (bUp) {
+            m_nAddress = n == 0x4F ? 0x00 : (n + 1) & 0x7F;
+        } else {
+            m_nAddress = n == 0x00 ? 0x4F : (n - 1) & 0x7F;
+        }
+    }
+}
+
+void CHd44780::ShiftDisplay(bool bLeft) {
+    // Shifting the picture left brings the next DDRAM cells into view.
+    const int nLength = LineLength();
+    m_nShift = (m_nShift + (bLeft ? 1 : nLength - 1)) % nLength;
+}
+
+BYTE CHd44780::Ddram(int nAddress) const {
+    if (nAddress < 0 || nAddress >= kDdramSize) {
+        return 0;
+    }
+    return m_ddram[static_cast<size_t>(nAddress)];
+}
+
+BYTE CHd44780::Cgram(int nAddress) const {
+    if (nAddress < 0 || nAddress >= kCgramSize) {
+        return 0;
+    }
+    return m_cgram[static_cast<size_t>(nAddress)];
+}
+
+std::array<BYTE, 16> CHd44780::VisibleCodes(int nRow) const {
+    std::array<BYTE, 16> codes;
+    codes.fill(0x20);
+    const bool bLit = m_bDisplayOn && (nRow == 0 || (nRow == 1 && m_bTwoLine));
+    if (!bLit) {
+        return codes;
+    }
+    const int nBase = nRow == 0 ? 0x00 : 0x40;
+    const int nLength = LineLength();
+    for (int i = 0; i < 16; ++i) {
+        codes[static_cast<size_t>(i)] =
+            m_ddram[static_cast<size_t>(nBase + (m_nShift + i) % nLength)];
+    }
+    return codes;
+}
+
+}  // namespace sim

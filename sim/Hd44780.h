@@ -1,0 +1,101 @@
+// An HD44780 character-LCD controller as seen from its bus: RS, E and the four
+// data lines DB4-DB7 of a 4-bit wiring (DB0-DB3 left open). It latches on the
+// falling edge of E, starts in 8-bit mode after power-up and follows the
+// initialisation by instruction, exactly as the controller's datasheet describes.
+//
+// Not modelled: execution times and the busy flag (every instruction completes
+// at once; pacing is the driver's business and cannot be seen on the pins of a
+// write-only wiring), reads (R/W is tied low), the 5x10 font and the character
+// ROM's pixels (only custom glyphs have pixels here).
+#pragma once
+
+#include <array>
+
+#include "sim/ViolationLog.h"
+#include "win32/Win32.h"
+
+namespace sim {
+
+class CHd44780 {
+public:
+    // The controller's input lines at one moment.
+    struct Lines {
+        BYTE nData = 0;  // DB7-DB4 in bits 3-0
+        bool bRs = false;
+        bool bE = false;
+    };
+
+    static constexpr int kCgramSize = 64;   // 8 glyphs of 8 rows
+    static constexpr int kDdramSize = 128;  // the address space; not all of it exists
+
+    explicit CHd44780(CViolationLog& log);
+
+    // The state of the internal reset circuit at power-up: 8-bit interface, one
+    // line, display off, increment without shift, DDRAM cleared to spaces.
+    void PowerUp();
+
+    // The lines have changed to these levels; latches a nibble when E falls.
+    void SetLines(const Lines& lines);
+    const Lines& CurrentLines() const { return m_lines; }
+
+    // In 4-bit mode, the high nibble of a byte has been taken and the low one not yet.
+    bool IsHalfPair() const { return m_bHalfPair; }
+
+    bool IsInitialised() const { return m_bInitialised; }
+    bool IsFourBit() const { return m_bFourBit; }
+    bool IsTwoLine() const { return m_bTwoLine; }
+    bool IsDisplayOn() const { return m_bDisplayOn; }
+    bool IsCursorOn() const { return m_bCursorOn; }
+    bool IsBlinkOn() const { return m_bBlinkOn; }
+    bool IsIncrement() const { return m_bIncrement; }
+    bool IsEntryShift() const { return m_bEntryShift; }
+    bool IsAddressInCgram() const { return m_bCgram; }
+    int AddressCounter() const { return m_nAddress; }
+    int DisplayShift() const { return m_nShift; }
+
+    BYTE Ddram(int nAddress) const;
+    BYTE Cgram(int nAddress) const;
+
+    // The codes shown in the 16 cells of a row; a dark cell (display off, or
+    // row 1 in one-line mode) shows as a space.
+    std::array<BYTE, 16> VisibleCodes(int nRow) const;
+
+private:
+    void Latch(bool bRs, BYTE nNibble);
+    void Execute(bool bRs, BYTE nValue);
+    void Instruction(BYTE nValue);
+    void FunctionSet(BYTE nValue);
+    void WriteData(BYTE nValue);
+    void SetDdramAddress(BYTE nAddress);
+    void StepAddress(bool bUp);
+    void ShiftDisplay(bool bLeft);
+    int LineLength() const { return m_bTwoLine ? 40 : 80; }
+
+    CViolationLog& m_log;
+    Lines m_lines;
+
+    // Interface and initialisation.
+    bool m_bFourBit = false;
+    bool m_bInitialised = false;
+    int m_nWakeUps = 0;  // function sets with DL=1 since power-up or the last switch to 4 bits
+    bool m_bHalfPair = false;
+    BYTE m_nHighNibble = 0;
+    bool m_bHighRs = false;
+
+    // Function set, entry mode, display control.
+    bool m_bTwoLine = false;
+    bool m_bIncrement = true;
+    bool m_bEntryShift = false;
+    bool m_bDisplayOn = false;
+    bool m_bCursorOn = false;
+    bool m_bBlinkOn = false;
+
+    // Memories and the address counter.
+    std::array<BYTE, kDdramSize> m_ddram{};
+    std::array<BYTE, kCgramSize> m_cgram{};
+    int m_nAddress = 0;
+    bool m_bCgram = false;
+    int m_nShift = 0;  // display shift: the DDRAM offset of the leftmost cell
+};
+
+}  // namespace sim
