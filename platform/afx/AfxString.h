@@ -19,11 +19,16 @@ public:
     void Empty() { m_str.clear(); }
     char GetAt(int nIndex) const { return m_str.at(static_cast<size_t>(nIndex)); }
 
+    // The string resource nID; FALSE (and empty) when there is none. Linux has
+    // no resources.
+    BOOL LoadString(UINT nID);
+
     // printf-style formatting into this string.
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
-    void Format(LPCSTR pszFormat, ...);
+    void
+    Format(LPCSTR pszFormat, ...);
     void FormatV(LPCSTR pszFormat, va_list args);
 
     CString& operator+=(const CString& s) {
@@ -36,4 +41,22 @@ public:
 
 private:
     std::string m_str;
+};
+
+// The wide-character string, for the few texts the system shows itself (menu
+// items), which must read right whatever the ANSI code page is.
+class CStringW {
+public:
+    CStringW() = default;
+    CStringW(LPCWSTR psz) : m_str(psz ? psz : L"") {}  // NOLINT: implicit, as in MFC
+
+    operator LPCWSTR() const { return m_str.c_str(); }
+    int GetLength() const { return static_cast<int>(m_str.size()); }
+    BOOL IsEmpty() const { return m_str.empty(); }
+
+    // As CString::LoadString, through the wide-character call.
+    BOOL LoadString(UINT nID);
+
+private:
+    std::wstring m_str;
 };

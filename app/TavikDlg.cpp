@@ -1,0 +1,122 @@
+#include "app/TavikDlg.h"
+
+#include "app/AboutDlg.h"
+
+BEGIN_MESSAGE_MAP(CTavikDlg, CDialog)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_WM_DESTROY()
+ON_WM_TIMER()
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_WM_WINDOWPOSCHANGING()
+ON_MESSAGE(WM_TRAYNOTIFY, OnTrayNotify)
+ON_REGISTERED_MESSAGE(s_uTaskbarCreated, OnTaskbarCreated)
+END_MESSAGE_MAP()
+
+CTavikDlg::CTavikDlg(CWnd* pParent)
+    : CDialog(CTavikDlg::IDD, pParent),
+      m_hIcon(NULL),
+      m_bShowAllowed(FALSE),
+      m_nid(),
+      m_pages(m_lcd, m_counters) {
+    m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+}
+
+CTavikDlg::~CTavikDlg() = default;
+
+void CTavikDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
+
+BOOL CTavikDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    // The About item. Its text is Japanese: loaded and appended with the wide
+    // calls, it reads right whatever the system's ANSI code page.
+    CMenu* pSysMenu = GetSystemMenu(FALSE);
+    if (pSysMenu != NULL) {
+        CStringW strAboutMenu;
+        strAboutMenu.LoadString(IDS_ABOUTBOX);
+        if (!strAboutMenu.IsEmpty()) {
+            pSysMenu->AppendMenu(MF_SEPARATOR);
+            pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, static_cast<LPCWSTR>(strAboutMenu));
+        }
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    // No taskbar button: the tray icon is the program's only presence.
+    ModifyStyleEx(WS_EX_APPWINDOW, 0);
+
+    // Before the panel, so the icon (and with it the way out) is there even
+    // when the panel or the counters fail.
+    AddTrayIcon();
+
+    if (!m_lcd.Open(0)) {
+        AfxMessageBox("Device can't open !");
+        return TRUE;
+    }
+    if (!m_counters.OpenCounters()) return TRUE;  // it has said why
+
+    SetTimer(TIMER_KEYS, 100, NULL);
+    SetTimer(TIMER_REFRESH, 1000, NULL);
+    m_pages.DefineGlyphs();
+    return TRUE;
+}
+
+void CTavikDlg::OnDestroy() {
+    CDialog::OnDestroy();
+    DeleteTrayIcon();
+    m_lcd.Close();
+    KillTimer(TIMER_KEYS);
+    KillTimer(TIMER_REFRESH);
+    m_counters.CloseCounters();
+}
+
+void CTavikDlg::OnTimer(UINT nIDEvent) {
+    m_pages.OnTimer(nIDEvent);
+    CDialog::OnTimer(nIDEvent);
+}
+
+void CTavikDlg::OnWindowPosChanging(WINDOWPOS* lpwndpos) {
+    CDialog::OnWindowPosChanging(lpwndpos);
+    // Until the tray asks for it, every attempt to show the window is undone,
+    // the one DoModal makes included.
+    if (!m_bShowAllowed) lpwndpos->flags &= ~static_cast<UINT>(SWP_SHOWWINDOW);
+}
+
+// Close, Escape and the close box only hide; the tray menu ends the program.
+void CTavikDlg::OnCancel() { ShowWindow(SW_HIDE); }
+
+void CTavikDlg::OnOK() { OnCancel(); }
+
+void CTavikDlg::OnAppExit() { EndDialog(IDOK); }
+
+void CTavikDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        CDialog::OnSysCommand(nID, lParam);
+    }
+}
+
+void CTavikDlg::OnPaint() {
+    if (!IsIconic()) {
+        CDialog::OnPaint();
+        return;
+    }
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+
+    // The icon, centred in the client area.
+    int cxIcon = GetSystemMetrics(SM_CXICON);
+    int cyIcon = GetSystemMetrics(SM_CYICON);
+    RECT rect;
+    GetClientRect(&rect);
+    int x = (rect.right - rect.left - cxIcon + 1) / 2;
+    int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
+    dc.DrawIcon(x, y, m_hIcon);
+}
+
+HCURSOR CTavikDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }

@@ -1,0 +1,53 @@
+// CTavikDlg: the hidden main dialog. It owns the panel, the counters, the status
+// pages and the tray icon, orders their start-up and shut-down, routes the two
+// timers to the pages, and decides when the window may be seen.
+#pragma once
+
+#include "afx/AfxWin.h"
+#include "app/resource.h"
+#include "panel/LcdPanel.h"
+#include "status/StatusPages.h"
+#include "status/SystemCounters.h"
+
+// The tray icon's callback message.
+#define WM_TRAYNOTIFY (WM_APP + 1)
+
+class CTavikDlg : public CDialog {
+public:
+    explicit CTavikDlg(CWnd* pParent = NULL);
+    ~CTavikDlg() override;
+
+    enum { IDD = IDD_TAVIK_DIALOG };
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    // The tray icon (TrayIcon.cpp).
+    void AddTrayIcon();
+    void DeleteTrayIcon();
+
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+    afx_msg void OnPaint();
+    afx_msg HCURSOR OnQueryDragIcon();
+    afx_msg void OnDestroy();
+    afx_msg void OnTimer(UINT nIDEvent);
+    afx_msg void OnAppExit();
+    afx_msg void OnWindowPosChanging(WINDOWPOS* lpwndpos);
+    afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTaskbarCreated(WPARAM wParam, LPARAM lParam);
+
+    HICON m_hIcon;
+    CLcdPanel m_lcd;
+    BOOL m_bShowAllowed;  // set by the first tray double-click, never cleared
+    NOTIFYICONDATAA m_nid;
+    CSystemCounters m_counters;
+    CStatusPages m_pages;
+
+    // The shell broadcasts this when it (re)starts, its tray then empty.
+    static const UINT s_uTaskbarCreated;
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,10 @@
+// The identifiers of the program's resources (Tavik.rc). Plain #defines only:
+// the resource compiler reads this file too.
+#pragma once
+
+#define IDM_ABOUTBOX 0x0010  // system-menu command; the low four bits stay free for Windows
+#define IDD_ABOUTBOX 100
+#define IDS_ABOUTBOX 101
+#define IDD_TAVIK_DIALOG 102
+#define IDR_MAINFRAME 128
+#define IDR_TRAYMENU 129

@@ -1,0 +1,44 @@
+// The headless side of the framework, for the Linux programs: the entry point
+// their main() calls, and what the message loop offers beyond Win32's calls.
+//
+// The loop (under CDialog::DoModal) runs on the one UI thread. It sleeps in
+// poll() until the next timer is due, a watched descriptor is readable, or the
+// exit command arrives; it never spins.
+//
+// Timers are periodic. A timer that is late fires once and then keeps its
+// original rhythm: missed periods are dropped, never delivered in a burst, as
+// Windows does. Posted messages go before timers. When several timers are due
+// at once, the one due earliest fires first; timers due at the same moment fire
+// in the order they were set (SetTimer again on an id counts as setting it anew).
+//
+// SIGINT and SIGTERM, while a modal loop runs, become the exit command:
+// WM_COMMAND ID_APP_EXIT to the application's main window (the outermost modal
+// dialog when there is no main window), through its message map, so the
+// program leaves by its normal path.
+#pragma once
+
+#ifndef _WIN32
+
+#include <functional>
+
+namespace tavik {
+
+// Runs the global application object: InitInstance, then ExitInstance. The
+// result is the process's exit code; 1 when there is no application object.
+int AfxRunApp(int argc, char** argv);
+
+// Calls onReadable from the message loop whenever fd is readable, has hung up
+// or is in error. The callback must read what is there; at end of file it
+// should unwatch, or it is called again on every pass. Returns a watch id.
+int AfxWatchInput(int fd, std::function<void()> onReadable);
+// Stops watching; safe from inside the watch's own callback.
+void AfxUnwatchInput(int nWatch);
+
+// Sends the exit command (as SIGINT and SIGTERM do) to the main window, from
+// the loop. Async-signal-safe and safe from any thread: it only writes a byte
+// to the loop's wake-up pipe.
+void AfxPostAppExit();
+
+}  // namespace tavik
+
+#endif  // !_WIN32

@@ -1,0 +1,152 @@
+// What the framework does the same on both platforms: finding a message's
+// handler in the maps, dispatching, command routing and the dialogs' defaults.
+#include "afx/AfxWin.h"
+
+// ---------------------------------------------------------------- CCmdTarget
+
+CCmdTarget::~CCmdTarget() = default;
+
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr, nullptr}};
+    static const AFX_MSGMAP map = {nullptr, &entries[0]};
+    return &map;
+}
+
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT nMessage, UINT nCode, UINT nID) const {
+    for (const AFX_MSGMAP* pMap = GetMessageMap(); pMap != nullptr;
+         pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr) {
+        for (const AFX_MSGMAP_ENTRY* p = pMap->lpEntries; p->pfn != nullptr; ++p) {
+            UINT nEntryMessage = p->pnMessage ? *p->pnMessage : p->nMessage;
+            // A registered message not yet registered has number 0 and matches nothing.
+            if (nEntryMessage == 0 || nEntryMessage != nMessage) continue;
+            if (nMessage == WM_COMMAND && (p->nCode != nCode || nID < p->nID || nID > p->nLastID))
+                continue;
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode) {
+    const AFX_MSGMAP_ENTRY* p = FindMessageEntry(WM_COMMAND, static_cast<UINT>(nCode), nID);
+    if (p == nullptr) return FALSE;
+    p->pfn(this, MAKEWPARAM(nID, nCode), 0);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- CWnd
+
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+END_MESSAGE_MAP()
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Kept for Default(); handlers may send messages of their own meanwhile.
+    CurrentMessage msg = {message, wParam, lParam};
+    const CurrentMessage* pPrevious = m_pCurrentMsg;
+    m_pCurrentMsg = &msg;
+    LRESULT lResult = 0;
+    if (!OnWndMsg(message, wParam, lParam, &lResult))
+        lResult = DefWindowProc(message, wParam, lParam);
+    m_pCurrentMsg = pPrevious;
+    return lResult;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    if (message == WM_COMMAND) {
+        if (!OnCommand(wParam, lParam)) return FALSE;
+        *pResult = 0;
+        return TRUE;
+    }
+    const AFX_MSGMAP_ENTRY* p = FindMessageEntry(message, 0, 0);
+    if (p == nullptr) return FALSE;
+    *pResult = p->pfn(this, wParam, lParam);
+    return TRUE;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    UINT nID = LOWORD(wParam);
+    int nCode = HIWORD(wParam);
+    // Menus and accelerators (no control window) both count as the plain command.
+    if (lParam == 0) nCode = CN_COMMAND;
+    return OnCmdMsg(nID, nCode);
+}
+
+LRESULT CWnd::Default() {
+    if (m_pCurrentMsg == nullptr) return 0;
+    return DefWindowProc(m_pCurrentMsg->message, m_pCurrentMsg->wParam, m_pCurrentMsg->lParam);
+}
+
+BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
+    CDataExchange dx(bSaveAndValidate);
+    DoDataExchange(&dx);
+    return TRUE;
+}
+
+void CWnd::DoDataExchange(CDataExchange* /*pDX*/) {}
+
+void CWnd::OnSysCommand(UINT /*nID*/, LPARAM /*lParam*/) { Default(); }
+void CWnd::OnPaint() { Default(); }
+HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
+void CWnd::OnDestroy() { Default(); }
+void CWnd::OnTimer(UINT /*nIDEvent*/) { Default(); }
+void CWnd::OnWindowPosChanging(WINDOWPOS* /*lpwndpos*/) { Default(); }
+
+// ---------------------------------------------------------------- CDialog
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
+END_MESSAGE_MAP()
+
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
+    : m_nIDTemplate(nIDTemplate),
+      m_pParentWnd(pParentWnd)
+#ifndef _WIN32
+      ,
+      m_bEndModal(FALSE),
+      m_nModalResult(-1)
+#endif
+{
+}
+
+CDialog::~CDialog() = default;
+
+BOOL CDialog::OnCmdMsg(UINT nID, int nCode) {
+    if (CWnd::OnCmdMsg(nID, nCode)) return TRUE;
+    // A plain command the dialog does not handle goes on to the application, as
+    // in MFC; system commands (0xF000 and up) stay with the window.
+    if (nCode != CN_COMMAND || nID >= 0xF000) return FALSE;
+    CWinApp* pApp = AfxGetApp();
+    return pApp != nullptr && pApp->OnCmdMsg(nID, nCode);
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+// ---------------------------------------------------------------- CWinApp
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+END_MESSAGE_MAP()
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+int CWinApp::ExitInstance() { return 0; }
+BOOL CWinApp::Enable3dControls() { return TRUE; }
+void CWinApp::OnHelp() {}
+
+void AfxEnableControlContainer() {}
+
+CWnd* AfxGetMainWnd() {
+    CWinApp* pApp = AfxGetApp();
+    return pApp ? pApp->m_pMainWnd : nullptr;
+}

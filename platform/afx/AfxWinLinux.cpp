@@ -1,0 +1,522 @@
+// The framework on Linux: a headless message loop under CDialog::DoModal, and
+// the user-interface calls as a system without a desktop answers them.
+//
+// A window's HWND is its CWnd's address; only windows that are running (between
+// the start and the end of their DoModal) receive messages.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "afx/AfxLoop.h"
+#include "afx/AfxWin.h"
+#include "win32/Clock.h"
+
+namespace {
+
+// Windows gives a timer of less than this period this period.
+constexpr DWORD kMinTimerPeriod = 10;
+// What a byte on the wake-up pipe asks for.
+constexpr char kWakeExit = 'x';
+
+struct Timer {
+    HWND hWnd;
+    UINT_PTR nID;
+    DWORD dwPeriod;
+    DWORD dwDue;
+    uint64_t nOrder;  // when it was set: breaks ties between timers due together
+    TIMERPROC pfn;
+};
+
+struct PostedMessage {
+    HWND hWnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+struct Watch {
+    int nWatch;
+    int fd;
+    std::function<void()> onReadable;
+};
+
+struct LoopState {
+    std::set<HWND> windows;
+    std::vector<Timer> timers;
+    std::deque<PostedMessage> posted;
+    std::vector<Watch> watches;
+    std::vector<CDialog*> modal;  // running modal loops, outermost first
+    uint64_t nNextTimerOrder = 0;
+    int nNextWatch = 1;
+    std::map<std::string, UINT> registered;
+    UINT nNextRegistered = 0xC000;
+};
+
+LoopState& Loop() {
+    static LoopState state;
+    return state;
+}
+
+// The wake-up pipe: signal handlers and AfxPostAppExit write to it, the loop
+// polls its read end. Plain ints, so a signal handler may use them.
+int g_wakeRead = -1;
+volatile int g_wakeWrite = -1;
+
+void EnsureWakePipe() {
+    if (g_wakeRead >= 0) return;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        std::perror("tavik: pipe");
+        return;
+    }
+    for (int fd : fds) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    g_wakeRead = fds[0];
+    g_wakeWrite = fds[1];
+}
+
+void WriteWake(char c) {
+    int fd = g_wakeWrite;
+    if (fd < 0) return;
+    // A full pipe already holds enough exit requests.
+    ssize_t n = write(fd, &c, 1);
+    (void)n;
+}
+
+extern "C" void OnExitSignal(int) {
+    int saved = errno;
+    WriteWake(kWakeExit);
+    errno = saved;
+}
+
+// SIGINT and SIGTERM become the exit command while the outermost holder lives.
+class CExitSignals {
+public:
+    CExitSignals() {
+        if (s_nDepth++ > 0) return;
+        // Exit requests left over from an earlier run are not this run's.
+        char buffer[64];
+        while (g_wakeRead >= 0 && read(g_wakeRead, buffer, sizeof buffer) > 0) {
+        }
+        struct sigaction sa {};
+        sa.sa_handler = OnExitSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &sa, &s_previousInt);
+        sigaction(SIGTERM, &sa, &s_previousTerm);
+    }
+    ~CExitSignals() {
+        if (--s_nDepth > 0) return;
+        sigaction(SIGINT, &s_previousInt, nullptr);
+        sigaction(SIGTERM, &s_previousTerm, nullptr);
+    }
+    CExitSignals(const CExitSignals&) = delete;
+    CExitSignals& operator=(const CExitSignals&) = delete;
+
+private:
+    static int s_nDepth;
+    static struct sigaction s_previousInt;
+    static struct sigaction s_previousTerm;
+};
+int CExitSignals::s_nDepth = 0;
+struct sigaction CExitSignals::s_previousInt {};
+struct sigaction CExitSignals::s_previousTerm {};
+
+BOOL IsRunning(HWND hWnd) { return hWnd != NULL && Loop().windows.count(hWnd) != 0; }
+
+CWnd* FromHandle(HWND hWnd) { return IsRunning(hWnd) ? reinterpret_cast<CWnd*>(hWnd) : nullptr; }
+
+// Where the exit command goes: the main window, or else the outermost dialog.
+HWND ExitTarget() {
+    CWnd* pMain = AfxGetMainWnd();
+    HWND hMain = pMain ? reinterpret_cast<HWND>(pMain) : NULL;
+    if (IsRunning(hMain)) return hMain;
+    LoopState& s = Loop();
+    return s.modal.empty() ? NULL : s.modal.front()->m_hWnd;
+}
+
+void DrainWakePipe() {
+    char buffer[64];
+    ssize_t n;
+    while ((n = read(g_wakeRead, buffer, sizeof buffer)) > 0) {
+        if (std::find(buffer, buffer + n, kWakeExit) != buffer + n) {
+            PostMessageA(ExitTarget(), WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, CN_COMMAND), 0);
+        }
+    }
+}
+
+// Waits up to nTimeout ms (-1: no limit) for the wake-up pipe or a watched
+// descriptor, then serves what is readable. On a test clock nothing blocks:
+// the clock is moved to the end of the wait instead.
+void WaitForInput(int nTimeout) {
+    LoopState& s = Loop();
+    std::vector<pollfd> fds;
+    fds.push_back({g_wakeRead, POLLIN, 0});
+    std::vector<int> watchIds;
+    for (const Watch& w : s.watches) {
+        fds.push_back({w.fd, POLLIN, 0});
+        watchIds.push_back(w.nWatch);
+    }
+    tavik::IClock* pClock = tavik::GetClockForTesting();
+    int nReady;
+    do {
+        nReady = poll(fds.data(), fds.size(), pClock && nTimeout >= 0 ? 0 : nTimeout);
+    } while (nReady < 0 && errno == EINTR);
+    if (nReady == 0 && pClock && nTimeout > 0) {
+        pClock->Sleep(static_cast<DWORD>(nTimeout));
+        return;
+    }
+    if (nReady <= 0) return;
+
+    if (fds[0].revents != 0) DrainWakePipe();
+    for (size_t i = 1; i < fds.size(); ++i) {
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
+        // The watch may have gone, or the list changed, in an earlier callback.
+        auto it = std::find_if(s.watches.begin(), s.watches.end(),
+                               [&](const Watch& w) { return w.nWatch == watchIds[i - 1]; });
+        if (it == s.watches.end()) continue;
+        std::function<void()> onReadable = it->onReadable;
+        onReadable();
+    }
+}
+
+void Dispatch(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (CWnd* pWnd = FromHandle(hWnd)) pWnd->WindowProc(message, wParam, lParam);
+}
+
+// Fires the timer that is due earliest, if one is due; TRUE when one fired.
+BOOL FireDueTimer() {
+    LoopState& s = Loop();
+    DWORD now = timeGetTime();
+    Timer* pDue = nullptr;
+    for (Timer& t : s.timers) {
+        int32_t late = static_cast<int32_t>(now - t.dwDue);
+        if (late < 0) continue;
+        if (pDue == nullptr) {
+            pDue = &t;
+            continue;
+        }
+        int32_t bestLate = static_cast<int32_t>(now - pDue->dwDue);
+        if (late > bestLate || (late == bestLate && t.nOrder < pDue->nOrder)) pDue = &t;
+    }
+    if (pDue == nullptr) return FALSE;
+
+    // The next tick keeps the timer's rhythm; the periods it missed are dropped.
+    DWORD late = now - pDue->dwDue;
+    pDue->dwDue += pDue->dwPeriod * (late / pDue->dwPeriod + 1);
+    Timer t = *pDue;  // the handler may kill or reset it
+    if (t.pfn != nullptr) {
+        if (IsRunning(t.hWnd)) t.pfn(t.hWnd, WM_TIMER, t.nID, now);
+    } else {
+        Dispatch(t.hWnd, WM_TIMER, t.nID, 0);
+    }
+    return TRUE;
+}
+
+// Milliseconds until the next timer is due (0 if one is due), or -1 without timers.
+int TimeToNextTimer() {
+    LoopState& s = Loop();
+    if (s.timers.empty()) return -1;
+    DWORD now = timeGetTime();
+    int32_t nNearest = INT32_MAX;
+    for (const Timer& t : s.timers)
+        nNearest = std::min(nNearest, static_cast<int32_t>(t.dwDue - now));
+    return nNearest < 0 ? 0 : nNearest;
+}
+
+void RunModalLoop(const BOOL& bEnd) {
+    LoopState& s = Loop();
+    while (!bEnd) {
+        WaitForInput(s.posted.empty() ? TimeToNextTimer() : 0);
+        if (bEnd) break;
+        if (!s.posted.empty()) {
+            PostedMessage msg = s.posted.front();
+            s.posted.pop_front();
+            Dispatch(msg.hWnd, msg.message, msg.wParam, msg.lParam);
+            continue;
+        }
+        FireDueTimer();
+    }
+}
+
+void RegisterWindow(CWnd* pWnd) {
+    pWnd->m_hWnd = reinterpret_cast<HWND>(pWnd);
+    Loop().windows.insert(pWnd->m_hWnd);
+}
+
+// The window is gone: so are its timers and the messages posted to it.
+void UnregisterWindow(CWnd* pWnd) {
+    HWND hWnd = pWnd->m_hWnd;
+    if (hWnd == NULL) return;
+    LoopState& s = Loop();
+    s.windows.erase(hWnd);
+    s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
+                                  [&](const Timer& t) { return t.hWnd == hWnd; }),
+                   s.timers.end());
+    s.posted.erase(std::remove_if(s.posted.begin(), s.posted.end(),
+                                  [&](const PostedMessage& m) { return m.hWnd == hWnd; }),
+                   s.posted.end());
+    pWnd->m_hWnd = NULL;
+}
+
+CWinApp* g_pApp = nullptr;
+
+}  // namespace
+
+// ---------------------------------------------------------------- the loop's API
+
+namespace tavik {
+
+int AfxRunApp(int /*argc*/, char** /*argv*/) {
+    // The program reads nothing from its command line; the mains answer
+    // --help and --version themselves before coming here.
+    CWinApp* pApp = AfxGetApp();
+    if (pApp == nullptr) {
+        std::fprintf(stderr, "tavik: no application object\n");
+        return 1;
+    }
+    EnsureWakePipe();
+    CExitSignals signals;
+    pApp->InitInstance();
+    return pApp->ExitInstance();
+}
+
+int AfxWatchInput(int fd, std::function<void()> onReadable) {
+    LoopState& s = Loop();
+    int nWatch = s.nNextWatch++;
+    s.watches.push_back({nWatch, fd, std::move(onReadable)});
+    return nWatch;
+}
+
+void AfxUnwatchInput(int nWatch) {
+    LoopState& s = Loop();
+    s.watches.erase(std::remove_if(s.watches.begin(), s.watches.end(),
+                                   [&](const Watch& w) { return w.nWatch == nWatch; }),
+                    s.watches.end());
+}
+
+void AfxPostAppExit() {
+    if (g_wakeWrite < 0) EnsureWakePipe();
+    WriteWake(kWakeExit);
+}
+
+}  // namespace tavik
+
+// ---------------------------------------------------------------- Win32 calls
+
+BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    if (!IsRunning(hWnd)) return FALSE;
+    Loop().posted.push_back({hWnd, Msg, wParam, lParam});
+    return TRUE;
+}
+
+LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    CWnd* pWnd = FromHandle(hWnd);
+    return pWnd ? pWnd->WindowProc(Msg, wParam, lParam) : 0;
+}
+
+UINT RegisterWindowMessageA(LPCSTR lpString) {
+    if (lpString == nullptr || *lpString == '\0') return 0;
+    LoopState& s = Loop();
+    auto it = s.registered.find(lpString);
+    if (it != s.registered.end()) return it->second;
+    if (s.nNextRegistered > 0xFFFF) return 0;
+    UINT n = s.nNextRegistered++;
+    s.registered.emplace(lpString, n);
+    return n;
+}
+
+BOOL GetCursorPos(LPPOINT lpPoint) {
+    if (lpPoint == nullptr) return FALSE;
+    lpPoint->x = 0;
+    lpPoint->y = 0;
+    return TRUE;
+}
+
+int GetSystemMetrics(int /*nIndex*/) { return 0; }
+
+BOOL Shell_NotifyIconA(DWORD /*dwMessage*/, PNOTIFYICONDATAA lpData) { return lpData != nullptr; }
+
+// ---------------------------------------------------------------- CWnd
+
+CWnd::CWnd() : m_hWnd(NULL), m_pCurrentMsg(nullptr), m_bVisible(FALSE) {}
+
+CWnd::~CWnd() { UnregisterWindow(this); }
+
+LRESULT CWnd::DefWindowProc(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return 0; }
+
+// Nothing is drawn, but showing and hiding go through WM_WINDOWPOSCHANGING as
+// on Windows, so a handler can still keep the window hidden.
+BOOL CWnd::ShowWindow(int nCmdShow) {
+    BOOL bWasVisible = m_bVisible;
+    if (m_hWnd == NULL) return FALSE;
+    BOOL bShow = nCmdShow != SW_HIDE;
+    if (bShow == m_bVisible) return bWasVisible;
+    WINDOWPOS wp = {m_hWnd,
+                    NULL,
+                    0,
+                    0,
+                    0,
+                    0,
+                    SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER |
+                        static_cast<UINT>(bShow ? SWP_SHOWWINDOW : SWP_HIDEWINDOW)};
+    SendMessage(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+    if (bShow && (wp.flags & SWP_SHOWWINDOW)) m_bVisible = TRUE;
+    if (!bShow && (wp.flags & SWP_HIDEWINDOW)) m_bVisible = FALSE;
+    return bWasVisible;
+}
+
+BOOL CWnd::IsWindowVisible() const { return m_bVisible; }
+BOOL CWnd::IsIconic() const { return FALSE; }
+
+void CWnd::GetClientRect(LPRECT lpRect) const {
+    if (lpRect) *lpRect = RECT{0, 0, 0, 0};
+}
+
+BOOL CWnd::SetForegroundWindow() { return m_hWnd != NULL; }
+BOOL CWnd::ModifyStyleEx(DWORD /*dwRemove*/, DWORD /*dwAdd*/, UINT /*nFlags*/) {
+    return m_hWnd != NULL;
+}
+CMenu* CWnd::GetSystemMenu(BOOL /*bRevert*/) { return NULL; }
+
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer) {
+    if (!IsRunning(m_hWnd)) return 0;
+    KillTimer(nIDEvent);
+    LoopState& s = Loop();
+    DWORD dwPeriod = std::max<DWORD>(nElapse, kMinTimerPeriod);
+    dwPeriod = std::min<DWORD>(dwPeriod, 0x7FFFFFFF);
+    s.timers.push_back(
+        {m_hWnd, nIDEvent, dwPeriod, timeGetTime() + dwPeriod, s.nNextTimerOrder++, lpfnTimer});
+    return nIDEvent == 0 ? 1 : nIDEvent;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
+    LoopState& s = Loop();
+    auto it = std::find_if(s.timers.begin(), s.timers.end(),
+                           [&](const Timer& t) { return t.hWnd == m_hWnd && t.nID == nIDEvent; });
+    if (m_hWnd == NULL || it == s.timers.end()) return FALSE;
+    s.timers.erase(it);
+    return TRUE;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::SendMessageA(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::PostMessageA(m_hWnd, message, wParam, lParam);
+}
+
+HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
+}
+
+// ---------------------------------------------------------------- CDialog
+
+INT_PTR CDialog::DoModal() {
+    EnsureWakePipe();
+    CExitSignals signals;
+    LoopState& s = Loop();
+    m_bEndModal = FALSE;
+    m_nModalResult = -1;
+    RegisterWindow(this);
+    s.modal.push_back(this);
+
+    {
+        CurrentMessage msg = {WM_INITDIALOG, 0, 0};
+        const CurrentMessage* pPrevious = m_pCurrentMsg;
+        m_pCurrentMsg = &msg;
+        OnInitDialog();
+        m_pCurrentMsg = pPrevious;
+    }
+    // A modal dialog is shown once it is initialised, unless it has ended already.
+    if (!m_bEndModal) ShowWindow(SW_SHOWNORMAL);
+    RunModalLoop(m_bEndModal);
+
+    s.modal.erase(std::find(s.modal.begin(), s.modal.end(), this));
+    ShowWindow(SW_HIDE);
+    SendMessage(WM_DESTROY);
+    UnregisterWindow(this);
+    m_bVisible = FALSE;
+    return m_nModalResult;
+}
+
+void CDialog::EndDialog(int nResult) {
+    m_nModalResult = nResult;
+    m_bEndModal = TRUE;
+}
+
+// ---------------------------------------------------------------- CMenu
+// Without a desktop there are no menu resources and no menus to show.
+
+CMenu::CMenu() : m_hMenu(NULL), m_bOwned(FALSE) {}
+CMenu::~CMenu() = default;
+BOOL CMenu::LoadMenu(UINT /*nIDResource*/) { return FALSE; }
+
+BOOL CMenu::DestroyMenu() {
+    BOOL bHad = m_hMenu != NULL;
+    m_hMenu = NULL;
+    m_bOwned = FALSE;
+    m_pSubMenu.reset();
+    return bHad;
+}
+
+CMenu* CMenu::GetSubMenu(int /*nPos*/) { return NULL; }
+BOOL CMenu::AppendMenu(UINT, UINT_PTR, LPCSTR) { return FALSE; }
+BOOL CMenu::AppendMenu(UINT, UINT_PTR, LPCWSTR) { return FALSE; }
+BOOL CMenu::TrackPopupMenu(UINT, int, int, CWnd*, LPCRECT) { return FALSE; }
+
+void CMenu::AttachTemporary(HMENU hMenu) {
+    m_hMenu = hMenu;
+    m_bOwned = FALSE;
+}
+
+// ---------------------------------------------------------------- CDC
+
+BOOL CDC::DrawIcon(int /*x*/, int /*y*/, HICON /*hIcon*/) { return FALSE; }
+CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : NULL) {}
+CPaintDC::~CPaintDC() = default;
+
+// ---------------------------------------------------------------- CWinApp
+
+CWinApp::CWinApp(LPCSTR lpszAppName)
+    : m_pMainWnd(nullptr), m_hInstance(NULL), m_pszAppName(lpszAppName) {
+    g_pApp = this;
+}
+
+CWinApp::~CWinApp() {
+    if (g_pApp == this) g_pApp = nullptr;
+}
+
+HICON CWinApp::LoadIcon(UINT /*nIDResource*/) const { return NULL; }
+
+CWinApp* AfxGetApp() { return g_pApp; }
+HINSTANCE AfxGetInstanceHandle() { return NULL; }
+HINSTANCE AfxGetResourceHandle() { return NULL; }
+
+// ---------------------------------------------------------------- CString
+
+BOOL CString::LoadString(UINT /*nID*/) {
+    Empty();
+    return FALSE;
+}
+
+BOOL CStringW::LoadString(UINT /*nID*/) {
+    m_str.clear();
+    return FALSE;
+}
