@@ -82,6 +82,7 @@ struct CEmulatedPanel::Impl {
     std::vector<CallRecord> calls;
     unsigned long nCallNumber = 0;  // every call since construction, for violation lines
     std::function<void()> listener;
+    BYTE nSeenMask = 0;  // the output pins when the controller last looked at the lines
 
     // A handle is an address inside this object, different for each open, so a
     // handle from an earlier open or from another panel is never taken as valid.
@@ -157,10 +158,13 @@ struct CEmulatedPanel::Impl {
         const BYTE nLevels = chip.Levels();
         const CHd44780::Lines& before = lcd.CurrentLines();
         const bool bFalling = before.bE && (nLevels & kPinE) == 0;
-        if (bFalling && (chip.OutputMask() & kLcdPins) != kLcdPins) {
-            log.Add("nibble latched while pins " + Hex(~chip.OutputMask() & kLcdPins) +
-                    " are inputs");
+        // The nibble was set up while E was high, so pins that were inputs then
+        // count as much as pins that are inputs now.
+        const BYTE nInputs = static_cast<BYTE>(~(chip.OutputMask() & nSeenMask) & kLcdPins);
+        if (bFalling && nInputs != 0) {
+            log.Add("nibble latched while pins " + Hex(nInputs) + " are inputs");
         }
+        nSeenMask = chip.OutputMask();
         CHd44780::Lines lines;
         lines.nData = nLevels & 0x0F;
         lines.bRs = (nLevels & kPinRs) != 0;

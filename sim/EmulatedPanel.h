@@ -63,6 +63,7 @@ public:
     // "{n}" with n = code & 7, anything else as '.'. "CPU: 50% {5}{5}{5}{2}{0}{0}{0}".
     std::string RowPicture(int nRow) const;
     // The character codes of the 16 visible cells of a row.
+    // A dark cell (display off, or row 1 in one-line mode) reads as 0x20.
     std::array<BYTE, 16> RowCodes(int nRow) const;
     // Both rows, one per line, for failure messages.
     std::string Picture() const;

@@ -159,8 +159,15 @@ TEST_F(EmulatedPanelTest, OneLineFunctionSetLeavesRowOneDark) {
     EXPECT_FALSE(panel.IsTwoLine());
     EXPECT_EQ("                ", panel.RowPicture(1));
     EXPECT_EQ('h', panel.Ddram(0x40));
-    Pins(Byte(0x28));  // N=1 again
-    EXPECT_EQ("hidden          ", panel.RowPicture(1));
+    // One line of 80 cells: 0x4F runs on to 0x00, and 0x27 to 0x28.
+    Pins(Byte(0x80 | 0x4F) + Text("z"));
+    EXPECT_EQ(0x00, panel.AddressCounter());
+    Pins(Byte(0x80 | 0x27) + Text("z"));
+    EXPECT_EQ(0x28, panel.AddressCounter());
+    EXPECT_TRUE(panel.Violations().empty()) << AllViolations(panel);
+
+    Pins(Byte(0x28));  // N=1 again; 0x4F is the last visible cell of row 1
+    EXPECT_EQ("hidden         z", panel.RowPicture(1));
 }
 
 // --- latching ------------------------------------------------------------
@@ -370,6 +377,16 @@ TEST_F(EmulatedPanelTest, WritesOutsideBitBangModeGoToTheSerialLine) {
     EXPECT_TRUE(panel.Violations().empty()) << AllViolations(panel);
 }
 
+TEST_F(EmulatedPanelTest, OutsideBitBangModeEveryPinReadsAsAnInput) {
+    Pins({0x00});
+    ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0x00, 0));
+    panel.PressKey(2);
+    UCHAR nRead = 0;
+    ASSERT_EQ(FT_OK, panel.GetBitMode(h, &nRead));
+    EXPECT_EQ(0xFB, nRead);
+    EXPECT_TRUE(panel.Violations().empty()) << AllViolations(panel);
+}
+
 TEST_F(EmulatedPanelTest, PinLevelsReadOutputsAsDrivenAndInputsAsPulled) {
     const struct {
         BYTE mask;
@@ -468,6 +485,17 @@ TEST_F(EmulatedPanelTest, LatchWhileDataPinsAreInputsIsNoticed) {
     ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0xF0, 1));
     Pins({0x04});  // E falls while DB4-DB7 are inputs
     EXPECT_TRUE(AnyViolationHas(panel, "nibble latched while pins 0x0F are inputs"))
+        << AllViolations(panel);
+}
+
+// E as an input floats high; driving it low again is a real falling edge, and
+// what the controller takes then was never set up by the program.
+TEST_F(EmulatedPanelTest, LatchAfterAllPinsWereInputsIsNoticed) {
+    Ready();
+    ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0x00, 1));
+    EXPECT_EQ(0xFF, panel.PinLevels());
+    ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0xFF, 1));
+    EXPECT_TRUE(AnyViolationHas(panel, "nibble latched while pins 0x1F are inputs"))
         << AllViolations(panel);
 }
 
