@@ -1,0 +1,83 @@
+// A folder of kernel files made by the test and put behind the /proc readers,
+// with builders for the three files the counters read.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "win32/ProcRoot.h"
+
+namespace tavik_test {
+
+class CProcFixture {
+public:
+    // bWithProc false leaves out the proc folder itself, as on a machine without /proc.
+    explicit CProcFixture(bool bWithProc = true) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tavik-proc-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+        m_root = pattern;
+        if (bWithProc) std::filesystem::create_directories(m_root / "proc");
+        tavik::SetProcRootForTesting(m_root.c_str());
+    }
+    ~CProcFixture() {
+        tavik::SetProcRootForTesting(nullptr);
+        std::error_code error;
+        std::filesystem::remove_all(m_root, error);
+    }
+    CProcFixture(const CProcFixture&) = delete;
+    CProcFixture& operator=(const CProcFixture&) = delete;
+
+    // Writes relPath ("proc/stat") under the root, replacing what was there.
+    void Write(const std::string& relPath, const std::string& text) const {
+        const std::filesystem::path path = m_root / relPath;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::trunc) << text;
+    }
+    void Remove(const std::string& relPath) const { std::filesystem::remove_all(m_root / relPath); }
+
+    // /sys/block entries: a real disk has a device link, a virtual one none.
+    void AddWholeDisk(const std::string& name) const {
+        std::filesystem::create_directories(m_root / "sys/block" / name / "device");
+    }
+    void AddVirtualDisk(const std::string& name) const {
+        std::filesystem::create_directories(m_root / "sys/block" / name);
+    }
+
+    std::filesystem::path m_root;
+};
+
+// One /proc/stat with the given "cpu" line and a per-processor line that the
+// counters must ignore.
+struct CpuTicks {
+    uint64_t user, nice, system, idle, iowait, irq, softirq, steal, guest, guestNice;
+};
+inline std::string StatText(const CpuTicks& t) {
+    const std::string line = std::to_string(t.user) + " " + std::to_string(t.nice) + " " +
+                             std::to_string(t.system) + " " + std::to_string(t.idle) + " " +
+                             std::to_string(t.iowait) + " " + std::to_string(t.irq) + " " +
+                             std::to_string(t.softirq) + " " + std::to_string(t.steal) + " " +
+                             std::to_string(t.guest) + " " + std::to_string(t.guestNice);
+    return "cpu  " + line + "\ncpu0 99999 0 99999 1 0 0 0 0 0 0\nintr 12345 0 0\nctxt 999\n";
+}
+
+inline std::string MeminfoText(uint64_t totalKb, uint64_t availKb) {
+    return "MemTotal:       " + std::to_string(totalKb) +
+           " kB\nMemFree:          123456 kB\nMemAvailable:   " + std::to_string(availKb) +
+           " kB\nBuffers:           4096 kB\n";
+}
+
+// One /proc/diskstats line as kernels since 5.5 print it (20 fields).
+inline std::string DiskLine(int nMajor, int nMinor, const std::string& name, uint64_t sectorsRead,
+                            uint64_t sectorsWritten) {
+    return "   " + std::to_string(nMajor) + "       " + std::to_string(nMinor) + " " + name +
+           " 100 7 " + std::to_string(sectorsRead) + " 30 200 9 " + std::to_string(sectorsWritten) +
+           " 40 0 50 60 0 0 0 0 3 4\n";
+}
+
+}  // namespace tavik_test

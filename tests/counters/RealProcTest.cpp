@@ -1,0 +1,41 @@
+// The counters on this machine's own /proc: the same figures the kernel gives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "afx/AfxMsgBox.h"
+#include "status/SystemCounters.h"
+#include "win32/ProcRoot.h"
+
+namespace {
+
+TEST(RealProcTest, CountersAgreeWithTheKernel) {
+    std::string meminfo;
+    uint64_t totalKb = 0, availKb = 0;
+    ASSERT_TRUE(tavik::ReadProcFile("/proc/meminfo", meminfo));
+    ASSERT_TRUE(tavik::FindMeminfoKb(meminfo, "MemTotal", totalKb));
+    ASSERT_TRUE(tavik::FindMeminfoKb(meminfo, "MemAvailable", availKb));
+
+    int nMessages = 0;
+    tavik::SetMessageBoxHookForTesting([&](LPCSTR, UINT) { return ++nMessages, IDOK; });
+    CSystemCounters counters;
+    ASSERT_TRUE(counters.OpenCounters());
+    int cpu = -1, avail = -1, bytes = -1;
+    counters.SampleCpuMem(cpu, avail);
+    Sleep(50);
+    counters.SampleCpuMem(cpu, avail);
+    Sleep(50);
+    counters.SampleDisk(bytes);
+    tavik::SetMessageBoxHookForTesting(nullptr);
+
+    EXPECT_EQ(nMessages, 0);
+    EXPECT_GE(cpu, 0);
+    EXPECT_LE(cpu, 100);
+    EXPECT_GE(bytes, 0);
+    // Memory moves while the test runs; a quarter of it either way is a wrong reading.
+    const int64_t expectedMb = static_cast<int64_t>(availKb / 1024);
+    EXPECT_NEAR(avail, expectedMb, static_cast<double>(totalKb / 1024) / 4);
+    EXPECT_EQ(counters.TotalMemoryMB(), static_cast<int>(totalKb / 1024));
+}
+
+}  // namespace
