@@ -11,6 +11,9 @@
 // at once, the one due earliest fires first; timers due at the same moment fire
 // in the order they were set (SetTimer again on an id counts as setting it anew).
 //
+// On a test clock (SetClockForTesting) the loop never blocks: it moves the
+// clock on to the next timer instead, or by a second when no timer runs.
+//
 // SIGINT and SIGTERM, while a modal loop runs, become the exit command:
 // WM_COMMAND ID_APP_EXIT to the application's main window (the outermost modal
 // dialog when there is no main window), through its message map, so the
@@ -20,6 +23,8 @@
 #ifndef _WIN32
 
 #include <functional>
+
+#include "afx/AfxWinTypes.h"
 
 namespace tavik {
 
@@ -38,6 +43,10 @@ void AfxUnwatchInput(int nWatch);
 // the loop. Async-signal-safe and safe from any thread: it only writes a byte
 // to the loop's wake-up pipe.
 void AfxPostAppExit();
+
+// Tests see every Shell_NotifyIconA call here; an empty function stops that.
+using NotifyIconHook = std::function<void(DWORD dwMessage, const NOTIFYICONDATAA& data)>;
+void SetNotifyIconHookForTesting(NotifyIconHook hook);
 
 }  // namespace tavik
 

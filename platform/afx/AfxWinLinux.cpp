@@ -27,6 +27,8 @@ namespace {
 
 // Windows gives a timer of less than this period this period.
 constexpr DWORD kMinTimerPeriod = 10;
+// How far an unbounded wait moves a test clock.
+constexpr DWORD kTestClockIdleStep = 1000;
 // What a byte on the wake-up pipe asks for.
 constexpr char kWakeExit = 'x';
 
@@ -174,10 +176,10 @@ void WaitForInput(int nTimeout) {
     tavik::IClock* pClock = tavik::GetClockForTesting();
     int nReady;
     do {
-        nReady = poll(fds.data(), fds.size(), pClock && nTimeout >= 0 ? 0 : nTimeout);
+        nReady = poll(fds.data(), fds.size(), pClock ? 0 : nTimeout);
     } while (nReady < 0 && errno == EINTR);
-    if (nReady == 0 && pClock && nTimeout > 0) {
-        pClock->Sleep(static_cast<DWORD>(nTimeout));
+    if (nReady == 0 && pClock && nTimeout != 0) {
+        pClock->Sleep(nTimeout > 0 ? static_cast<DWORD>(nTimeout) : kTestClockIdleStep);
         return;
     }
     if (nReady <= 0) return;
@@ -275,6 +277,11 @@ void UnregisterWindow(CWnd* pWnd) {
 
 CWinApp* g_pApp = nullptr;
 
+tavik::NotifyIconHook& TrayHook() {
+    static tavik::NotifyIconHook hook;
+    return hook;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the loop's API
@@ -314,6 +321,8 @@ void AfxPostAppExit() {
     WriteWake(kWakeExit);
 }
 
+void SetNotifyIconHookForTesting(NotifyIconHook hook) { TrayHook() = std::move(hook); }
+
 }  // namespace tavik
 
 // ---------------------------------------------------------------- Win32 calls
@@ -349,7 +358,11 @@ BOOL GetCursorPos(LPPOINT lpPoint) {
 
 int GetSystemMetrics(int /*nIndex*/) { return 0; }
 
-BOOL Shell_NotifyIconA(DWORD /*dwMessage*/, PNOTIFYICONDATAA lpData) { return lpData != nullptr; }
+BOOL Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData) {
+    if (lpData == nullptr) return FALSE;
+    if (TrayHook()) TrayHook()(dwMessage, *lpData);
+    return TRUE;
+}
 
 // ---------------------------------------------------------------- CWnd
 
