@@ -111,9 +111,11 @@ struct CEmulatedPanel::Impl {
         return true;
     }
 
-    void BeginCall(D2xxCall call, const std::string& args) {
+    // Numbers the call for the violation lines it may add; returns its number.
+    unsigned long BeginCall(D2xxCall call, const std::string& args) {
         ++nCallNumber;
-        log.SetContext(std::string(CallName(call)) + " #" + std::to_string(nCallNumber) + args);
+        log.SetContext(std::string(CallName(call)) + args + " #" + std::to_string(nCallNumber));
+        return nCallNumber;
     }
 
     FT_STATUS Record(CallRecord record) {
@@ -252,8 +254,7 @@ FT_STATUS CEmulatedPanel::Write(FT_HANDLE hDevice, LPVOID pBuffer, DWORD nBytes,
                                 LPDWORD pnWritten) {
     Impl& d = *m_pImpl;
     return d.Watched([&]() -> FT_STATUS {
-        const unsigned long nCall = d.nCallNumber + 1;
-        d.BeginCall(D2xxCall::Write, "");
+        const unsigned long nCall = d.BeginCall(D2xxCall::Write, "");
         CallRecord rec{D2xxCall::Write, {}, 0, 0, FT_OK};
         const BYTE* pBytes = static_cast<const BYTE*>(pBuffer);
         if (pBytes != nullptr) {
