@@ -1,0 +1,415 @@
+// The status pages as a person reads them on the emulated panel.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "d2xx/D2xxBackend.h"
+#include "sim/EmulatedPanel.h"
+#include "status/BarGraph.h"
+#include "status/StatusPages.h"
+#include "win32/Clock.h"
+
+namespace {
+
+// Serves chosen figures instead of the machine's.
+class CFakeCounters : public CSystemCounters {
+public:
+    void SampleCpuMem(int& cpu, int& avail) override {
+        cpu = m_nCpu;
+        avail = m_nAvailMB;
+    }
+    void SampleDisk(int& bytes) override { bytes = m_nBytes; }
+    int TotalMemoryMB() override {
+        ++m_nTotalReads;
+        return m_nTotalMB;
+    }
+
+    int m_nCpu = 0;
+    int m_nAvailMB = 0;
+    int m_nBytes = 0;
+    int m_nTotalMB = 0;  // 0: the machine's total cannot be read
+    int m_nTotalReads = 0;
+};
+
+// Keeps the panel's start-up waits instant; installed before the panel exists.
+struct CInstalledClock {
+    CInstalledClock() { tavik::SetClockForTesting(&m_clock); }
+    ~CInstalledClock() { tavik::SetClockForTesting(nullptr); }
+    tavik::CFakeClock m_clock;
+};
+
+// "552" -> "{5}{5}{2}": glyph cells as RowPicture shows them.
+std::string Bar(const std::string& codes) {
+    std::string picture;
+    for (char c : codes) {
+        picture += std::string("{") + c + "}";
+    }
+    return picture;
+}
+
+// The bar's glyph codes, one digit per cell.
+std::string Codes(const BAR_SHAPE& shape) {
+    std::string codes(static_cast<size_t>(shape.nFull), '5');
+    if (shape.nPart != 0) {
+        codes += static_cast<char>('0' + shape.nPart);
+    }
+    return codes + std::string(static_cast<size_t>(shape.nEmpty), '0');
+}
+
+std::string Repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+
+// A row picture: what is given, then blank cells up to the 16th.
+int CellCount(const std::string& picture) {
+    int n = 0;
+    for (size_t i = 0; i < picture.size(); ++i, ++n) {
+        if (picture[i] == '{') {
+            i = picture.find('}', i);
+        }
+    }
+    return n;
+}
+std::string Row(const std::string& picture) {
+    return picture + Repeat(' ', 16 - CellCount(picture));
+}
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+    return param.param.name;
+}
+
+class StatusPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_lcd.Open(0));
+        ASSERT_TRUE(m_pages.DefineGlyphs());
+        m_panel.ClearCalls();
+    }
+
+    // Nothing the pages did would have upset a real panel.
+    void TearDown() override {
+        std::string lines;
+        for (const std::string& line : m_panel.Violations()) {
+            lines += line + "\n";
+        }
+        EXPECT_TRUE(lines.empty()) << lines;
+    }
+
+    // Instructions that cleared the display: 0x01 framed as an instruction.
+    int CountClears() const {
+        const std::vector<BYTE> clear = {0x00, 0x20, 0x00, 0x01, 0x21, 0x01};
+        int n = 0;
+        for (const sim::CallRecord& record : m_panel.Calls()) {
+            if (record.call == sim::D2xxCall::Write && record.bytes == clear) {
+                ++n;
+            }
+        }
+        return n;
+    }
+
+    // Holds exactly the given key lines (bit n: line n) and polls once.
+    void PollWithKeys(int nHeld) {
+        m_panel.ReleaseAllKeys();
+        for (int nLine = 0; nLine < 4; ++nLine) {
+            if (nHeld & (1 << nLine)) {
+                m_panel.PressKey(nLine);
+            }
+        }
+        m_pages.OnTimer(TIMER_KEYS);
+    }
+
+    void SetMemory(int nTotalMB, int nUsedMB) {
+        m_counters.m_nTotalMB = nTotalMB;
+        m_counters.m_nAvailMB = nTotalMB - nUsedMB;
+    }
+
+    CInstalledClock m_clock;
+    sim::CEmulatedPanel m_panel;
+    tavik::CScopedD2xxBackend m_backend{&m_panel};
+    CLcdPanel m_lcd;
+    CFakeCounters m_counters;
+    CStatusPages m_pages{m_lcd, m_counters};
+};
+
+// --- the bar graph
+
+struct BarCase {
+    int nValue, nMax, nCells;
+    std::string codes;
+};
+
+void PrintTo(const BarCase& c, std::ostream* os) {
+    *os << "DrawBar(" << c.nValue << ", " << c.nMax << ", " << c.nCells << ")";
+}
+
+class DrawBarTest : public StatusPagesTest, public ::testing::WithParamInterface<BarCase> {};
+
+TEST_P(DrawBarTest, DrawsTheBarAtTheCursor) {
+    const BarCase& c = GetParam();
+    EXPECT_EQ(Codes(MeasureBar(c.nValue, c.nMax, c.nCells)), c.codes);
+
+    m_lcd.Locate(0, 0);
+    m_panel.ClearCalls();
+    m_pages.DrawBar(c.nValue, c.nMax, c.nCells);
+    EXPECT_EQ(m_panel.RowPicture(0), Row(Bar(c.codes))) << m_panel.Picture();
+    // One write per cell, and none at all for a bar of no cells.
+    EXPECT_EQ(m_panel.CountCalls(sim::D2xxCall::Write), c.nCells > 0 ? c.nCells : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bars, DrawBarTest,
+                         ::testing::Values(
+                             // The pages' own scales.
+                             BarCase{50, 100, 7, "5552000"}, BarCase{3, 100, 7, "1000000"},
+                             BarCase{1, 100, 7, "0000000"}, BarCase{100, 100, 7, "5555555"},
+                             BarCase{200, 256, 7, "5555520"},
+                             BarCase{150, 1000, 16, "552" + Repeat('0', 13)},
+                             BarCase{999, 1000, 16, Repeat('5', 15) + "4"},
+                             // A full scale that floating point falls just short of.
+                             BarCase{77, 77, 1, "5"},
+                             // Values outside the scale are held to it.
+                             BarCase{-1, 100, 7, "0000000"}, BarCase{INT_MIN, 100, 7, "0000000"},
+                             BarCase{101, 100, 7, "5555555"}, BarCase{INT_MAX, 100, 7, "5555555"},
+                             // No positive scale: an empty bar of the full width.
+                             BarCase{50, 0, 7, "0000000"}, BarCase{0, 0, 16, Repeat('0', 16)},
+                             BarCase{50, -100, 7, "0000000"},
+                             // No cells: nothing.
+                             BarCase{50, 100, 0, ""}, BarCase{50, 100, -1, ""},
+                             BarCase{0, 0, 0, ""}));
+
+TEST_F(StatusPagesTest, GlyphsAreFramedBarCells) {
+    m_pages.DefineGlyphs();
+    // The address, then the 48 rows one write each.
+    EXPECT_EQ(m_panel.CountCalls(sim::D2xxCall::Write), 49);
+    const BYTE lit[6] = {0x00, 0x10, 0x18, 0x1C, 0x1E, 0x1F};
+    for (int n = 0; n < 6; ++n) {
+        const std::array<BYTE, 8> expected = {0x1F,   lit[n], lit[n], lit[n],
+                                              lit[n], lit[n], 0x1F,   0x00};
+        EXPECT_EQ(m_panel.Glyph(n), expected) << "glyph " << n;
+    }
+}
+
+// --- the pages
+
+struct PageCase {
+    const char* name;
+    int nPage;
+    int nCpu;
+    int nTotalMB;  // 0: unreadable
+    int nUsedMB;
+    int nBytes;
+    std::string row0, row1;
+    int nWrites;  // for the first drawing, with its clear
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
+class PageTest : public StatusPagesTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(PageTest, ShowsBothRows) {
+    const PageCase& c = GetParam();
+    m_counters.m_nCpu = c.nCpu;
+    m_counters.m_nTotalMB = c.nTotalMB;
+    m_counters.m_nAvailMB = (c.nTotalMB > 0 ? c.nTotalMB : MEM_TOTAL_MB) - c.nUsedMB;
+    m_counters.m_nBytes = c.nBytes;
+    m_pages.m_nPage = c.nPage;
+
+    m_pages.ShowPage();
+    EXPECT_EQ(m_panel.RowPicture(0), Row(c.row0)) << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(1), Row(c.row1)) << m_panel.Picture();
+    EXPECT_EQ(CountClears(), 1);
+    EXPECT_EQ(m_panel.CountCalls(sim::D2xxCall::Write), c.nWrites);
+}
+
+const int kGB = 1024;
+const int kTB = 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PageTest,
+    ::testing::Values(PageCase{"Title", PAGE_TITLE, 0, 0, 0, 0,
+                               "= Quillomarve =", "Press any key !", 33},
+
+                      PageCase{"HalfLoad", PAGE_CPU_MEM, 50, 1024, 200, 0,
+                               "CPU: 50% " + Bar("5552000"), "MEM:200M " + Bar("5100000"), 35},
+                      PageCase{"TotalUnreadable", PAGE_CPU_MEM, 3, 0, 200, 0,
+                               "CPU:  3% " + Bar("1000000"), "MEM:200M " + Bar("5555520"), 35},
+                      PageCase{"FullLoadJustBelow1000MB", PAGE_CPU_MEM, 100, 16 * kGB, 999, 0,
+                               "CPU:100% " + Bar("5555555"), "MEM:999M " + Bar("2000000"), 35},
+                      PageCase{"At1000MB", PAGE_CPU_MEM, 0, 16 * kGB, 1000, 0,
+                               "CPU:  0% " + Bar("0000000"), "MEM:0.9G " + Bar("2000000"), 35},
+                      PageCase{"TenthsOfGB", PAGE_CPU_MEM, 0, 16 * kGB, 9524, 0,
+                               "CPU:  0% " + Bar("0000000"), "MEM:9.3G " + Bar("5555000"), 35},
+                      PageCase{"JustBelow10GB", PAGE_CPU_MEM, 0, 16 * kGB, 10 * kGB - 1, 0,
+                               "CPU:  0% " + Bar("0000000"), "MEM:9.9G " + Bar("5555100"), 35},
+                      PageCase{"At10GB", PAGE_CPU_MEM, 0, 16 * kGB, 10 * kGB, 0,
+                               "CPU:  0% " + Bar("0000000"), "MEM: 10G " + Bar("5555100"), 35},
+                      PageCase{"WholeGB", PAGE_CPU_MEM, 0, 16 * kGB, 12800, 0,
+                               "CPU:  0% " + Bar("0000000"), "MEM: 12G " + Bar("5555520"), 35},
+                      PageCase{"NoneUsed", PAGE_CPU_MEM, 0, 4 * kGB, 0, 0,
+                               "CPU:  0% " + Bar("0000000"), "MEM:  0M " + Bar("0000000"), 35},
+                      PageCase{"AllUsed", PAGE_CPU_MEM, 0, 4 * kGB, 4 * kGB, 0,
+                               "CPU:  0% " + Bar("0000000"), "MEM:4.0G " + Bar("5555555"), 35},
+                      // More free than the total: nothing used, never a negative figure.
+                      PageCase{"MoreFreeThanTotal", PAGE_CPU_MEM, 0, 4 * kGB, -904, 0,
+                               "CPU:  0% " + Bar("0000000"), "MEM:  0M " + Bar("0000000"), 35},
+                      PageCase{"JustBelow1000GB", PAGE_CPU_MEM, 0, 2 * kTB, 1000 * kGB - 1, 0,
+                               "CPU:  0% " + Bar("0000000"), "MEM:999G " + Bar("5552000"), 35},
+                      PageCase{"At1000GB", PAGE_CPU_MEM, 0, 2 * kTB, 1000 * kGB, 0,
+                               "CPU:  0% " + Bar("0000000"), "MEM:0.9T " + Bar("5552000"), 35},
+                      PageCase{"WholeTB", PAGE_CPU_MEM, 0, 20 * kTB, 20 * kTB, 0,
+                               "CPU:  0% " + Bar("0000000"), "MEM: 20T " + Bar("5555555"), 35},
+
+                      PageCase{"BelowOneKB", PAGE_DISK, 0, 0, 0, 1023, "DISK RW:   0KB/s",
+                               Bar(Repeat('0', 16)), 35},
+                      PageCase{"Disk150KB", PAGE_DISK, 0, 0, 0, 150 * 1024 + 1023,
+                               "DISK RW: 150KB/s", Bar("552" + Repeat('0', 13)), 35},
+                      PageCase{"Disk999KB", PAGE_DISK, 0, 0, 0, 999 * 1024, "DISK RW: 999KB/s",
+                               Bar(Repeat('5', 15) + "4"), 35},
+                      PageCase{"DiskAboveScale", PAGE_DISK, 0, 0, 0, 5000 * 1024,
+                               "DISK RW:5000KB/s", Bar(Repeat('5', 16)), 35},
+                      // The 17th character lands past the visible row; row 1 is untouched by it.
+                      PageCase{"DiskFiveDigits", PAGE_DISK, 0, 0, 0, 12345 * 1024,
+                               "DISK RW:12345KB/", Bar(Repeat('5', 16)), 36}),
+    CaseName<PageCase>);
+
+TEST_F(StatusPagesTest, FiveDigitRateEndsJustPastTheRow) {
+    m_counters.m_nBytes = 12345 * 1024;
+    m_pages.m_nPage = PAGE_DISK;
+    m_pages.ShowPage();
+    EXPECT_EQ(m_panel.Ddram(0x10), 's');
+    EXPECT_EQ(m_panel.Ddram(0x11), ' ');
+}
+
+TEST_F(StatusPagesTest, TotalMemoryIsReadOnce) {
+    for (int nTotalMB : {8 * kGB, 0}) {
+        CFakeCounters counters;
+        counters.m_nTotalMB = nTotalMB;
+        CStatusPages pages(m_lcd, counters);
+        pages.m_nPage = PAGE_CPU_MEM;
+        for (int i = 0; i < 3; ++i) {
+            pages.OnTimer(TIMER_REFRESH);
+        }
+        EXPECT_EQ(counters.m_nTotalReads, 1) << "total " << nTotalMB;
+    }
+}
+
+// --- the timers
+
+TEST_F(StatusPagesTest, FirstRefreshDrawsTheTitlePage) {
+    m_pages.OnTimer(TIMER_REFRESH);
+    EXPECT_EQ(m_panel.RowPicture(0), Row("= Quillomarve ="));
+    EXPECT_EQ(m_panel.RowPicture(1), Row("Press any key !"));
+    EXPECT_EQ(m_pages.m_nShownPage, PAGE_TITLE);
+}
+
+TEST_F(StatusPagesTest, OtherTimersDoNothing) {
+    m_pages.OnTimer(0);
+    m_pages.OnTimer(3);
+    EXPECT_TRUE(m_panel.Calls().empty());
+    EXPECT_EQ(m_pages.m_nShownPage, -1);
+}
+
+TEST_F(StatusPagesTest, RedrawOfTheSamePageOverwritesInPlace) {
+    m_pages.m_nPage = PAGE_CPU_MEM;
+    m_counters.m_nCpu = 100;
+    SetMemory(16 * kGB, 999);
+    m_pages.OnTimer(TIMER_REFRESH);
+    // Marks in the column the page never writes: a clear would wipe them.
+    m_lcd.Locate(8, 0);
+    m_lcd.WriteData('#');
+    m_lcd.Locate(8, 1);
+    m_lcd.WriteData('#');
+
+    m_counters.m_nCpu = 7;
+    SetMemory(16 * kGB, 12800);
+    m_panel.ClearCalls();
+    m_pages.OnTimer(TIMER_REFRESH);
+    EXPECT_EQ(m_panel.RowPicture(0), "CPU:  7%#" + Bar("2000000")) << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(1), "MEM: 12G#" + Bar("5555520")) << m_panel.Picture();
+    EXPECT_EQ(CountClears(), 0);
+    EXPECT_EQ(m_panel.CountCalls(sim::D2xxCall::Write), 34);
+}
+
+TEST_F(StatusPagesTest, PageChangeClearsOnce) {
+    m_pages.m_nPage = PAGE_CPU_MEM;
+    m_counters.m_nCpu = 50;
+    SetMemory(1024, 200);
+    m_pages.OnTimer(TIMER_REFRESH);
+    m_lcd.Locate(8, 0);
+    m_lcd.WriteData('#');
+    PollWithKeys(0);
+
+    m_counters.m_nBytes = 150 * 1024;
+    m_panel.ClearCalls();
+    PollWithKeys(1 << 0);
+    EXPECT_EQ(m_pages.m_nPage, PAGE_DISK);
+    EXPECT_EQ(m_panel.RowPicture(0), "DISK RW: 150KB/s") << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(1), Bar("552" + Repeat('0', 13))) << m_panel.Picture();
+    EXPECT_EQ(CountClears(), 1);
+    EXPECT_EQ(m_panel.CountCalls(sim::D2xxCall::Write), 35);
+}
+
+// --- the keys
+
+const int kFailedRead = -1;  // the pin read fails on this poll
+const int K0 = 1 << 0;
+const int K1 = 1 << 1;
+const int K2 = 1 << 2;
+const int K3 = 1 << 3;
+
+struct KeyCase {
+    const char* name;
+    std::vector<int> polls;  // per poll: the lines held, or kFailedRead
+    int nPage;               // the page reached
+    bool bDrawn;             // whether any poll drew a page
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyTest : public StatusPagesTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyTest, ReachesPage) {
+    const KeyCase& c = GetParam();
+    for (int nHeld : c.polls) {
+        if (nHeld == kFailedRead) {
+            m_panel.FailFrom(sim::D2xxCall::GetBitMode, FT_IO_ERROR);
+            m_pages.OnTimer(TIMER_KEYS);
+            m_panel.Replug();
+        } else {
+            PollWithKeys(nHeld);
+        }
+    }
+    EXPECT_EQ(m_pages.m_nPage, c.nPage);
+    if (!c.bDrawn) {
+        EXPECT_EQ(m_pages.m_nShownPage, -1);
+        EXPECT_EQ(m_panel.RowPicture(0), Row("")) << m_panel.Picture();
+        return;
+    }
+    // The step draws the new page at once.
+    const char* const firstRow[PAGE_COUNT] = {"= Quillomarve =", "CPU:", "DISK RW:"};
+    EXPECT_EQ(m_pages.m_nShownPage, c.nPage);
+    EXPECT_EQ(m_panel.RowPicture(0).rfind(firstRow[c.nPage], 0), 0u) << m_panel.Picture();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyTest,
+    ::testing::Values(
+        KeyCase{"FirstPollNoKey", {0}, PAGE_TITLE, false},
+        KeyCase{"HeldAtStart", {K0}, PAGE_CPU_MEM, true},
+        KeyCase{"HeldOverSeveralPolls", {0, K0, K0, K0, 0, 0}, PAGE_CPU_MEM, true},
+        KeyCase{"TwoPresses", {0, K0, 0, K1, K1, 0}, PAGE_DISK, true},
+        KeyCase{"ThreePressesWrap", {0, K1, 0, K1, 0, K0, 0}, PAGE_TITLE, true},
+        KeyCase{"TwoKeysTogether", {0, K0 | K1, K0 | K1, 0}, PAGE_CPU_MEM, true},
+        KeyCase{"OneOfTwoReleased", {0, K0 | K1, K0, K0}, PAGE_DISK, true},
+        KeyCase{"SecondPressedWhileFirstHeld", {0, K0, K0 | K1}, PAGE_DISK, true},
+        KeyCase{"Line2ChangesWhileKey0Held", {0, K0, K0 | K2}, PAGE_DISK, true},
+        KeyCase{"OnlyLines2And3", {0, K2, K3, K2 | K3, 0}, PAGE_TITLE, false},
+        KeyCase{"FailedFirstRead", {kFailedRead, kFailedRead}, PAGE_TITLE, false},
+        KeyCase{"FailedReadAtRest", {0, kFailedRead, 0}, PAGE_TITLE, false},
+        KeyCase{"FailedReadsThenPress", {kFailedRead, kFailedRead, K0}, PAGE_CPU_MEM, true},
+        // A failed read shows every line up, so the held key counts once more.
+        KeyCase{"FailedReadWhileHeld", {0, K0, kFailedRead, K0}, PAGE_DISK, true}),
+    CaseName<KeyCase>);
+
+}  // namespace
