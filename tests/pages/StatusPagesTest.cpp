@@ -1,6 +1,7 @@
 // The status pages as a person reads them on the emulated panel.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <ostream>
 #include <string>
@@ -61,7 +62,7 @@ std::string Codes(const BAR_SHAPE& shape) {
 
 std::string Repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
 
-// A row picture: what is given, then blank cells up to the 16th.
+// Cells in a row picture; a glyph "{n}" is one.
 int CellCount(const std::string& picture) {
     int n = 0;
     for (size_t i = 0; i < picture.size(); ++i, ++n) {
@@ -71,6 +72,8 @@ int CellCount(const std::string& picture) {
     }
     return n;
 }
+
+// A row picture: what is given, then blank cells up to the 16th.
 std::string Row(const std::string& picture) {
     return picture + Repeat(' ', 16 - CellCount(picture));
 }
