@@ -1,0 +1,54 @@
+// tavik-sim: the same program on the emulated panel, drawn in the terminal.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "afx/AfxLoop.h"
+#include "app/linux/CommandLine.h"
+#include "sim/EmulatedPanel.h"
+#include "sim/terminal/TerminalSession.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: tavik-sim [OPTION]\n"
+    "Runs Tavik on an emulated 16x2 character LCD drawn in this terminal, showing\n"
+    "this machine's CPU load, memory used and disk throughput.\n"
+    "\n"
+    "Keys: 1 to 4 press the panel's four keys (1 and 2 step to the next page);\n"
+    "q quits, as do Ctrl-C and SIGTERM.\n"
+    "\n"
+    "When the output is not a terminal, each new display state is printed as two\n"
+    "lines of text, and at the end a line with the chip's mode, e.g.\n"
+    "\"chip: normal mode, device closed\". Keys are read from the input also when\n"
+    "it is a pipe.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int nAnswered =
+        tavik::AnswerCommandLine(tavik::ParseCommandLine(argc, argv), "tavik-sim", kUsage);
+    if (nAnswered >= 0) return nAnswered;
+
+    // A reader that goes away is not a reason to die mid-shutdown; the writes
+    // then just fail.
+    signal(SIGPIPE, SIG_IGN);
+
+    sim::CEmulatedPanel panel;
+    tavik::CScopedD2xxBackend scoped(&panel);
+    int nResult;
+    {
+        sim::CTerminalSession session(panel, STDIN_FILENO, STDOUT_FILENO);
+        nResult = tavik::AfxRunApp(argc, argv);
+        session.Finish();
+    }
+    // What the program left the chip in, for whoever watches the output.
+    std::printf("chip: %s mode, device %s\n", panel.BitMode() == 0 ? "normal" : "bit-bang",
+                panel.IsOpen() ? "open" : "closed");
+    std::fflush(stdout);
+    return nResult;
+}

@@ -1,0 +1,27 @@
+// The keyboard one key at a time: the terminal without line editing or echo,
+// and put back as it was on every way out of the program (normal return,
+// exit(), a fatal signal, a stop with Ctrl-Z and its continuation).
+#pragma once
+
+namespace sim {
+
+class CRawTerminal {
+public:
+    // Does nothing when fdIn is not a terminal. Ctrl-C still interrupts.
+    // fdOut is where the cursor is shown again on the way out.
+    CRawTerminal(int fdIn, int fdOut);
+    ~CRawTerminal();
+    CRawTerminal(const CRawTerminal&) = delete;
+    CRawTerminal& operator=(const CRawTerminal&) = delete;
+
+    bool IsActive() const { return m_bActive; }
+
+    // True once after the program was stopped and continued: the terminal's
+    // contents may have moved, so a picture drawn in place should be redrawn.
+    static bool TakeResumed();
+
+private:
+    bool m_bActive = false;
+};
+
+}  // namespace sim

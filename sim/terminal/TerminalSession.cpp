@@ -1,0 +1,127 @@
+#include "sim/terminal/TerminalSession.h"
+
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "afx/AfxLoop.h"
+
+namespace sim {
+
+CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
+    : m_panel(panel),
+      m_fdIn(fdIn),
+      m_fdOut(fdOut),
+      m_style(isatty(fdOut) ? CTerminalView::Style::Ansi : CTerminalView::Style::Plain),
+      m_raw(fdIn, fdOut),
+      m_view(panel, m_style, [this](const std::string& text) { Write(text); }),
+      m_keys(panel) {
+    m_fdRedraw = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_fdRelease = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_fdRedraw >= 0) {
+        m_nRedrawWatch = tavik::AfxWatchInput(m_fdRedraw, [this] { OnRedraw(); });
+        m_panel.SetChangeListener([this] { OnChange(); });
+    } else {
+        // Without the wake-up, draw at every change.
+        m_panel.SetChangeListener([this] { m_view.Refresh(); });
+    }
+    if (m_fdRelease >= 0) {
+        m_nReleaseWatch = tavik::AfxWatchInput(m_fdRelease, [this] { OnReleaseTimer(); });
+    }
+    m_nInputWatch = tavik::AfxWatchInput(m_fdIn, [this] { OnInput(); });
+}
+
+CTerminalSession::~CTerminalSession() {
+    Finish();
+    if (m_fdRedraw >= 0) close(m_fdRedraw);
+    if (m_fdRelease >= 0) close(m_fdRelease);
+}
+
+void CTerminalSession::Finish() {
+    if (m_bFinished) return;
+    m_bFinished = true;
+    m_panel.SetChangeListener(nullptr);
+    for (int* pWatch : {&m_nInputWatch, &m_nRedrawWatch, &m_nReleaseWatch}) {
+        if (*pWatch != 0) tavik::AfxUnwatchInput(*pWatch);
+        *pWatch = 0;
+    }
+    m_view.Refresh();
+    m_view.Finish();
+}
+
+void CTerminalSession::Write(const std::string& text) {
+    const char* p = text.data();
+    size_t nLeft = text.size();
+    while (nLeft > 0) {
+        ssize_t n = write(m_fdOut, p, nLeft);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the reader has gone: nothing more to show
+        p += n;
+        nLeft -= static_cast<size_t>(n);
+    }
+}
+
+void CTerminalSession::OnChange() {
+    if (m_bRedrawPending) return;
+    m_bRedrawPending = true;
+    const uint64_t nOne = 1;
+    if (write(m_fdRedraw, &nOne, sizeof nOne) != static_cast<ssize_t>(sizeof nOne)) {
+        m_bRedrawPending = false;
+        m_view.Refresh();
+    }
+}
+
+void CTerminalSession::OnRedraw() {
+    uint64_t nCount = 0;
+    ssize_t n = read(m_fdRedraw, &nCount, sizeof nCount);
+    (void)n;
+    m_bRedrawPending = false;
+    if (CRawTerminal::TakeResumed()) m_view.Invalidate();
+    m_view.Refresh();
+}
+
+void CTerminalSession::OnInput() {
+    char buffer[64];
+    ssize_t n;
+    do {
+        n = read(m_fdIn, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && errno == EAGAIN) return;
+    if (n <= 0) {
+        // End of the input (or it failed): the program runs on without keys.
+        tavik::AfxUnwatchInput(m_nInputWatch);
+        m_nInputWatch = 0;
+        return;
+    }
+    const DWORD dwNow = timeGetTime();
+    for (ssize_t i = 0; i < n; ++i) {
+        if (m_keys.OnInput(buffer[i], dwNow) == CKeyPresses::Action::Quit) {
+            tavik::AfxPostAppExit();
+        }
+    }
+    ArmReleaseTimer(m_keys.Advance(dwNow));
+}
+
+void CTerminalSession::OnReleaseTimer() {
+    uint64_t nExpired = 0;
+    ssize_t n = read(m_fdRelease, &nExpired, sizeof nExpired);
+    (void)n;
+    ArmReleaseTimer(m_keys.Advance(timeGetTime()));
+}
+
+void CTerminalSession::ArmReleaseTimer(int nMs) {
+    if (m_fdRelease < 0) return;
+    itimerspec spec{};
+    if (nMs >= 0) {
+        // A zero time would disarm it; the next moment is at least 1 ms away.
+        const int nWait = nMs > 0 ? nMs : 1;
+        spec.it_value.tv_sec = nWait / 1000;
+        spec.it_value.tv_nsec = static_cast<long>(nWait % 1000) * 1000000L;
+    }
+    timerfd_settime(m_fdRelease, 0, &spec, nullptr);
+}
+
+}  // namespace sim

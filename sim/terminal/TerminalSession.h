@@ -1,0 +1,55 @@
+// tavik-sim's terminal, served from the program's message loop: the panel's
+// picture on the output (in place on a terminal, plain lines otherwise), the
+// keys from the input (a terminal in raw mode, or any pipe), 'q' ending the
+// program by the same exit command as SIGTERM.
+#pragma once
+
+#include <memory>
+
+#include "sim/EmulatedPanel.h"
+#include "sim/terminal/KeyPresses.h"
+#include "sim/terminal/RawTerminal.h"
+#include "sim/terminal/TerminalView.h"
+
+namespace sim {
+
+class CTerminalSession {
+public:
+    CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut);
+    ~CTerminalSession();
+    CTerminalSession(const CTerminalSession&) = delete;
+    CTerminalSession& operator=(const CTerminalSession&) = delete;
+
+    // After the loop has ended: the last picture, the cursor back below it,
+    // input no longer read and the terminal as it was.
+    void Finish();
+
+    CTerminalView::Style Style() const { return m_style; }
+
+private:
+    void OnChange();
+    void OnRedraw();
+    void OnInput();
+    void OnReleaseTimer();
+    void ArmReleaseTimer(int nMs);
+    void Write(const std::string& text);
+
+    CEmulatedPanel& m_panel;
+    int m_fdIn;
+    int m_fdOut;
+    CTerminalView::Style m_style;
+    CRawTerminal m_raw;
+    CTerminalView m_view;
+    CKeyPresses m_keys;
+    // Redraws wait until the loop is between two messages, so that a page
+    // drawn character by character shows only once it is whole.
+    int m_fdRedraw = -1;  // eventfd
+    bool m_bRedrawPending = false;
+    int m_fdRelease = -1;  // timerfd: the next key release or press
+    int m_nInputWatch = 0;
+    int m_nRedrawWatch = 0;
+    int m_nReleaseWatch = 0;
+    bool m_bFinished = false;
+};
+
+}  // namespace sim

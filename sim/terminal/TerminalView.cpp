@@ -1,0 +1,159 @@
+#include "sim/terminal/TerminalView.h"
+
+#include <utility>
+
+namespace sim {
+
+namespace {
+
+constexpr int kColumns = 5;
+constexpr BYTE kAllColumns = 0x1F;
+
+int LitPixels(BYTE nRow) {
+    int n = 0;
+    for (BYTE b = nRow & kAllColumns; b != 0; b = static_cast<BYTE>(b & (b - 1))) ++n;
+    return n;
+}
+
+// The track behind a framed glyph: a dim background, so that an empty or part
+// filled bar still reads as one bar across its cells.
+const char* const kTrackOn = "\x1b[100m";
+const char* const kTrackOff = "\x1b[49m";
+
+// The top and the bottom of the picture's frame, 16 cells wide.
+std::string Border(const char* pszLeft, const char* pszRight) {
+    std::string s = pszLeft;
+    for (int i = 0; i < 16; ++i) s += "\u2500";
+    return s + pszRight;
+}
+
+void AppendUtf8(std::string& s, unsigned nCodePoint) {
+    if (nCodePoint < 0x80) {
+        s += static_cast<char>(nCodePoint);
+    } else if (nCodePoint < 0x800) {
+        s += static_cast<char>(0xC0 | (nCodePoint >> 6));
+        s += static_cast<char>(0x80 | (nCodePoint & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (nCodePoint >> 12));
+        s += static_cast<char>(0x80 | ((nCodePoint >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (nCodePoint & 0x3F));
+    }
+}
+
+}  // namespace
+
+GlyphLook LookOfGlyph(const std::array<BYTE, 8>& rows) {
+    // Bit 4 is the leftmost pixel. A column counts as lit when most of rows
+    // 1-5 light it, so a stray pixel does not make a bar.
+    int nLit = 0;
+    for (int nColumn = 0; nColumn < kColumns; ++nColumn) {
+        const BYTE bit = static_cast<BYTE>(0x10 >> nColumn);
+        int nRows = 0;
+        for (int r = 1; r <= 5; ++r) {
+            if (rows[static_cast<size_t>(r)] & bit) ++nRows;
+        }
+        if (nRows >= 3) ++nLit;
+    }
+    GlyphLook look;
+    // Five pixel columns over eight eighths, to the nearest eighth.
+    look.nEighths = (nLit * 8 + kColumns / 2) / kColumns;
+    look.bFramed = LitPixels(rows[0]) >= 4 && LitPixels(rows[6]) >= 4;
+    return look;
+}
+
+const char* EighthBlock(int nEighths) {
+    static const char* const kBlocks[] = {
+        " ", "\u258F", "\u258E", "\u258D", "\u258C", "\u258B", "\u258A", "\u2589", "\u2588",
+    };
+    if (nEighths < 0) nEighths = 0;
+    if (nEighths > 8) nEighths = 8;
+    return kBlocks[nEighths];
+}
+
+CTerminalView::CTerminalView(const CEmulatedPanel& panel, Style style, Sink sink)
+    : m_panel(panel), m_style(style), m_sink(std::move(sink)) {}
+
+std::string CTerminalView::CellText(BYTE nCode) const {
+    std::string s;
+    if (nCode <= 0x0F) {
+        // Codes 0-7 and 8-15 both show glyph code & 7; draw it from its pixels.
+        return EighthBlock(LookOfGlyph(m_panel.Glyph(nCode & 7)).nEighths);
+    }
+    // The controller's usual character ROM: ASCII, except a yen sign and two
+    // arrows, and half-width katakana at 0xA1-0xDF, as in JIS X 0201.
+    switch (nCode) {
+        case 0x5C:
+            return "\u00A5";
+        case 0x7E:
+            return "\u2192";
+        case 0x7F:
+            return "\u2190";
+        default:
+            break;
+    }
+    if (nCode >= 0x20 && nCode < 0x7E) {
+        s += static_cast<char>(nCode);
+    } else if (nCode >= 0xA1 && nCode <= 0xDF) {
+        AppendUtf8(s, 0xFF61u + (nCode - 0xA1u));
+    } else if (nCode < 0x20 || (nCode >= 0x80 && nCode <= 0xA0)) {
+        s += ' ';  // blank in the ROM
+    } else {
+        s += '.';
+    }
+    return s;
+}
+
+std::string CTerminalView::RowText(int nRow) const {
+    if (m_style == Style::Plain) return m_panel.RowPicture(nRow);
+    if (!m_panel.IsDisplayOn()) return std::string(16, ' ');
+    std::string s;
+    bool bTrack = false;
+    for (BYTE nCode : m_panel.RowCodes(nRow)) {
+        // Framed glyphs side by side share one stretch of track.
+        const bool bFramed = nCode <= 0x0F && LookOfGlyph(m_panel.Glyph(nCode & 7)).bFramed;
+        if (bFramed != bTrack) s += bFramed ? kTrackOn : kTrackOff;
+        bTrack = bFramed;
+        s += CellText(nCode);
+    }
+    if (bTrack) s += kTrackOff;
+    return s;
+}
+
+bool CTerminalView::Refresh() {
+    if (m_bFinished) return false;
+    const std::array<std::string, 2> rows = {RowText(0), RowText(1)};
+    if (m_bDrawn && rows == m_drawn) return false;
+
+    std::string out;
+    if (m_style == Style::Plain) {
+        out = rows[0] + "\n" + rows[1] + "\n";
+    } else if (!m_bDrawn) {
+        // Hide the cursor, draw the whole picture and leave the cursor on the
+        // line below it; later draws move up to a row and back down.
+        out = "\x1b[?25l";
+        out += Border("\u250C", "\u2510") + "\r\n";
+        for (const std::string& row : rows) out += "\u2502" + row + "\u2502\r\n";
+        out += Border("\u2514", "\u2518") + "\r\n";
+        out += " keys 1-4 press the panel's keys, q quits\r\n";
+    } else {
+        for (int r = 0; r < 2; ++r) {
+            if (rows[static_cast<size_t>(r)] == m_drawn[static_cast<size_t>(r)]) continue;
+            // Row r is on line 1 + r of the picture; the cursor is on line kLines.
+            const std::string up = std::to_string(kLines - 1 - r);
+            out +=
+                "\x1b[" + up + "A\r\x1b[1C" + rows[static_cast<size_t>(r)] + "\x1b[" + up + "B\r";
+        }
+    }
+    m_drawn = rows;
+    m_bDrawn = true;
+    m_sink(out);
+    return true;
+}
+
+void CTerminalView::Finish() {
+    if (m_bFinished) return;
+    m_bFinished = true;
+    if (m_style == Style::Ansi && m_bDrawn) m_sink("\x1b[0m\x1b[?25h");
+}
+
+}  // namespace sim
