@@ -119,6 +119,7 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define TPM_LEFTALIGN 0x0000u
 #define TPM_RIGHTBUTTON 0x0002u
 #define SC_CLOSE 0xF060
+#define BN_CLICKED 0
 
 // The notification area.
 #define NIM_ADD 0x00000000u

@@ -1,0 +1,365 @@
+// The headless modal loop: timers, posted messages, the exit command and
+// signals, input watches, and that it sleeps while idle.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "afx/AfxLoop.h"
+#include "afx/AfxWin.h"
+#include "win32/Clock.h"
+
+namespace {
+
+constexpr UINT WM_TEST_PING = WM_APP + 7;
+
+struct Event {
+    DWORD dwTime;
+    std::string what;
+    bool operator==(const Event& o) const { return dwTime == o.dwTime && what == o.what; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Event& e) {
+    return os << "{" << e.dwTime << ", " << e.what << "}";
+}
+
+// A dialog that records what reaches its handlers, and lets each test decide
+// what its timers do.
+class CLoopDlg : public CDialog {
+public:
+    CLoopDlg() : CDialog(0) {}
+
+    std::function<void(CLoopDlg&)> onInit;
+    std::function<void(CLoopDlg&, UINT)> onTimer;
+    std::vector<Event> events;
+
+    void Record(const std::string& what) { events.push_back({timeGetTime(), what}); }
+
+    using CDialog::KillTimer;
+    using CDialog::SetTimer;
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        Record("init");
+        if (onInit) onInit(*this);
+        return TRUE;
+    }
+    afx_msg void OnTimer(UINT nIDEvent) {
+        Record("timer " + std::to_string(nIDEvent));
+        if (onTimer) onTimer(*this, nIDEvent);
+        CDialog::OnTimer(nIDEvent);
+    }
+    afx_msg void OnAppExit() {
+        Record("exit");
+        EndDialog(IDOK);
+    }
+    afx_msg void OnDestroy() {
+        CDialog::OnDestroy();
+        Record("destroy");
+    }
+    afx_msg LRESULT OnPing(WPARAM wParam, LPARAM lParam) {
+        Record("ping " + std::to_string(wParam));
+        return static_cast<LRESULT>(wParam + static_cast<WPARAM>(lParam));
+    }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CLoopDlg, CDialog)
+ON_WM_TIMER()
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_WM_DESTROY()
+ON_MESSAGE(WM_TEST_PING, OnPing)
+END_MESSAGE_MAP()
+
+class AfxLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override { tavik::SetClockForTesting(&m_clock); }
+    void TearDown() override { tavik::SetClockForTesting(nullptr); }
+
+    // The timer events of a recording, without init, exit and destroy.
+    static std::vector<Event> Timers(const std::vector<Event>& events) {
+        std::vector<Event> timers;
+        for (const Event& e : events)
+            if (e.what.rfind("timer", 0) == 0) timers.push_back(e);
+        return timers;
+    }
+
+    tavik::CFakeClock m_clock{5000};  // not 0: times are relative to the start
+};
+
+TEST_F(AfxLoopTest, TimersFireAtTheirPeriodsInOrder) {
+    CLoopDlg dlg;
+    // As the main dialog sets them: the key poll first, then the refresh.
+    dlg.onInit = [](CLoopDlg& d) {
+        d.SetTimer(2, 100, nullptr);
+        d.SetTimer(1, 1000, nullptr);
+    };
+    dlg.onTimer = [](CLoopDlg& d, UINT) {
+        if (timeGetTime() - 5000 >= 3000) d.EndDialog(IDOK);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+
+    std::vector<Event> expected;
+    for (DWORD t = 100; t <= 3000; t += 100) {
+        expected.push_back({5000 + t, "timer 2"});
+        // Due together: in the order they were set.
+        if (t % 1000 == 0) expected.push_back({5000 + t, "timer 1"});
+    }
+    // The 3000 ms refresh never comes: the key poll before it ended the dialog.
+    expected.pop_back();
+    EXPECT_EQ(Timers(dlg.events), expected);
+}
+
+TEST_F(AfxLoopTest, ALateTimerFiresOnceAndKeepsItsRhythm) {
+    CLoopDlg dlg;
+    dlg.onInit = [](CLoopDlg& d) {
+        d.SetTimer(2, 100, nullptr);
+        d.SetTimer(1, 1000, nullptr);
+    };
+    bool bStalled = false;
+    dlg.onTimer = [&](CLoopDlg& d, UINT) {
+        DWORD t = timeGetTime() - 5000;
+        // A handler that blocks for 1250 ms, as a slow USB write would.
+        if (t == 300 && !bStalled) {
+            bStalled = true;
+            m_clock.Advance(1250);
+        }
+        if (t >= 2100) d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+
+    std::vector<Event> expected = {
+        {5100, "timer 2"},
+        {5200, "timer 2"},
+        {5300, "timer 2"},
+        // Twelve key polls and one refresh were missed: each comes once, the
+        // one due earliest first.
+        {6550, "timer 2"},
+        {6550, "timer 1"},
+        // Then the original rhythm again.
+        {6600, "timer 2"},
+        {6700, "timer 2"},
+        {6800, "timer 2"},
+        {6900, "timer 2"},
+        {7000, "timer 2"},
+        {7000, "timer 1"},
+        {7100, "timer 2"},
+    };
+    EXPECT_EQ(Timers(dlg.events), expected);
+}
+
+TEST_F(AfxLoopTest, KilledAndResetTimers) {
+    CLoopDlg dlg;
+    dlg.onInit = [](CLoopDlg& d) {
+        d.SetTimer(7, 100, nullptr);
+        d.SetTimer(8, 250, nullptr);
+    };
+    dlg.onTimer = [](CLoopDlg& d, UINT nID) {
+        DWORD t = timeGetTime() - 5000;
+        if (nID == 7 && t == 200) {
+            EXPECT_TRUE(d.KillTimer(7));
+        }
+        // Set again: counted from now, at the new period.
+        if (nID == 8 && t == 250) d.SetTimer(8, 300, nullptr);
+        if (t >= 850) d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+    std::vector<Event> expected = {
+        {5100, "timer 7"}, {5200, "timer 7"}, {5250, "timer 8"},
+        {5550, "timer 8"}, {5850, "timer 8"},
+    };
+    EXPECT_EQ(Timers(dlg.events), expected);
+    EXPECT_FALSE(dlg.KillTimer(8)) << "the window's timers end with it";
+}
+
+TEST_F(AfxLoopTest, PostedMessagesGoInOrderBeforeADueTimer) {
+    CLoopDlg dlg;
+    dlg.onInit = [](CLoopDlg& d) { d.SetTimer(1, 100, nullptr); };
+    dlg.onTimer = [](CLoopDlg& d, UINT) {
+        if (timeGetTime() - 5000 == 100) {
+            d.PostMessage(WM_TEST_PING, 1);
+            d.PostMessage(WM_TEST_PING, 2);
+            // Sent: handled at once, its result returned.
+            EXPECT_EQ(d.SendMessage(WM_TEST_PING, 3, 4), 7);
+            // The timer is due again before the posted messages are handled.
+            d.Record("stall");
+            Sleep(150);
+        } else {
+            d.EndDialog(IDOK);
+        }
+    };
+    dlg.DoModal();
+    std::vector<std::string> whats;
+    for (const Event& e : dlg.events) whats.push_back(e.what);
+    std::vector<std::string> expected = {"init",   "timer 1", "ping 3",  "stall",
+                                         "ping 1", "ping 2",  "timer 1", "destroy"};
+    EXPECT_EQ(whats, expected);
+}
+
+// The exit command, however it comes, ends the loop through the map's handler,
+// and the window's destruction follows.
+struct ExitCase {
+    const char* name;
+    std::function<void(CLoopDlg&)> send;
+};
+
+class AfxLoopExitTest : public AfxLoopTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(AfxLoopExitTest, EndsTheLoopThroughTheMapThenDestroys) {
+    struct sigaction before {};
+    sigaction(SIGTERM, nullptr, &before);
+
+    CLoopDlg dlg;
+    dlg.onInit = [](CLoopDlg& d) { d.SetTimer(1, 100, nullptr); };
+    dlg.onTimer = [this](CLoopDlg& d, UINT) {
+        if (timeGetTime() - 5000 == 500) GetParam().send(d);
+        // A safety net: the test fails rather than hangs.
+        if (timeGetTime() - 5000 >= 5000) d.EndDialog(-2);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+
+    ASSERT_GE(dlg.events.size(), 3u);
+    EXPECT_EQ(dlg.events[dlg.events.size() - 2], (Event{5500, "exit"}));
+    EXPECT_EQ(dlg.events.back(), (Event{5500, "destroy"}));
+
+    // The signals are the program's own again once the loop has ended.
+    struct sigaction after {};
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllWays, AfxLoopExitTest,
+    ::testing::Values(ExitCase{"Command",
+                               [](CLoopDlg& d) {
+                                   d.PostMessage(WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, 0), 0);
+                               }},
+                      ExitCase{"PostAppExit", [](CLoopDlg&) { tavik::AfxPostAppExit(); }},
+                      ExitCase{"Sigint", [](CLoopDlg&) { raise(SIGINT); }},
+                      ExitCase{"Sigterm", [](CLoopDlg&) { raise(SIGTERM); }}),
+    [](const ::testing::TestParamInfo<ExitCase>& param) { return std::string(param.param.name); });
+
+TEST_F(AfxLoopTest, AnExitRequestLeftFromAnEarlierRunIsNotThisRunsOne) {
+    {
+        CLoopDlg dlg;
+        dlg.onInit = [](CLoopDlg& d) { d.EndDialog(IDCANCEL); };
+        // Arrives while the dialog is being destroyed, after its loop ended.
+        dlg.DoModal();
+        tavik::AfxPostAppExit();
+    }
+    CLoopDlg dlg;
+    dlg.onInit = [](CLoopDlg& d) { d.SetTimer(1, 100, nullptr); };
+    dlg.onTimer = [](CLoopDlg& d, UINT) {
+        if (timeGetTime() - 5000 >= 300) d.EndDialog(IDCANCEL);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(Timers(dlg.events).size(), 3u);
+}
+
+TEST_F(AfxLoopTest, EndDialogInOnInitDialogSkipsTheLoop) {
+    CLoopDlg dlg;
+    dlg.onInit = [](CLoopDlg& d) {
+        d.SetTimer(1, 100, nullptr);
+        d.EndDialog(42);
+    };
+    EXPECT_EQ(dlg.DoModal(), 42);
+    std::vector<Event> expected = {{5000, "init"}, {5000, "destroy"}};
+    EXPECT_EQ(dlg.events, expected);
+    EXPECT_FALSE(dlg.IsWindowVisible());
+}
+
+TEST_F(AfxLoopTest, IdleLoopSleepsUntilTheNextTimer) {
+    CLoopDlg dlg;
+    dlg.onInit = [](CLoopDlg& d) { d.SetTimer(1, 1000, nullptr); };
+    dlg.onTimer = [](CLoopDlg& d, UINT) {
+        if (timeGetTime() - 5000 >= 10000) d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+    // One wait per tick, each as long as the period: no polling in small steps.
+    EXPECT_EQ(m_clock.m_nSleeps, 10);
+    EXPECT_EQ(m_clock.m_dwSlept, 10000u);
+}
+
+TEST_F(AfxLoopTest, CommandsTheDialogDoesNotHandle) {
+    CLoopDlg dlg;
+    dlg.onInit = [](CLoopDlg& d) {
+        // An unknown command does nothing; IDCANCEL reaches CDialog's OnCancel.
+        EXPECT_EQ(d.SendMessage(WM_COMMAND, MAKEWPARAM(1234, 0), 0), 0);
+        d.Record("after unknown");
+        d.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_EQ(dlg.events.size(), 3u);
+    EXPECT_EQ(dlg.events[1].what, "after unknown");
+}
+
+// On the real clock: the loop must block in the kernel while it waits.
+class AfxLoopRealClockTest : public ::testing::Test {};
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(AfxLoopRealClockTest, WaitingCostsNoProcessorTime) {
+    CLoopDlg dlg;
+    dlg.onInit = [](CLoopDlg& d) { d.SetTimer(1, 100, nullptr); };
+    int nTicks = 0;
+    dlg.onTimer = [&](CLoopDlg& d, UINT) {
+        if (++nTicks == 5) d.EndDialog(IDOK);
+    };
+    DWORD dwStart = timeGetTime();
+    double dCpuStart = CpuSeconds();
+    dlg.DoModal();
+    DWORD dwElapsed = timeGetTime() - dwStart;
+    double dCpu = CpuSeconds() - dCpuStart;
+    EXPECT_GE(dwElapsed, 490u);
+    EXPECT_LT(dwElapsed, 2000u);
+    // A spinning loop would use about all of the half second.
+    EXPECT_LT(dCpu, 0.1) << "cpu seconds over " << dwElapsed << " ms";
+}
+
+TEST_F(AfxLoopRealClockTest, WatchedInputIsServedFromTheLoop) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    CLoopDlg dlg;
+    std::string received;
+    int nWatch = 0;
+    nWatch = tavik::AfxWatchInput(fds[0], [&] {
+        char c;
+        if (read(fds[0], &c, 1) != 1) return;
+        received += c;
+        dlg.Record(std::string("read ") + c);
+        // 'q' ends the program, as the terminal's key does.
+        if (c == 'q') {
+            tavik::AfxUnwatchInput(nWatch);
+            tavik::AfxPostAppExit();
+        }
+    });
+    dlg.onInit = [&](CLoopDlg& d) {
+        d.SetTimer(1, 20, nullptr);
+        ASSERT_EQ(write(fds[1], "ab", 2), 2);
+    };
+    int nTicks = 0;
+    dlg.onTimer = [&](CLoopDlg& d, UINT) {
+        if (++nTicks == 3) {
+            ASSERT_EQ(write(fds[1], "qz", 2), 2);
+        }
+        if (nTicks > 200) d.EndDialog(-2);  // a safety net
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(received, "abq") << "nothing is read after the watch ends";
+    EXPECT_EQ(dlg.events[dlg.events.size() - 2].what, "exit");
+    close(fds[0]);
+    close(fds[1]);
+}
+
+}  // namespace

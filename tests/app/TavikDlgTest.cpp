@@ -1,0 +1,434 @@
+// The main dialog on the headless loop, with the emulated panel and a fixture
+// /proc: its start-up order and early stops, what the panel shows on the two
+// timers, the visibility rules, the tray icon record, and the way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "afx/AfxLoop.h"
+#include "afx/AfxWin.h"
+#include "app/TavikApp.h"
+#include "app/TavikDlg.h"
+#include "d2xx/D2xxBackend.h"
+#include "sim/EmulatedPanel.h"
+#include "win32/Clock.h"
+#include "win32/ProcRoot.h"
+
+namespace {
+
+constexpr UINT WM_SCRIPT = WM_APP + 50;
+const std::string kBlankRow(16, ' ');
+
+// A folder standing in for / behind the /proc readers.
+class CProcFiles {
+public:
+    CProcFiles() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tavik-app-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+        m_root = pattern;
+        // 1024 MB in all, 512 MB available; one whole disk.
+        Write("proc/meminfo",
+              "MemTotal:  1048576 kB\nMemFree:  100000 kB\nMemAvailable:  524288 kB\n");
+        Stat(100, 100, 800);
+        Write("proc/diskstats",
+              "   8       0 sda 100 7 1000 30 200 9 1000 40 0 50 60 0 0 0 0 3 4\n");
+        std::filesystem::create_directories(m_root / "sys/block/sda/device");
+        tavik::SetProcRootForTesting(m_root.c_str());
+    }
+    ~CProcFiles() {
+        tavik::SetProcRootForTesting(nullptr);
+        std::error_code error;
+        std::filesystem::remove_all(m_root, error);
+    }
+    CProcFiles(const CProcFiles&) = delete;
+    CProcFiles& operator=(const CProcFiles&) = delete;
+
+    void Write(const std::string& relPath, const std::string& text) const {
+        std::filesystem::create_directories((m_root / relPath).parent_path());
+        std::ofstream(m_root / relPath, std::ios::trunc) << text;
+    }
+    void Remove(const std::string& relPath) const { std::filesystem::remove(m_root / relPath); }
+    // The processors' total ticks: user, system, idle.
+    void Stat(int nUser, int nSystem, int nIdle) const {
+        Write("proc/stat", "cpu  " + std::to_string(nUser) + " 0 " + std::to_string(nSystem) + " " +
+                               std::to_string(nIdle) + " 0 0 0 0 0 0\n");
+    }
+
+private:
+    std::filesystem::path m_root;
+};
+
+// A test clock that runs a script: each step when the clock passes its time,
+// counted from the end of the dialog's start-up.
+class CScriptClock : public tavik::IClock {
+public:
+    DWORD Now() override { return m_dwNow; }
+    void Sleep(DWORD dwMs) override {
+        m_dwNow += dwMs;
+        if (!m_bStarted) return;
+        // By index: a step may add steps.
+        for (size_t i = 0; i < m_steps.size(); ++i) {
+            if (m_steps[i].bDone || m_dwNow - m_dwBase < m_steps[i].dwAt) continue;
+            m_steps[i].bDone = true;
+            std::function<void()> fn = m_steps[i].fn;
+            fn();
+        }
+    }
+    void At(DWORD dwAt, std::function<void()> fn) {
+        auto it = std::upper_bound(m_steps.begin(), m_steps.end(), dwAt,
+                                   [](DWORD t, const Step& step) { return t < step.dwAt; });
+        m_steps.insert(it, {dwAt, std::move(fn), false});
+    }
+    void Start() {
+        m_dwBase = m_dwNow;
+        m_bStarted = true;
+    }
+    // Milliseconds since the start-up ended.
+    DWORD Elapsed() const { return m_dwNow - m_dwBase; }
+
+private:
+    struct Step {
+        DWORD dwAt;
+        std::function<void()> fn;
+        bool bDone;
+    };
+    DWORD m_dwNow = 0;
+    DWORD m_dwBase = 0;
+    bool m_bStarted = false;
+    std::vector<Step> m_steps;  // in the order of their times
+};
+
+// The dialog with its insides open to the test. Script steps that look at the
+// panel or the window run from the message loop, never in the middle of a
+// drawing (the panel sleeps on the clock too).
+class CProbeDlg : public CTavikDlg {
+public:
+    explicit CProbeDlg(CScriptClock& clock) : m_clock(clock) {}
+
+    using CTavikDlg::m_bShowAllowed;
+    using CTavikDlg::m_counters;
+    using CTavikDlg::m_nid;
+    using CTavikDlg::m_pages;
+
+    // Runs fn from the loop once the clock reaches dwAt.
+    void InLoopAt(DWORD dwAt, std::function<void()> fn) {
+        m_steps.push_back(std::move(fn));
+        WPARAM nStep = m_steps.size() - 1;
+        m_clock.At(dwAt, [this, nStep] { PostMessage(WM_SCRIPT, nStep); });
+    }
+    // The program's own way out, at dwAt.
+    void ExitAt(DWORD dwAt) {
+        m_clock.At(dwAt, [] { tavik::AfxPostAppExit(); });
+    }
+
+protected:
+    BOOL OnInitDialog() override {
+        BOOL b = CTavikDlg::OnInitDialog();
+        m_clock.Start();
+        return b;
+    }
+    afx_msg LRESULT OnScript(WPARAM wParam, LPARAM) {
+        m_steps[wParam]();
+        return 0;
+    }
+
+private:
+    CScriptClock& m_clock;
+    std::vector<std::function<void()>> m_steps;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CProbeDlg, CTavikDlg)
+ON_MESSAGE(WM_SCRIPT, OnScript)
+END_MESSAGE_MAP()
+
+std::string Glyphs(std::initializer_list<int> codes) {
+    std::string s;
+    for (int n : codes) s += "{" + std::to_string(n) + "}";
+    return s;
+}
+
+struct TrayCall {
+    DWORD dwMessage;
+    NOTIFYICONDATAA data;
+    size_t nPanelCalls;  // D2XX calls made before it
+    bool bPanelOpen;
+};
+
+class TavikDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tavik::SetClockForTesting(&m_clock);
+        tavik::SetMessageBoxHookForTesting([this](LPCSTR psz, UINT nType) {
+            m_messages.push_back(psz);
+            EXPECT_EQ(nType & 0x0F, MB_OK);
+            return IDOK;
+        });
+        tavik::SetNotifyIconHookForTesting([this](DWORD dwMessage, const NOTIFYICONDATAA& data) {
+            m_tray.push_back({dwMessage, data, m_panel.Calls().size(), m_panel.IsOpen()});
+        });
+    }
+    void TearDown() override {
+        tavik::SetNotifyIconHookForTesting(nullptr);
+        tavik::SetMessageBoxHookForTesting(nullptr);
+        tavik::SetClockForTesting(nullptr);
+    }
+
+    // Runs the dialog; it must end by the exit command.
+    void Run(CProbeDlg& dlg) { EXPECT_EQ(dlg.DoModal(), IDOK); }
+
+    void ExpectPanelGivenBack() {
+        EXPECT_FALSE(m_panel.IsOpen());
+        EXPECT_EQ(m_panel.BitMode(), 0) << "the chip is left in bit-bang mode";
+    }
+
+    CScriptClock m_clock;
+    sim::CEmulatedPanel m_panel;
+    CProcFiles m_proc;
+    std::vector<std::string> m_messages;
+    std::vector<TrayCall> m_tray;
+};
+
+TEST_F(TavikDlgTest, NormalStartShowsTheTitleAfterASecondAndStepsOnAKey) {
+    tavik::CScopedD2xxBackend backend(&m_panel);
+    CProbeDlg dlg(m_clock);
+    std::vector<std::string> seen;
+    auto look = [&](const char* when) {
+        seen.push_back(std::string(when) + ": " + m_panel.RowPicture(0) + "|" +
+                       m_panel.RowPicture(1));
+    };
+    // Nothing before the first refresh tick.
+    dlg.InLoopAt(900, [&] { look("0.9 s"); });
+    dlg.InLoopAt(1050, [&] { look("1.05 s"); });
+    dlg.InLoopAt(1150, [&] { m_panel.PressKey(0); });
+    dlg.InLoopAt(1350, [&] { look("key down"); });
+    dlg.InLoopAt(1450, [&] {
+        m_panel.ReleaseKey(0);
+        // Half the processors' time busy from here to the next sample.
+        m_proc.Stat(300, 100, 1000);
+    });
+    dlg.InLoopAt(2050, [&] { look("2.05 s"); });
+    dlg.ExitAt(2500);
+    Run(dlg);
+
+    std::vector<std::string> expected = {
+        "0.9 s: " + kBlankRow + "|" + kBlankRow,
+        "1.05 s: = Quillomarve = |Press any key ! ",
+        // The first sample of a rate counter has nothing to compare with.
+        "key down: CPU:  0% " + Glyphs({0, 0, 0, 0, 0, 0, 0}) + "|MEM:512M " +
+            Glyphs({5, 5, 5, 2, 0, 0, 0}),
+        "2.05 s: CPU: 50% " + Glyphs({5, 5, 5, 2, 0, 0, 0}) + "|MEM:512M " +
+            Glyphs({5, 5, 5, 2, 0, 0, 0}),
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(m_messages.empty());
+
+    // The six bar glyphs were loaded at start-up.
+    for (int n = 0; n < 6; ++n) {
+        std::array<BYTE, 8> rows{};
+        for (int r = 0; r < 8; ++r) rows[r] = CStatusPages::s_glyphRows[n * 8 + r] & 0x1F;
+        EXPECT_EQ(m_panel.Glyph(n), rows) << "glyph " << n;
+    }
+    ExpectPanelGivenBack();
+    EXPECT_EQ(dlg.m_counters.m_hQuery, nullptr) << "the query is closed with the dialog";
+    EXPECT_TRUE(m_panel.Violations().empty()) << m_panel.Violations().front();
+}
+
+// Without a panel: one message, no counters, no timers; the dialog and its tray
+// icon stay until the exit command.
+struct NoDeviceCase {
+    const char* name;
+    bool bBackend;  // false: no D2XX backend at all, as on a machine without the library
+};
+
+class TavikDlgNoDeviceTest : public TavikDlgTest,
+                             public ::testing::WithParamInterface<NoDeviceCase> {};
+
+TEST_P(TavikDlgNoDeviceTest, OneMessageAndNothingElseStarts) {
+    m_panel.Unplug();
+    tavik::CScopedD2xxBackend backend(GetParam().bBackend ? &m_panel : nullptr);
+    CProbeDlg dlg(m_clock);
+    bool bQueryOpen = true;
+    int nSteps = 0;
+    dlg.InLoopAt(3000, [&] { bQueryOpen = dlg.m_counters.m_hQuery != nullptr; });
+    // The tray icon is there, the loop turns, but no timer ever ticks.
+    dlg.InLoopAt(3100, [&] { dlg.SendMessage(WM_TRAYNOTIFY, 0, WM_LBUTTONDBLCLK); });
+    dlg.InLoopAt(3200, [&] { nSteps = dlg.IsWindowVisible() ? 1 : 0; });
+    dlg.ExitAt(5000);
+    Run(dlg);
+
+    EXPECT_EQ(m_messages, std::vector<std::string>{"Device can't open !"});
+    EXPECT_FALSE(bQueryOpen) << "no PDH query after a panel failure";
+    EXPECT_EQ(nSteps, 1) << "the dialog still answers its tray icon";
+    EXPECT_EQ(m_panel.CountCalls(sim::D2xxCall::Write), 0);
+    ASSERT_EQ(m_tray.size(), 2u);
+    EXPECT_EQ(m_tray[0].dwMessage, NIM_ADD);
+    EXPECT_EQ(m_tray[1].dwMessage, NIM_DELETE);
+    ExpectPanelGivenBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, TavikDlgNoDeviceTest,
+                         ::testing::Values(NoDeviceCase{"Unplugged", true},
+                                           NoDeviceCase{"NoLibrary", false}),
+                         [](const ::testing::TestParamInfo<NoDeviceCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(TavikDlgTest, ACounterThatFailsStopsTheStartUpButThePanelIsClosedAtExit) {
+    m_proc.Remove("proc/meminfo");  // the memory counter cannot be added
+    tavik::CScopedD2xxBackend backend(&m_panel);
+    CProbeDlg dlg(m_clock);
+    int nReadsBefore = -1;
+    int nReadsAfter = -1;
+    bool bOpenWhileRunning = false;
+    dlg.InLoopAt(500, [&] {
+        nReadsBefore = m_panel.CountCalls(sim::D2xxCall::GetBitMode);
+        m_panel.PressKey(0);
+    });
+    dlg.InLoopAt(3000, [&] {
+        nReadsAfter = m_panel.CountCalls(sim::D2xxCall::GetBitMode);
+        bOpenWhileRunning = m_panel.IsOpen();
+        EXPECT_EQ(m_panel.RowPicture(0), kBlankRow);
+        EXPECT_EQ(m_panel.RowPicture(1), kBlankRow);
+    });
+    dlg.ExitAt(3500);
+    Run(dlg);
+
+    EXPECT_EQ(m_messages, std::vector<std::string>{"PdhAddCounter (Sta=c0000bb8)"});
+    EXPECT_EQ(nReadsAfter, nReadsBefore) << "no key poll runs without the timers";
+    EXPECT_TRUE(bOpenWhileRunning);
+    std::array<BYTE, 8> full{};
+    for (int r = 0; r < 8; ++r) full[r] = CStatusPages::s_glyphRows[5 * 8 + r] & 0x1F;
+    EXPECT_NE(m_panel.Glyph(5), full) << "no glyphs without the timers";
+    ExpectPanelGivenBack();
+}
+
+TEST_F(TavikDlgTest, HiddenUntilTheTrayAsksThenHidesInsteadOfClosing) {
+    tavik::CScopedD2xxBackend backend(&m_panel);
+    CProbeDlg dlg(m_clock);
+    std::vector<std::string> seen;
+    auto send = [&](DWORD dwAt, const char* what, UINT message, WPARAM wParam, LPARAM lParam) {
+        dlg.InLoopAt(dwAt,
+                     [&dlg, message, wParam, lParam] { dlg.SendMessage(message, wParam, lParam); });
+        dlg.InLoopAt(dwAt + 10, [&dlg, &seen, what] {
+            seen.push_back(std::string(what) + (dlg.IsWindowVisible() ? ": shown" : ": hidden"));
+        });
+    };
+    dlg.InLoopAt(100, [&] {
+        seen.push_back(std::string("start") + (dlg.IsWindowVisible() ? ": shown" : ": hidden"));
+    });
+    dlg.InLoopAt(150, [&] { dlg.ShowWindow(SW_SHOW); });
+    dlg.InLoopAt(160, [&] {
+        seen.push_back(std::string("ShowWindow") +
+                       (dlg.IsWindowVisible() ? ": shown" : ": hidden"));
+    });
+    send(200, "left click", WM_TRAYNOTIFY, 0, WM_LBUTTONDOWN);
+    send(300, "right release", WM_TRAYNOTIFY, 0, WM_RBUTTONUP);
+    send(400, "double-click", WM_TRAYNOTIFY, 0, WM_LBUTTONDBLCLK);
+    send(500, "Cancel", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    send(600, "double-click", WM_TRAYNOTIFY, 0, WM_LBUTTONDBLCLK);
+    send(700, "Enter", WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    // Once allowed, showing stays allowed.
+    dlg.InLoopAt(800, [&] { dlg.ShowWindow(SW_SHOW); });
+    dlg.InLoopAt(810, [&] {
+        seen.push_back(std::string("ShowWindow") +
+                       (dlg.IsWindowVisible() ? ": shown" : ": hidden"));
+    });
+    // Without a desktop there is no menu to choose from: nothing happens.
+    send(900, "right click", WM_TRAYNOTIFY, 0, WM_RBUTTONDOWN);
+    dlg.ExitAt(1500);
+    Run(dlg);
+
+    std::vector<std::string> expected = {
+        "start: hidden",       "ShowWindow: hidden", "left click: hidden",  "right release: hidden",
+        "double-click: shown", "Cancel: hidden",     "double-click: shown", "Enter: hidden",
+        "ShowWindow: shown",   "right click: shown",
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(dlg.m_bShowAllowed);
+}
+
+TEST_F(TavikDlgTest, TrayIconIsAddedBeforeThePanelAndAddedAgainWhenTheShellRestarts) {
+    tavik::CScopedD2xxBackend backend(&m_panel);
+    CProbeDlg dlg(m_clock);
+    HWND hWnd = NULL;
+    dlg.InLoopAt(100, [&] { hWnd = dlg.m_hWnd; });
+    const UINT uTaskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+    dlg.InLoopAt(1500, [&] { dlg.PostMessage(uTaskbarCreated); });
+    dlg.ExitAt(2000);
+    Run(dlg);
+
+    ASSERT_EQ(m_tray.size(), 3u);
+    const NOTIFYICONDATAA& nid = m_tray[0].data;
+    EXPECT_EQ(m_tray[0].dwMessage, NIM_ADD);
+    EXPECT_EQ(m_tray[0].nPanelCalls, 0u) << "added before the panel is opened";
+    EXPECT_EQ(nid.cbSize, NOTIFYICONDATAA_V1_SIZE);
+    EXPECT_EQ(nid.cbSize, sizeof(void*) == 8 ? 104u : 88u);
+    EXPECT_EQ(nid.hWnd, hWnd);
+    EXPECT_EQ(nid.uID, 0u);
+    EXPECT_EQ(nid.uFlags, 7u);
+    EXPECT_EQ(nid.uCallbackMessage, 0x8001u);
+    EXPECT_STREQ(nid.szTip, "FTDI Quillomarve");
+
+    EXPECT_EQ(m_tray[1].dwMessage, NIM_ADD) << "the restarted shell gets the icon again";
+    EXPECT_EQ(std::string(m_tray[1].data.szTip), "FTDI Quillomarve");
+    EXPECT_EQ(m_tray[1].data.hWnd, hWnd);
+
+    EXPECT_EQ(m_tray[2].dwMessage, NIM_DELETE);
+    EXPECT_TRUE(m_tray[2].bPanelOpen) << "the icon goes before the panel is closed";
+    ExpectPanelGivenBack();
+}
+
+// The application object runs the dialog, and the process ends by the exit
+// command, however it comes.
+struct AppExitCase {
+    const char* name;
+    std::function<void()> send;
+};
+
+class TavikAppTest : public TavikDlgTest, public ::testing::WithParamInterface<AppExitCase> {};
+
+TEST_P(TavikAppTest, RunsTheDialogUntilTheExitCommand) {
+    tavik::CScopedD2xxBackend backend(&m_panel);
+    // No probe here: the steps run from the clock, the last one ends the program.
+    bool bStarted = false;
+    m_panel.SetChangeListener([&] {
+        if (!bStarted) {
+            bStarted = true;
+            m_clock.Start();
+        }
+    });
+    m_clock.At(1500, GetParam().send);
+    char szName[] = "tavik";
+    char* argv[] = {szName, nullptr};
+    EXPECT_EQ(tavik::AfxRunApp(1, argv), 0);
+    m_panel.SetChangeListener(nullptr);
+
+    EXPECT_EQ(AfxGetApp(), &theApp);
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(m_panel.RowPicture(0), "= Quillomarve = ") << "it ran past the first refresh";
+    ASSERT_FALSE(m_tray.empty());
+    EXPECT_EQ(m_tray.back().dwMessage, NIM_DELETE);
+    ExpectPanelGivenBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllWays, TavikAppTest,
+                         ::testing::Values(AppExitCase{"PostAppExit",
+                                                       [] { tavik::AfxPostAppExit(); }},
+                                           AppExitCase{"Sigterm", [] { raise(SIGTERM); }},
+                                           AppExitCase{"Sigint", [] { raise(SIGINT); }}),
+                         [](const ::testing::TestParamInfo<AppExitCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+}  // namespace
