@@ -202,7 +202,7 @@ TEST_F(LibftdiBackendTest, FailuresOnTheWayInGiveEverythingBack) {
     };
     const Case cases[] = {
         {-3, 0, 0, FT_DEVICE_NOT_FOUND},   // libusb could not start
-        {0, -5, 0, FT_IO_ERROR},            // the bus could not be listed
+        {0, -5, 0, FT_IO_ERROR},           // the bus could not be listed
         {0, 0, -5, FT_DEVICE_NOT_OPENED},  // claimed by someone else
         {0, 0, -8, FT_DEVICE_NOT_OPENED},  // no permission
         {0, 0, -6, FT_IO_ERROR},           // reset failed

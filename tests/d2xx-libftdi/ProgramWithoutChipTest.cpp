@@ -1,0 +1,37 @@
+// tavik on a machine without an FTDI chip: it says "Device can't open !",
+// draws nothing, stays up (its tray icon is the way out on Windows) and ends
+// cleanly on SIGTERM.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "ChildProcess.h"
+#include "d2xx/D2xxLibftdi.h"
+
+namespace {
+
+bool ChipPresent() {
+    tavik::CD2xxLibftdi backend;
+    FT_HANDLE h = FT_NO_HANDLE;
+    const FT_STATUS status = backend.Open(0, &h);
+    if (status == FT_OK) backend.Close(h);
+    return status != FT_DEVICE_NOT_FOUND;
+}
+
+TEST(TavikWithoutChipTest, SaysTheDeviceCannotOpenAndEndsCleanlyOnSigterm) {
+    if (ChipPresent()) GTEST_SKIP() << "an FTDI chip is plugged in (or busy) here";
+    tavik_test::CChildProcess tavik;
+    ASSERT_TRUE(tavik.Start(TAVIK_PATH));
+    ASSERT_TRUE(tavik.WaitForError("Device can't open !\n", 3000)) << "stderr: " << tavik.Err();
+    // The program lives on without its timers (the output is read meanwhile).
+    tavik.WaitFor([](const std::string&, const std::string&) { return false; }, 300);
+    EXPECT_TRUE(tavik.StillRunning());
+
+    ASSERT_TRUE(tavik.Signal(SIGTERM));
+    ASSERT_TRUE(tavik.WaitForExit(3000)) << "still running after SIGTERM";
+    EXPECT_TRUE(tavik.Exited()) << "ended by signal " << tavik.TermSignal();
+    EXPECT_EQ(tavik.ExitCode(), 0);
+    EXPECT_EQ(tavik.Out(), "");
+    EXPECT_EQ(tavik.Err(), "tavik: Device can't open !\n") << "said once, and nothing else";
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+extern char** environ;
+
+namespace tavik_test {
+
+long long NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+namespace {
+
+void CloseFd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+CChildProcess::~CChildProcess() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        int nStatus = 0;
+        waitpid(m_pid, &nStatus, 0);
+        m_pid = -1;
+    }
+    CloseFd(m_fdIn);
+    CloseFd(m_fdOut);
+    CloseFd(m_fdErr);
+}
+
+bool CChildProcess::Start(const std::string& program, const std::vector<std::string>& args) {
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return false;
+    if (pipe2(out, O_CLOEXEC) != 0) return false;
+    if (pipe2(err, O_CLOEXEC) != 0) return false;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+
+    // The child starts with the default signal dispositions, whatever the
+    // test runner has set.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<std::string> argStrings;
+    argStrings.push_back(program);
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argStrings) argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int nResult = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (nResult != 0) {
+        close(in[1]);
+        close(out[0]);
+        close(err[0]);
+        return false;
+    }
+    m_pid = pid;
+    m_fdIn = in[1];
+    m_fdOut = out[0];
+    m_fdErr = err[0];
+    fcntl(m_fdOut, F_SETFL, O_NONBLOCK);
+    fcntl(m_fdErr, F_SETFL, O_NONBLOCK);
+    // A child that has stopped reading must not take the test down.
+    signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+bool CChildProcess::WriteInput(const std::string& text) {
+    if (m_fdIn < 0) return false;
+    size_t nDone = 0;
+    while (nDone < text.size()) {
+        ssize_t n = write(m_fdIn, text.data() + nDone, text.size() - nDone);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        nDone += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void CChildProcess::CloseInput() { CloseFd(m_fdIn); }
+
+bool CChildProcess::Signal(int nSignal) { return m_pid > 0 && kill(m_pid, nSignal) == 0; }
+
+void CChildProcess::Pump(int nMs) {
+    pollfd fds[2];
+    int nFds = 0;
+    if (m_fdOut >= 0) fds[nFds++] = {m_fdOut, POLLIN, 0};
+    if (m_fdErr >= 0) fds[nFds++] = {m_fdErr, POLLIN, 0};
+    if (nFds == 0) {
+        if (nMs > 0) usleep(static_cast<useconds_t>(nMs) * 1000);
+        return;
+    }
+    if (poll(fds, static_cast<nfds_t>(nFds), nMs) <= 0) return;
+    for (int i = 0; i < nFds; ++i) {
+        if (fds[i].revents == 0) continue;
+        int& fd = fds[i].fd == m_fdOut ? m_fdOut : m_fdErr;
+        std::string& text = fds[i].fd == m_fdOut ? m_out : m_err;
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                text.append(buffer, static_cast<size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0 || errno != EAGAIN) CloseFd(fd);  // the child closed its end
+            break;
+        }
+    }
+}
+
+bool CChildProcess::WaitFor(const std::function<bool(const std::string&, const std::string&)>& done,
+                            int nMs) {
+    const long long deadline = NowMs() + nMs;
+    for (;;) {
+        if (done(m_out, m_err)) return true;
+        const long long left = deadline - NowMs();
+        if (left <= 0) return false;
+        if (m_fdOut < 0 && m_fdErr < 0 && !StillRunning()) return done(m_out, m_err);
+        Pump(static_cast<int>(left < 50 ? left : 50));
+    }
+}
+
+bool CChildProcess::WaitForOutput(const std::string& text, int nMs) {
+    return WaitFor([&](const std::string& out,
+                       const std::string&) { return out.find(text) != std::string::npos; },
+                   nMs);
+}
+
+bool CChildProcess::WaitForError(const std::string& text, int nMs) {
+    return WaitFor([&](const std::string&,
+                       const std::string& err) { return err.find(text) != std::string::npos; },
+                   nMs);
+}
+
+void CChildProcess::Reap(int nStatus) {
+    m_pid = -1;
+    m_bExited = WIFEXITED(nStatus);
+    m_nExitCode = m_bExited ? WEXITSTATUS(nStatus) : -1;
+    m_nSignal = WIFSIGNALED(nStatus) ? WTERMSIG(nStatus) : 0;
+}
+
+bool CChildProcess::StillRunning() {
+    if (m_pid <= 0) return false;
+    int nStatus = 0;
+    if (waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
+        Reap(nStatus);
+        return false;
+    }
+    return true;
+}
+
+bool CChildProcess::WaitForExit(int nMs) {
+    const long long deadline = NowMs() + nMs;
+    while (StillRunning()) {
+        const long long left = deadline - NowMs();
+        if (left <= 0) return false;
+        Pump(static_cast<int>(left < 20 ? left : 20));
+    }
+    // What it wrote last, unless something it started still holds the pipes.
+    const long long drainUntil = NowMs() + 2000;
+    while ((m_fdOut >= 0 || m_fdErr >= 0) && NowMs() < drainUntil) Pump(100);
+    return true;
+}
+
+std::vector<std::string> CChildProcess::OutLines() const {
+    std::vector<std::string> lines;
+    size_t nStart = 0;
+    for (size_t nEnd; (nEnd = m_out.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1) {
+        lines.push_back(m_out.substr(nStart, nEnd - nStart));
+    }
+    return lines;
+}
+
+}  // namespace tavik_test

@@ -1,0 +1,70 @@
+// A program under test, started with its three standard streams on pipes:
+// the test writes its input, watches its output and signals it, every wait
+// bounded.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavik_test {
+
+class CChildProcess {
+public:
+    CChildProcess() = default;
+    // Kills and reaps a child still running.
+    ~CChildProcess();
+    CChildProcess(const CChildProcess&) = delete;
+    CChildProcess& operator=(const CChildProcess&) = delete;
+
+    // Starts program with args (argv[0] is program itself); false if it could
+    // not be started.
+    bool Start(const std::string& program, const std::vector<std::string>& args = {});
+
+    bool WriteInput(const std::string& text);
+    void CloseInput();
+    bool Signal(int nSignal);
+
+    // Reads the output as it comes until done(stdout, stderr) holds or nMs
+    // pass; true when it held.
+    bool WaitFor(const std::function<bool(const std::string&, const std::string&)>& done, int nMs);
+    bool WaitForOutput(const std::string& text, int nMs);
+    bool WaitForError(const std::string& text, int nMs);
+
+    // Waits up to nMs for the child to end, reading what it still writes.
+    // True when it ended; then ExitCode() or TermSignal() say how.
+    bool WaitForExit(int nMs);
+    bool Running() const { return m_pid > 0; }
+    bool Exited() const { return m_bExited; }
+    int ExitCode() const { return m_nExitCode; }
+    int TermSignal() const { return m_nSignal; }
+    // Reaps the child if it has ended without waiting; true if it is still running.
+    bool StillRunning();
+
+    const std::string& Out() const { return m_out; }
+    const std::string& Err() const { return m_err; }
+    // The complete lines of the output so far.
+    std::vector<std::string> OutLines() const;
+
+private:
+    // Reads what is there, waiting up to nMs for something to arrive.
+    void Pump(int nMs);
+    void Reap(int nStatus);
+
+    pid_t m_pid = -1;
+    int m_fdIn = -1;
+    int m_fdOut = -1;
+    int m_fdErr = -1;
+    std::string m_out;
+    std::string m_err;
+    bool m_bExited = false;
+    int m_nExitCode = -1;
+    int m_nSignal = 0;
+};
+
+// Milliseconds on a monotonic clock.
+long long NowMs();
+
+}  // namespace tavik_test
