@@ -1,0 +1,135 @@
+#include "sim/win/PanelHost.h"
+
+#include <cstdio>
+
+#include "sim/win/PanelWindowProtocol.h"
+
+namespace sim {
+
+namespace {
+
+class CLock {
+public:
+    explicit CLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
+    ~CLock() { LeaveCriticalSection(&m_cs); }
+    CLock(const CLock&) = delete;
+    CLock& operator=(const CLock&) = delete;
+
+private:
+    CRITICAL_SECTION& m_cs;
+};
+
+std::string EnvironmentValue(const char* pszName) {
+    char szValue[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA(pszName, szValue, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(szValue, n) : std::string();
+}
+
+}  // namespace
+
+CPanelHost& CPanelHost::Instance() {
+    static CPanelHost* pHost = new CPanelHost();
+    return *pHost;
+}
+
+CPanelHost::CPanelHost() : m_statePath(EnvironmentValue(kStateFileVariable)) {
+    InitializeCriticalSection(&m_lock);
+    m_panel.SetChangeListener([this] { m_bChanged = true; });
+}
+
+FT_STATUS CPanelHost::Call(const std::function<FT_STATUS(CEmulatedPanel&)>& call) {
+    CLock lock(m_lock);
+    FT_STATUS status = call(m_panel);
+    // Nobody reads the call log here; left alone it would grow for as long as
+    // the program runs.
+    m_panel.ClearCalls();
+    PublishLocked();
+    return status;
+}
+
+void CPanelHost::SetKey(int nLine, bool bDown) {
+    CLock lock(m_lock);
+    if (bDown) {
+        m_panel.PressKey(nLine);
+    } else {
+        m_panel.ReleaseKey(nLine);
+    }
+    m_bChanged = true;
+    PublishLocked();
+}
+
+PanelSnapshot CPanelHost::Snapshot() {
+    CLock lock(m_lock);
+    PanelSnapshot snap;
+    for (int row = 0; row < 2; ++row) {
+        snap.rows[static_cast<size_t>(row)] = m_panel.RowCodes(row);
+    }
+    for (int n = 0; n < 8; ++n) {
+        snap.glyphs[static_cast<size_t>(n)] = m_panel.Glyph(n);
+    }
+    for (int line = 0; line < 4; ++line) {
+        snap.keysHeld[static_cast<size_t>(line)] = m_panel.IsKeyHeld(line);
+    }
+    snap.bOpen = m_panel.IsOpen();
+    snap.nBitMode = m_panel.BitMode();
+    return snap;
+}
+
+void CPanelHost::SetWindow(HWND hWnd) {
+    CLock lock(m_lock);
+    m_hWnd = hWnd;
+}
+
+void CPanelHost::PublishLocked() {
+    std::string state = StateTextLocked();
+    bool bStateChanged = state != m_lastState;
+    // A state that could not be written is tried again after the next call.
+    if (bStateChanged && (m_statePath.empty() || WriteStateFile(state))) m_lastState = state;
+    if ((bStateChanged || m_bChanged) && m_hWnd) {
+        PostMessageA(m_hWnd, WM_PANEL_CHANGED, 0, 0);
+    }
+    m_bChanged = false;
+}
+
+std::string CPanelHost::StateTextLocked() const {
+    const std::vector<std::string>& violations = m_panel.Violations();
+    std::string text;
+    text += "open=" + std::to_string(m_panel.IsOpen() ? 1 : 0) + "\n";
+    text += "bitmode=" + std::to_string(m_panel.BitMode()) + "\n";
+    text += "initialised=" + std::to_string(m_panel.IsInitialised() ? 1 : 0) + "\n";
+    text += "display=" + std::to_string(m_panel.IsDisplayOn() ? 1 : 0) + "\n";
+    text += "violations=" + std::to_string(violations.size()) + "\n";
+    text += "lastviolation=" + (violations.empty() ? std::string() : violations.back()) + "\n";
+    text += "row0=" + m_panel.RowPicture(0) + "\n";
+    text += "row1=" + m_panel.RowPicture(1) + "\n";
+    return text;
+}
+
+bool CPanelHost::WriteStateFile(const std::string& text) const {
+    // Readers must never see half a state: write a file beside it, then move it
+    // over the old one.
+    std::string tempPath = m_statePath + ".new";
+    HANDLE hFile = CreateFileA(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return false;
+    DWORD nWritten = 0;
+    BOOL bWritten =
+        WriteFile(hFile, text.data(), static_cast<DWORD>(text.size()), &nWritten, nullptr) &&
+        nWritten == text.size();
+    CloseHandle(hFile);
+    if (!bWritten) {
+        DeleteFileA(tempPath.c_str());
+        return false;
+    }
+    // A reader that has the old file open can hold up the move for a moment.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (MoveFileExA(tempPath.c_str(), m_statePath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            return true;
+        }
+        Sleep(2);
+    }
+    DeleteFileA(tempPath.c_str());
+    return false;
+}
+
+}  // namespace sim

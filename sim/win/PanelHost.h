@@ -1,0 +1,62 @@
+// The one emulated panel of a process that loaded our FTD2XX.dll, shared by the
+// program's thread (the D2XX calls) and the panel window's thread (drawing and
+// the keys): every use goes through its lock. After each use, what changed is
+// written to the state file, if one is named, and the window is told to redraw.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "sim/EmulatedPanel.h"
+
+namespace sim {
+
+// What the window needs to draw the panel, copied out under the lock.
+struct PanelSnapshot {
+    std::array<std::array<BYTE, 16>, 2> rows{};
+    std::array<std::array<BYTE, 8>, 8> glyphs{};
+    std::array<bool, 4> keysHeld{};
+    bool bOpen = false;
+    BYTE nBitMode = 0;
+};
+
+class CPanelHost {
+public:
+    // Made on first use and never destroyed: the window's thread may still be
+    // running while the process ends.
+    static CPanelHost& Instance();
+
+    // Runs one D2XX call on the panel.
+    FT_STATUS Call(const std::function<FT_STATUS(CEmulatedPanel&)>& call);
+
+    void SetKey(int nLine, bool bDown);
+    PanelSnapshot Snapshot();
+
+    // The window to tell about changes (posted, never sent: the caller may hold
+    // up the program's thread, and the window's thread may be waiting for the lock).
+    void SetWindow(HWND hWnd);
+
+    CPanelHost(const CPanelHost&) = delete;
+    CPanelHost& operator=(const CPanelHost&) = delete;
+
+private:
+    CPanelHost();
+    void PublishLocked();
+    std::string StateTextLocked() const;
+    bool WriteStateFile(const std::string& text) const;
+
+    CRITICAL_SECTION m_lock;
+    CEmulatedPanel m_panel;
+    HWND m_hWnd = nullptr;
+    std::string m_statePath;
+    std::string m_lastState;
+    bool m_bChanged = false;
+};
+
+// Message posted to the window after a change; it redraws and retitles itself.
+constexpr UINT WM_PANEL_CHANGED = WM_APP + 0x51;
+
+}  // namespace sim

@@ -1,0 +1,259 @@
+#include "sim/win/PanelWindow.h"
+
+#include <string>
+
+#include "sim/win/DotFont.h"
+#include "sim/win/PanelHost.h"
+#include "sim/win/PanelWindowProtocol.h"
+
+namespace sim {
+
+namespace {
+
+// Layout in pixels. A dot is 3 px with a 1 px gap; a cell is 5 x 8 dots.
+constexpr int kDot = 3;
+constexpr int kDotPitch = 4;
+constexpr int kCellWidth = 5 * kDotPitch - 1;
+constexpr int kCellHeight = 8 * kDotPitch - 1;
+constexpr int kCellGap = 4;
+constexpr int kRowGap = 8;
+constexpr int kGlassPadding = 10;
+constexpr int kMargin = 12;
+constexpr int kGlassWidth = 16 * (kCellWidth + kCellGap) - kCellGap + 2 * kGlassPadding;
+constexpr int kGlassHeight = 2 * kCellHeight + kRowGap + 2 * kGlassPadding;
+constexpr int kKeyTop = kMargin + kGlassHeight + kMargin;
+constexpr int kKeyWidth = 84;
+constexpr int kKeyHeight = 30;
+constexpr int kKeyGap = (kGlassWidth - 4 * kKeyWidth) / 3;
+constexpr int kClientWidth = kGlassWidth + 2 * kMargin;
+constexpr int kClientHeight = kKeyTop + kKeyHeight + kMargin;
+
+const COLORREF kBezel = RGB(44, 48, 52);
+const COLORREF kGlass = RGB(156, 198, 64);
+const COLORREF kDotOff = RGB(142, 184, 56);
+const COLORREF kDotOn = RGB(24, 40, 28);
+
+struct WindowState {
+    HMODULE hModule = nullptr;
+    HANDLE hReady = nullptr;
+    int nMouseKey = -1;  // the key the mouse holds down, or -1
+    bool keyboardHeld[4] = {false, false, false, false};
+};
+
+WindowState g_window;
+
+RECT KeyRect(int nLine) {
+    RECT rc;
+    rc.left = kMargin + nLine * (kKeyWidth + kKeyGap);
+    rc.top = kKeyTop;
+    rc.right = rc.left + kKeyWidth;
+    rc.bottom = rc.top + kKeyHeight;
+    return rc;
+}
+
+int KeyAt(int x, int y) {
+    POINT pt = {x, y};
+    for (int line = 0; line < 4; ++line) {
+        RECT rc = KeyRect(line);
+        if (PtInRect(&rc, pt)) return line;
+    }
+    return -1;
+}
+
+void FillBox(HDC hdc, int left, int top, int width, int height, COLORREF colour) {
+    RECT rc = {left, top, left + width, top + height};
+    SetBkColor(hdc, colour);
+    ExtTextOutA(hdc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
+}
+
+// The eight rows of dots a cell shows for a character code: a custom glyph for
+// codes 0-15 (code & 7, as the controller maps them), our font for the rest.
+std::array<BYTE, 8> CellRows(const PanelSnapshot& snap, BYTE nCode) {
+    if (nCode <= 0x0F) return snap.glyphs[nCode & 7];
+    return DotFontRows(nCode);
+}
+
+void DrawPanel(HDC hdc, const PanelSnapshot& snap) {
+    FillBox(hdc, 0, 0, kClientWidth, kClientHeight, kBezel);
+    FillBox(hdc, kMargin, kMargin, kGlassWidth, kGlassHeight, kGlass);
+    for (int row = 0; row < 2; ++row) {
+        int top = kMargin + kGlassPadding + row * (kCellHeight + kRowGap);
+        for (int col = 0; col < 16; ++col) {
+            int left = kMargin + kGlassPadding + col * (kCellWidth + kCellGap);
+            std::array<BYTE, 8> rows =
+                CellRows(snap, snap.rows[static_cast<size_t>(row)][static_cast<size_t>(col)]);
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 5; ++x) {
+                    bool bLit = (rows[static_cast<size_t>(y)] >> (4 - x)) & 1;
+                    FillBox(hdc, left + x * kDotPitch, top + y * kDotPitch, kDot, kDot,
+                            bLit ? kDotOn : kDotOff);
+                }
+            }
+        }
+    }
+
+    SetBkMode(hdc, TRANSPARENT);
+    SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+    for (int line = 0; line < 4; ++line) {
+        RECT rc = KeyRect(line);
+        bool bHeld = snap.keysHeld[static_cast<size_t>(line)];
+        DrawFrameControl(hdc, &rc, DFC_BUTTON, DFCS_BUTTONPUSH | (bHeld ? DFCS_PUSHED : 0));
+        if (bHeld) OffsetRect(&rc, 1, 1);
+        std::string label = "Key " + std::to_string(line);
+        SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
+        DrawTextA(hdc, label.c_str(), -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+}
+
+void Paint(HWND hWnd) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hWnd, &ps);
+    PanelSnapshot snap = CPanelHost::Instance().Snapshot();
+    // Drawn off screen first, so the dots do not flicker at every refresh.
+    HDC hMem = CreateCompatibleDC(hdc);
+    HBITMAP hBitmap = CreateCompatibleBitmap(hdc, kClientWidth, kClientHeight);
+    HGDIOBJ hOld = SelectObject(hMem, hBitmap);
+    DrawPanel(hMem, snap);
+    BitBlt(hdc, 0, 0, kClientWidth, kClientHeight, hMem, 0, 0, SRCCOPY);
+    SelectObject(hMem, hOld);
+    DeleteObject(hBitmap);
+    DeleteDC(hMem);
+    EndPaint(hWnd, &ps);
+}
+
+void Retitle(HWND hWnd) {
+    PanelSnapshot snap = CPanelHost::Instance().Snapshot();
+    std::string title = "Tavik emulated panel - ";
+    if (!snap.bOpen) {
+        title += "closed";
+    } else {
+        title += snap.nBitMode == 1 ? "open, bit-bang" : "open";
+    }
+    SetWindowTextA(hWnd, title.c_str());
+}
+
+void ReleaseMouseKey() {
+    if (g_window.nMouseKey < 0) return;
+    int line = g_window.nMouseKey;
+    g_window.nMouseKey = -1;
+    CPanelHost::Instance().SetKey(line, false);
+}
+
+LRESULT CALLBACK PanelWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_PAINT:
+            Paint(hWnd);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PANEL_CHANGED:
+            Retitle(hWnd);
+            InvalidateRect(hWnd, nullptr, FALSE);
+            return 0;
+        case WM_PANEL_KEY:
+            if (wParam < 4) CPanelHost::Instance().SetKey(static_cast<int>(wParam), lParam != 0);
+            return 0;
+        case WM_LBUTTONDOWN: {
+            int line =
+                KeyAt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+            if (line >= 0) {
+                ReleaseMouseKey();
+                g_window.nMouseKey = line;
+                SetCapture(hWnd);
+                CPanelHost::Instance().SetKey(line, true);
+            }
+            return 0;
+        }
+        case WM_LBUTTONUP:
+            ReleaseMouseKey();
+            if (GetCapture() == hWnd) ReleaseCapture();
+            return 0;
+        case WM_CAPTURECHANGED:
+            ReleaseMouseKey();
+            return 0;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+            if (wParam >= '1' && wParam <= '4') {
+                int line = static_cast<int>(wParam - '1');
+                bool bDown = msg == WM_KEYDOWN;
+                if (g_window.keyboardHeld[line] != bDown) {
+                    g_window.keyboardHeld[line] = bDown;
+                    CPanelHost::Instance().SetKey(line, bDown);
+                }
+                return 0;
+            }
+            break;
+        case WM_KILLFOCUS:
+            for (int line = 0; line < 4; ++line) {
+                if (g_window.keyboardHeld[line]) {
+                    g_window.keyboardHeld[line] = false;
+                    CPanelHost::Instance().SetKey(line, false);
+                }
+            }
+            break;
+        case WM_CLOSE:
+            // The panel stays plugged in as long as the program runs; closing
+            // its window only puts it out of the way.
+            ShowWindow(hWnd, SW_MINIMIZE);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcA(hWnd, msg, wParam, lParam);
+}
+
+DWORD WINAPI WindowThread(LPVOID) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = PanelWndProc;
+    wc.hInstance = g_window.hModule;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = kPanelWindowClass;
+    RegisterClassA(&wc);
+
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    RECT rc = {0, 0, kClientWidth, kClientHeight};
+    AdjustWindowRect(&rc, style, FALSE);
+    HWND hWnd = CreateWindowA(kPanelWindowClass, "Tavik emulated panel", style, CW_USEDEFAULT,
+                              CW_USEDEFAULT, rc.right - rc.left, rc.bottom - rc.top, nullptr,
+                              nullptr, g_window.hModule, nullptr);
+    if (hWnd) {
+        CPanelHost::Instance().SetWindow(hWnd);
+        Retitle(hWnd);
+        // Shown without taking the focus from the program that opened the panel.
+        ShowWindow(hWnd, SW_SHOWNOACTIVATE);
+    }
+    SetEvent(g_window.hReady);
+    if (!hWnd) return 1;
+
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}
+
+bool StartWindow(HMODULE hModule) {
+    // The thread runs to the end of the process, so this library must stay loaded.
+    HMODULE hPinned = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCSTR>(&WindowThread), &hPinned);
+    g_window.hModule = hModule;
+    g_window.hReady = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE hThread = CreateThread(nullptr, 0, WindowThread, nullptr, 0, nullptr);
+    if (!hThread) return false;
+    CloseHandle(hThread);
+    // Waits until the window can be found, so that whoever opened the panel can
+    // work its keys at once; the window's thread waits for nothing of ours.
+    WaitForSingleObject(g_window.hReady, 5000);
+    return true;
+}
+
+}  // namespace
+
+void EnsurePanelWindow(HMODULE hModule) {
+    static const bool bStarted = StartWindow(hModule);
+    (void)bStarted;
+}
+
+}  // namespace sim

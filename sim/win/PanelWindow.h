@@ -1,0 +1,14 @@
+// The emulated panel's window: the two rows of 16 cells as a person would see
+// them on the glass, and the four keys, which hold their line low while the
+// mouse (or keys 1-4 of the keyboard) holds them down. It runs on a thread of
+// its own with its own message loop, so it never waits for the program's thread.
+#pragma once
+
+#include <windows.h>
+
+namespace sim {
+
+// Opens the window on first use; later calls do nothing. hModule is this DLL.
+void EnsurePanelWindow(HMODULE hModule);
+
+}  // namespace sim

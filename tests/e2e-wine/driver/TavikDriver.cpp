@@ -1,0 +1,624 @@
+// Drives the real Tavik.exe as a user would, through Win32 only, and checks what
+// the user would see: the main dialog and its visibility, message boxes, the
+// tray icon, and the emulated panel (through the state file its FTD2XX.dll
+// writes). A scenario is a text file, one step per line:
+//
+//   env NAME VALUE          set NAME for the program (before start)
+//   env-avail-mb NAME USED  set NAME to this machine's memory in MB less USED, so
+//                           that the program, which measures used memory against
+//                           the machine's total, finds USED MB in use
+//   start                   start Tavik.exe from the current folder
+//   msgbox TEXT             a message box of the program appears with TEXT; press OK
+//   no-msgbox MS            no message box of the program appears for MS ms
+//   hidden | visible        the main dialog becomes hidden / visible
+//   stays-hidden MS         the main dialog stays hidden for MS ms
+//   tray dblclick|rdown|lclick|rup   the tray icon's callback message, with that mouse message
+//   key escape|enter        the key, pressed on the dialog
+//   close-button            the dialog's close button is clicked
+//   close-box               the caption's close box is clicked
+//   command ID              WM_COMMAND ID to the dialog
+//   exits                   the program ends
+//   tray-icon present|absent  the program's tray icon is shown / gone
+//   panel KEY VALUE         the emulated panel's state KEY (row0, row1, open, bitmode ...)
+//                           reaches VALUE
+//   panel-within MS KEY VALUE ... within MS ms
+//   panel-starts KEY PREFIX   ... reaches a value that starts with PREFIX
+//   panel-stays MS KEY VALUE  ... and keeps it for MS ms
+//   no-panel-state          the emulated panel was never opened
+//   panel-key N             key N of the emulated panel is pressed for 300 ms
+//   menu-key down|enter|escape  a key on the program's open popup menu
+//   no-menu                 the program has no popup menu open
+//   syscommand ID           WM_SYSCOMMAND ID to the dialog
+//   window CAPTION          a dialog of the program with CAPTION appears; press its OK
+//   forget-tray-icon        the shell forgets the program's tray icon, as a restarted
+//                           shell does
+//   taskbar-created         the shell's "TaskbarCreated" message, as after its restart
+//   pdh-log [LINE ...]      the test pdh.dll's log of opens, adds and closes is exactly LINEs
+//   sleep MS
+//
+// Words are separated by blanks; "a quoted word" may hold blanks. Every wait
+// gives up after a few seconds. The first failing step ends the run with exit
+// code 1 and what was seen; the program is then ended.
+//
+// "tavik-driver.exe warm-up" only starts wine's desktop, so that it is not
+// started later from a test whose output it would then hold open.
+#include <shellapi.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/win/PanelWindowProtocol.h"
+
+namespace {
+
+constexpr DWORD kWaitMs = 8000;
+constexpr DWORD kPollMs = 50;
+constexpr UINT WM_TRAYNOTIFY = WM_APP + 1;
+constexpr int kMessageBoxTextId = 0xFFFF;  // the static holding a message box's text
+
+std::wstring Widen(const std::string& s) {
+    if (s.empty()) return std::wstring();
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &w[0], n);
+    return w;
+}
+
+std::string Narrow(const std::wstring& w) {
+    if (w.empty()) return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr,
+                        nullptr);
+    return s;
+}
+
+std::wstring ClassOf(HWND hWnd) {
+    wchar_t sz[256];
+    int n = GetClassNameW(hWnd, sz, 256);
+    return std::wstring(sz, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+std::wstring TextOf(HWND hWnd) {
+    wchar_t sz[1024];
+    int n = GetWindowTextW(hWnd, sz, 1024);
+    return std::wstring(sz, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+DWORD ProcessOf(HWND hWnd) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hWnd, &pid);
+    return pid;
+}
+
+std::vector<HWND> TopLevelWindows() {
+    std::vector<HWND> windows;
+    EnumWindows(
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hWnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+std::vector<HWND> ChildWindows(HWND hParent) {
+    std::vector<HWND> windows;
+    EnumChildWindows(
+        hParent,
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hWnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+struct Failure {
+    std::string what;
+};
+
+// Splits a scenario line into words; "quoted words" keep their blanks.
+std::vector<std::string> SplitWords(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            ++i;
+        } else if (line[i] == '"') {
+            size_t end = line.find('"', i + 1);
+            if (end == std::string::npos) throw Failure{"unterminated quote"};
+            words.push_back(line.substr(i + 1, end - i - 1));
+            i = end + 1;
+        } else {
+            size_t end = line.find_first_of(" \t\r", i);
+            if (end == std::string::npos) end = line.size();
+            words.push_back(line.substr(i, end - i));
+            i = end;
+        }
+    }
+    return words;
+}
+
+int ToInt(const std::string& s) {
+    char* end = nullptr;
+    long n = std::strtol(s.c_str(), &end, 0);
+    if (s.empty() || *end) throw Failure{"not a number: " + s};
+    return static_cast<int>(n);
+}
+
+class CDriver {
+public:
+    CDriver() {
+        wchar_t sz[MAX_PATH];
+        DWORD n = GetCurrentDirectoryW(MAX_PATH, sz);
+        m_folder.assign(sz, n);
+        m_statePath = m_folder + L"\\panel-state.txt";
+        m_pdhLogPath = m_folder + L"\\pdh-log.txt";
+    }
+
+    ~CDriver() { EndProgram(); }
+    CDriver(const CDriver&) = delete;
+    CDriver& operator=(const CDriver&) = delete;
+
+    void Run(const std::vector<std::string>& w);
+
+    // What was seen, for a failure message.
+    std::string Situation();
+
+    void EndProgram() {
+        if (!m_pi.hProcess) return;
+        if (WaitForSingleObject(m_pi.hProcess, 0) != WAIT_OBJECT_0) {
+            TerminateProcess(m_pi.hProcess, 99);
+            WaitForSingleObject(m_pi.hProcess, 5000);
+        }
+        CloseHandle(m_pi.hProcess);
+        CloseHandle(m_pi.hThread);
+        m_pi = PROCESS_INFORMATION{};
+    }
+
+private:
+    bool Running() const {
+        return m_pi.hProcess && WaitForSingleObject(m_pi.hProcess, 0) != WAIT_OBJECT_0;
+    }
+
+    void RequireRunning() const {
+        if (!m_pi.hProcess) throw Failure{"the program was not started"};
+        if (!Running()) {
+            DWORD code = 0;
+            GetExitCodeProcess(m_pi.hProcess, &code);
+            throw Failure{"the program ended (exit code " + std::to_string(code) + ")"};
+        }
+    }
+
+    template <typename Pred>
+    bool WaitFor(Pred pred, DWORD nMs = kWaitMs, bool bNeedRunning = true) {
+        DWORD start = GetTickCount();
+        for (;;) {
+            if (bNeedRunning) RequireRunning();
+            if (pred()) return true;
+            if (GetTickCount() - start >= nMs) return false;
+            Sleep(kPollMs);
+        }
+    }
+
+    template <typename Pred>
+    bool HoldsFor(Pred pred, DWORD nMs) {
+        DWORD start = GetTickCount();
+        for (;;) {
+            RequireRunning();
+            if (!pred()) return false;
+            if (GetTickCount() - start >= nMs) return true;
+            Sleep(kPollMs);
+        }
+    }
+
+    bool IsMessageBox(HWND hWnd) const {
+        return ClassOf(hWnd) == L"#32770" && GetDlgItem(hWnd, kMessageBoxTextId) != nullptr;
+    }
+
+    HWND FindMainDialog() const {
+        for (HWND hWnd : TopLevelWindows()) {
+            if (ProcessOf(hWnd) == m_pi.dwProcessId && ClassOf(hWnd) == L"#32770" &&
+                TextOf(hWnd) == L"Tavik" && !IsMessageBox(hWnd)) {
+                return hWnd;
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<HWND> MessageBoxes() const {
+        std::vector<HWND> boxes;
+        for (HWND hWnd : TopLevelWindows()) {
+            if (ProcessOf(hWnd) == m_pi.dwProcessId && IsWindowVisible(hWnd) &&
+                IsMessageBox(hWnd)) {
+                boxes.push_back(hWnd);
+            }
+        }
+        return boxes;
+    }
+
+    HWND Dialog() {
+        if (!m_hDialog || !IsWindow(m_hDialog)) m_hDialog = FindMainDialog();
+        if (!m_hDialog) throw Failure{"no main dialog"};
+        return m_hDialog;
+    }
+
+    HWND PanelWindow() const {
+        for (HWND hWnd : TopLevelWindows()) {
+            if (ProcessOf(hWnd) == m_pi.dwProcessId &&
+                ClassOf(hWnd) == Widen(sim::kPanelWindowClass)) {
+                return hWnd;
+            }
+        }
+        return nullptr;
+    }
+
+    // Wine draws tray icons without a system tray as child windows of its own
+    // stand-alone tray window, one per icon.
+    static int TrayIconCount() {
+        int n = 0;
+        for (HWND hTray : TopLevelWindows()) {
+            if (ClassOf(hTray) != L"__winex11_standalone_tray") continue;
+            for (HWND hIcon : ChildWindows(hTray)) {
+                if (ClassOf(hIcon) == L"__winex11_tray_icon" && IsWindowVisible(hIcon)) ++n;
+            }
+        }
+        return n;
+    }
+
+    HWND PopupMenu() const {
+        for (HWND hWnd : TopLevelWindows()) {
+            if (ProcessOf(hWnd) == m_pi.dwProcessId && ClassOf(hWnd) == L"#32768" &&
+                IsWindowVisible(hWnd)) {
+                return hWnd;
+            }
+        }
+        return nullptr;
+    }
+
+    HWND DialogWithCaption(const std::wstring& caption) const {
+        for (HWND hWnd : TopLevelWindows()) {
+            if (ProcessOf(hWnd) == m_pi.dwProcessId && ClassOf(hWnd) == L"#32770" &&
+                IsWindowVisible(hWnd) && TextOf(hWnd) == caption) {
+                return hWnd;
+            }
+        }
+        return nullptr;
+    }
+
+    std::map<std::string, std::string> PanelState() const {
+        std::map<std::string, std::string> state;
+        HANDLE hFile = CreateFileW(m_statePath.c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (hFile == INVALID_HANDLE_VALUE) return state;
+        std::string text;
+        char buf[4096];
+        DWORD n = 0;
+        while (ReadFile(hFile, buf, sizeof buf, &n, nullptr) && n > 0) text.append(buf, n);
+        CloseHandle(hFile);
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            size_t eq = line.find('=');
+            if (eq != std::string::npos) state[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        return state;
+    }
+
+    bool PanelHas(const std::string& key, const std::string& value) const {
+        std::map<std::string, std::string> state = PanelState();
+        auto it = state.find(key);
+        return it != state.end() && it->second == value;
+    }
+
+    std::vector<std::string> PdhLog() const {
+        std::vector<std::string> lines;
+        std::ifstream in(Narrow(m_pdhLogPath));
+        std::string line;
+        while (std::getline(in, line)) lines.push_back(line);
+        return lines;
+    }
+
+    void Start();
+    void PostKey(WPARAM vk);
+
+    std::wstring m_folder, m_statePath, m_pdhLogPath;
+    PROCESS_INFORMATION m_pi{};
+    HWND m_hDialog = nullptr;
+    int m_nTrayIconsBefore = 0;
+};
+
+void CDriver::Start() {
+    if (m_pi.hProcess) throw Failure{"started twice"};
+    DeleteFileW(m_statePath.c_str());
+    DeleteFileW(m_pdhLogPath.c_str());
+    SetEnvironmentVariableW(Widen(sim::kStateFileVariable).c_str(), m_statePath.c_str());
+    SetEnvironmentVariableW(L"TAVIK_TEST_PDH_LOG", m_pdhLogPath.c_str());
+    m_nTrayIconsBefore = TrayIconCount();
+
+    std::wstring exe = m_folder + L"\\Tavik.exe";
+    std::wstring cmdLine = L"\"" + exe + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    if (!CreateProcessW(exe.c_str(), &cmdLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        m_folder.c_str(), &si, &m_pi)) {
+        m_pi = PROCESS_INFORMATION{};
+        throw Failure{"cannot start " + Narrow(exe) + " (error " + std::to_string(GetLastError()) +
+                      ")"};
+    }
+    if (!WaitFor([&] { return FindMainDialog() != nullptr; })) throw Failure{"no main dialog"};
+    m_hDialog = FindMainDialog();
+}
+
+void CDriver::PostKey(WPARAM vk) {
+    HWND hDialog = Dialog();
+    // The key goes where the keyboard would send it: the focused control.
+    GUITHREADINFO gti{};
+    gti.cbSize = sizeof gti;
+    HWND hTarget = hDialog;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(hDialog, nullptr), &gti) && gti.hwndFocus &&
+        (gti.hwndFocus == hDialog || IsChild(hDialog, gti.hwndFocus))) {
+        hTarget = gti.hwndFocus;
+    }
+    UINT scan = MapVirtualKeyW(static_cast<UINT>(vk), MAPVK_VK_TO_VSC);
+    PostMessageW(hTarget, WM_KEYDOWN, vk, 1 | (static_cast<LPARAM>(scan) << 16));
+    PostMessageW(hTarget, WM_KEYUP, vk,
+                 1 | (static_cast<LPARAM>(scan) << 16) | (1LL << 30) | (1LL << 31));
+}
+
+void CDriver::Run(const std::vector<std::string>& w) {
+    const std::string& verb = w[0];
+    auto need = [&](size_t n) {
+        if (w.size() != n + 1) throw Failure{verb + " takes " + std::to_string(n) + " words"};
+    };
+
+    if (verb == "env") {
+        need(2);
+        SetEnvironmentVariableW(Widen(w[1]).c_str(), Widen(w[2]).c_str());
+    } else if (verb == "env-avail-mb") {
+        need(2);
+        MEMORYSTATUSEX status{};
+        status.dwLength = sizeof status;
+        if (!GlobalMemoryStatusEx(&status)) throw Failure{"no memory status"};
+        long long nTotalMB = static_cast<long long>(status.ullTotalPhys / (1024 * 1024));
+        SetEnvironmentVariableW(Widen(w[1]).c_str(),
+                                std::to_wstring(nTotalMB - ToInt(w[2])).c_str());
+    } else if (verb == "start") {
+        need(0);
+        Start();
+    } else if (verb == "msgbox") {
+        need(1);
+        if (!WaitFor([&] { return !MessageBoxes().empty(); })) throw Failure{"no message box"};
+        std::vector<HWND> boxes = MessageBoxes();
+        if (boxes.size() != 1) {
+            throw Failure{std::to_string(boxes.size()) + " message boxes at once"};
+        }
+        std::wstring text = TextOf(GetDlgItem(boxes[0], kMessageBoxTextId));
+        if (text != Widen(w[1])) throw Failure{"the message box says \"" + Narrow(text) + "\""};
+        PostMessageW(boxes[0], WM_COMMAND, IDOK, 0);
+        HWND hBox = boxes[0];
+        if (!WaitFor([&] { return !IsWindow(hBox) || !IsWindowVisible(hBox); })) {
+            throw Failure{"the message box does not go away"};
+        }
+    } else if (verb == "no-msgbox") {
+        need(1);
+        if (!HoldsFor([&] { return MessageBoxes().empty(); }, static_cast<DWORD>(ToInt(w[1])))) {
+            throw Failure{"a message box: \"" +
+                          Narrow(TextOf(GetDlgItem(MessageBoxes()[0], kMessageBoxTextId))) + "\""};
+        }
+    } else if (verb == "hidden" || verb == "visible") {
+        need(0);
+        bool bWantVisible = verb == "visible";
+        if (!WaitFor([&] { return (IsWindowVisible(Dialog()) != FALSE) == bWantVisible; })) {
+            throw Failure{"the main dialog is not " + verb};
+        }
+    } else if (verb == "stays-hidden") {
+        need(1);
+        if (!HoldsFor([&] { return !IsWindowVisible(Dialog()); },
+                      static_cast<DWORD>(ToInt(w[1])))) {
+            throw Failure{"the main dialog became visible"};
+        }
+    } else if (verb == "tray") {
+        need(1);
+        static const std::map<std::string, UINT> kMouse = {{"dblclick", WM_LBUTTONDBLCLK},
+                                                           {"rdown", WM_RBUTTONDOWN},
+                                                           {"lclick", WM_LBUTTONDOWN},
+                                                           {"rup", WM_RBUTTONUP}};
+        auto it = kMouse.find(w[1]);
+        if (it == kMouse.end()) throw Failure{"no such mouse message: " + w[1]};
+        PostMessageW(Dialog(), WM_TRAYNOTIFY, 0, static_cast<LPARAM>(it->second));
+    } else if (verb == "key") {
+        need(1);
+        if (w[1] == "escape") {
+            PostKey(VK_ESCAPE);
+        } else if (w[1] == "enter") {
+            PostKey(VK_RETURN);
+        } else {
+            throw Failure{"no such key: " + w[1]};
+        }
+    } else if (verb == "close-button") {
+        need(0);
+        HWND hButton = GetDlgItem(Dialog(), IDCANCEL);
+        if (!hButton) throw Failure{"the dialog has no close button"};
+        PostMessageW(hButton, BM_CLICK, 0, 0);
+    } else if (verb == "close-box") {
+        need(0);
+        PostMessageW(Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (verb == "command") {
+        need(1);
+        PostMessageW(Dialog(), WM_COMMAND, static_cast<WPARAM>(ToInt(w[1])), 0);
+    } else if (verb == "exits") {
+        need(0);
+        if (!m_pi.hProcess) throw Failure{"the program was not started"};
+        if (WaitForSingleObject(m_pi.hProcess, kWaitMs) != WAIT_OBJECT_0) {
+            throw Failure{"the program does not end"};
+        }
+    } else if (verb == "tray-icon") {
+        need(1);
+        int nWant = m_nTrayIconsBefore + (w[1] == "present" ? 1 : 0);
+        if (w[1] != "present" && w[1] != "absent") throw Failure{"present or absent"};
+        if (!WaitFor([&] { return TrayIconCount() == nWant; }, kWaitMs, false)) {
+            throw Failure{"tray icons: " + std::to_string(TrayIconCount()) + ", expected " +
+                          std::to_string(nWant)};
+        }
+    } else if (verb == "panel") {
+        need(2);
+        if (!WaitFor([&] { return PanelHas(w[1], w[2]); }, kWaitMs, false)) {
+            throw Failure{"the panel's " + w[1] + " is not \"" + w[2] + "\""};
+        }
+    } else if (verb == "panel-starts") {
+        need(2);
+        if (!WaitFor([&] { return PanelState()[w[1]].compare(0, w[2].size(), w[2]) == 0; }, kWaitMs,
+                     false)) {
+            throw Failure{"the panel's " + w[1] + " does not start with \"" + w[2] + "\""};
+        }
+    } else if (verb == "panel-within") {
+        need(3);
+        if (!WaitFor([&] { return PanelHas(w[2], w[3]); }, static_cast<DWORD>(ToInt(w[1])))) {
+            throw Failure{"the panel's " + w[2] + " is not \"" + w[3] + "\" within " + w[1] +
+                          " ms"};
+        }
+    } else if (verb == "panel-stays") {
+        need(3);
+        if (!HoldsFor([&] { return PanelHas(w[2], w[3]); }, static_cast<DWORD>(ToInt(w[1])))) {
+            throw Failure{"the panel's " + w[2] + " is not \"" + w[3] + "\" throughout"};
+        }
+    } else if (verb == "no-panel-state") {
+        need(0);
+        if (GetFileAttributesW(m_statePath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            throw Failure{"the emulated panel was opened"};
+        }
+    } else if (verb == "panel-key") {
+        need(1);
+        int nLine = ToInt(w[1]);
+        HWND hPanel = PanelWindow();
+        if (!hPanel) throw Failure{"no emulated panel window"};
+        SendMessageW(hPanel, sim::WM_PANEL_KEY, static_cast<WPARAM>(nLine), 1);
+        // Held over a few of the program's key polls, as a finger would.
+        Sleep(300);
+        SendMessageW(hPanel, sim::WM_PANEL_KEY, static_cast<WPARAM>(nLine), 0);
+    } else if (verb == "menu-key") {
+        need(1);
+        static const std::map<std::string, WPARAM> kKeys = {
+            {"down", VK_DOWN}, {"enter", VK_RETURN}, {"escape", VK_ESCAPE}};
+        auto it = kKeys.find(w[1]);
+        if (it == kKeys.end()) throw Failure{"no such key: " + w[1]};
+        if (!WaitFor([&] { return PopupMenu() != nullptr; })) throw Failure{"no popup menu"};
+        // The menu's own loop reads the keyboard of the program's thread.
+        HWND hMenu = PopupMenu();
+        PostMessageW(hMenu, WM_KEYDOWN, it->second, 1);
+        PostMessageW(hMenu, WM_KEYUP, it->second, 1 | (1LL << 30) | (1LL << 31));
+    } else if (verb == "no-menu") {
+        need(0);
+        if (!WaitFor([&] { return PopupMenu() == nullptr; }, kWaitMs, false)) {
+            throw Failure{"a popup menu stays open"};
+        }
+    } else if (verb == "syscommand") {
+        need(1);
+        PostMessageW(Dialog(), WM_SYSCOMMAND, static_cast<WPARAM>(ToInt(w[1])), 0);
+    } else if (verb == "window") {
+        need(1);
+        std::wstring caption = Widen(w[1]);
+        if (!WaitFor([&] { return DialogWithCaption(caption) != nullptr; })) {
+            throw Failure{"no window \"" + w[1] + "\""};
+        }
+        HWND hWnd = DialogWithCaption(caption);
+        PostMessageW(hWnd, WM_COMMAND, IDOK, 0);
+        if (!WaitFor([&] { return !IsWindow(hWnd) || !IsWindowVisible(hWnd); })) {
+            throw Failure{"the window \"" + w[1] + "\" does not go away"};
+        }
+    } else if (verb == "forget-tray-icon") {
+        need(0);
+        // The shell knows an icon by its window and id, whoever asks.
+        NOTIFYICONDATAW nid{};
+        nid.cbSize = NOTIFYICONDATAW_V1_SIZE;
+        nid.hWnd = Dialog();
+        nid.uID = 0;
+        if (!Shell_NotifyIconW(NIM_DELETE, &nid)) throw Failure{"the shell has no such icon"};
+    } else if (verb == "taskbar-created") {
+        need(0);
+        UINT msg = RegisterWindowMessageW(L"TaskbarCreated");
+        PostMessageW(Dialog(), msg, 0, 0);
+    } else if (verb == "pdh-log") {
+        std::vector<std::string> want(w.begin() + 1, w.end());
+        if (PdhLog() != want) throw Failure{"the PDH log differs"};
+    } else if (verb == "sleep") {
+        need(1);
+        Sleep(static_cast<DWORD>(ToInt(w[1])));
+    } else {
+        throw Failure{"unknown step: " + verb};
+    }
+}
+
+std::string CDriver::Situation() {
+    std::string s;
+    if (m_pi.hProcess) {
+        s += Running() ? "  program: running\n" : "  program: ended\n";
+        HWND hDialog = FindMainDialog();
+        s += std::string("  main dialog: ") +
+             (hDialog ? (IsWindowVisible(hDialog) ? "visible" : "hidden") : "none") + "\n";
+        for (HWND hBox : MessageBoxes()) {
+            s += "  message box: \"" + Narrow(TextOf(GetDlgItem(hBox, kMessageBoxTextId))) + "\"\n";
+        }
+    }
+    s += "  tray icons: " + std::to_string(TrayIconCount()) + "\n";
+    std::map<std::string, std::string> state = PanelState();
+    if (state.empty()) s += "  panel: no state\n";
+    for (const auto& kv : state) s += "  panel " + kv.first + "=\"" + kv.second + "\"\n";
+    for (const std::string& line : PdhLog()) s += "  pdh: " + line + "\n";
+    return s;
+}
+
+int WarmUp() {
+    // Any window makes wine start its desktop process.
+    HWND hWnd =
+        CreateWindowW(L"STATIC", L"warm-up", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (hWnd) DestroyWindow(hWnd);
+    return hWnd ? 0 : 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc == 2 && std::wstring(argv[1]) == L"warm-up") return WarmUp();
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tavik-driver SCENARIO | warm-up\n");
+        return 2;
+    }
+    std::ifstream in(Narrow(argv[1]));
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", Narrow(argv[1]).c_str());
+        return 2;
+    }
+
+    CDriver driver;
+    std::string line;
+    int nLine = 0;
+    while (std::getline(in, line)) {
+        ++nLine;
+        std::vector<std::string> words;
+        try {
+            words = SplitWords(line);
+            if (words.empty() || words[0][0] == '#') continue;
+            std::printf("%3d: %s\n", nLine, line.c_str());
+            driver.Run(words);
+        } catch (const Failure& f) {
+            std::printf("FAILED at line %d: %s\n%s", nLine, f.what.c_str(),
+                        driver.Situation().c_str());
+            driver.EndProgram();
+            return 1;
+        }
+    }
+    std::printf("PASSED\n");
+    return 0;
+}

@@ -1,0 +1,223 @@
+// pdh.dll for the end-to-end tests: the five PDH calls the program makes, with
+// figures chosen by the test instead of measured (wine's PDH has no memory or
+// disk counters). It keeps PDH's documented rules that the program relies on:
+// the English counter paths, a status for every call, and rate counters that
+// have a value only from their second collection on.
+//
+// Environment:
+//   TAVIK_TEST_PDH_CPU, TAVIK_TEST_PDH_MEM_MB, TAVIK_TEST_PDH_DISK_BPS
+//       the processor load (percent), available memory (MB), disk bytes/s
+//   TAVIK_TEST_PDH_FAIL_OPEN=STATUS         PdhOpenQueryA fails with STATUS (hex)
+//   TAVIK_TEST_PDH_FAIL_ADD=NAME:STATUS     adding counter NAME (cpu, mem, disk)
+//                                           fails with STATUS (hex)
+//   TAVIK_TEST_PDH_LOG=FILE                 every open, add and close is appended
+//                                           to FILE, one line each
+#include <pdh.h>
+#include <pdhmsg.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct CounterKind {
+    const char* pszName;  // as the environment names it
+    const char* pszPath;
+    const char* pszValueVariable;
+    bool bRate;  // needs two collections before it has a value
+};
+
+const CounterKind kKinds[] = {
+    {"cpu", "\\Processor(_Total)\\% Processor Time", "TAVIK_TEST_PDH_CPU", true},
+    {"mem", "\\Memory\\Available MBytes", "TAVIK_TEST_PDH_MEM_MB", false},
+    {"disk", "\\PhysicalDisk(_Total)\\Disk Bytes/sec", "TAVIK_TEST_PDH_DISK_BPS", true},
+};
+
+constexpr DWORD kQueryMagic = 0x51756572;    // "Quer"
+constexpr DWORD kCounterMagic = 0x436e7472;  // "Cntr"
+
+struct Query;
+
+struct Counter {
+    DWORD dwMagic = kCounterMagic;
+    const CounterKind* pKind = nullptr;
+    Query* pQuery = nullptr;
+    Counter* pNext = nullptr;
+};
+
+struct Query {
+    DWORD dwMagic = kQueryMagic;
+    Counter* pCounters = nullptr;
+    int nCollections = 0;
+};
+
+CRITICAL_SECTION g_lock;
+
+class CLock {
+public:
+    CLock() { EnterCriticalSection(&g_lock); }
+    ~CLock() { LeaveCriticalSection(&g_lock); }
+    CLock(const CLock&) = delete;
+    CLock& operator=(const CLock&) = delete;
+};
+
+std::string Environment(const char* pszName) {
+    char szValue[1024];
+    DWORD n = GetEnvironmentVariableA(pszName, szValue, sizeof szValue);
+    return n > 0 && n < sizeof szValue ? std::string(szValue, n) : std::string();
+}
+
+PDH_STATUS ParseStatus(const std::string& text) {
+    return static_cast<PDH_STATUS>(std::strtoul(text.c_str(), nullptr, 16));
+}
+
+void Log(const std::string& line) {
+    std::string path = Environment("TAVIK_TEST_PDH_LOG");
+    if (path.empty()) return;
+    FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f) return;
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+}
+
+std::string Hex(DWORD dw) {
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "%08lx", static_cast<unsigned long>(dw));
+    return sz;
+}
+
+const CounterKind* KindOfPath(LPCSTR pszPath) {
+    for (const CounterKind& kind : kKinds) {
+        if (lstrcmpiA(kind.pszPath, pszPath) == 0) return &kind;
+    }
+    return nullptr;
+}
+
+Query* AsQuery(PDH_HQUERY hQuery) {
+    Query* pQuery = static_cast<Query*>(hQuery);
+    return pQuery && pQuery->dwMagic == kQueryMagic ? pQuery : nullptr;
+}
+
+Counter* AsCounter(PDH_HCOUNTER hCounter) {
+    Counter* pCounter = static_cast<Counter*>(hCounter);
+    return pCounter && pCounter->dwMagic == kCounterMagic ? pCounter : nullptr;
+}
+
+}  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID /*pReserved*/) {
+    if (dwReason == DLL_PROCESS_ATTACH) {
+        InitializeCriticalSection(&g_lock);
+        DisableThreadLibraryCalls(hInstance);
+    }
+    return TRUE;
+}
+
+extern "C" {
+
+PDH_STATUS WINAPI PdhOpenQueryA(LPCSTR szDataSource, DWORD_PTR /*dwUserData*/,
+                                PDH_HQUERY* phQuery) {
+    CLock lock;
+    if (!phQuery) return PDH_INVALID_ARGUMENT;
+    // Only the real-time source is served; a log file is not.
+    if (szDataSource) return PDH_INVALID_ARGUMENT;
+    std::string fail = Environment("TAVIK_TEST_PDH_FAIL_OPEN");
+    if (!fail.empty()) {
+        PDH_STATUS status = ParseStatus(fail);
+        Log("open " + Hex(status));
+        return status;
+    }
+    *phQuery = new Query;
+    Log("open " + Hex(ERROR_SUCCESS));
+    return ERROR_SUCCESS;
+}
+
+PDH_STATUS WINAPI PdhAddCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath,
+                                 DWORD_PTR /*dwUserData*/, PDH_HCOUNTER* phCounter) {
+    CLock lock;
+    Query* pQuery = AsQuery(hQuery);
+    PDH_STATUS status = ERROR_SUCCESS;
+    const CounterKind* pKind = nullptr;
+    if (!pQuery) {
+        status = PDH_INVALID_HANDLE;
+    } else if (!szFullCounterPath || !phCounter) {
+        status = PDH_INVALID_ARGUMENT;
+    } else if (!(pKind = KindOfPath(szFullCounterPath))) {
+        status = PDH_CSTATUS_NO_OBJECT;
+    } else {
+        std::string fail = Environment("TAVIK_TEST_PDH_FAIL_ADD");
+        std::string::size_type colon = fail.find(':');
+        if (colon != std::string::npos && fail.compare(0, colon, pKind->pszName) == 0) {
+            status = ParseStatus(fail.substr(colon + 1));
+        }
+    }
+    Log(std::string("add ") + (szFullCounterPath ? szFullCounterPath : "(null)") + " " +
+        Hex(status));
+    if (status != ERROR_SUCCESS) return status;
+
+    Counter* pCounter = new Counter;
+    pCounter->pKind = pKind;
+    pCounter->pQuery = pQuery;
+    pCounter->pNext = pQuery->pCounters;
+    pQuery->pCounters = pCounter;
+    *phCounter = pCounter;
+    return ERROR_SUCCESS;
+}
+
+PDH_STATUS WINAPI PdhCollectQueryData(PDH_HQUERY hQuery) {
+    CLock lock;
+    Query* pQuery = AsQuery(hQuery);
+    if (!pQuery) return PDH_INVALID_HANDLE;
+    if (!pQuery->pCounters) return PDH_NO_DATA;
+    ++pQuery->nCollections;
+    return ERROR_SUCCESS;
+}
+
+PDH_STATUS WINAPI PdhGetFormattedCounterValue(PDH_HCOUNTER hCounter, DWORD dwFormat,
+                                              LPDWORD lpdwType, PPDH_FMT_COUNTERVALUE pValue) {
+    CLock lock;
+    Counter* pCounter = AsCounter(hCounter);
+    if (!pCounter) return PDH_INVALID_HANDLE;
+    if (!pValue) return PDH_INVALID_ARGUMENT;
+    if (lpdwType) *lpdwType = 0;
+    int nNeeded = pCounter->pKind->bRate ? 2 : 1;
+    if (pCounter->pQuery->nCollections < nNeeded) {
+        // The record's value is left as it was, as PDH leaves it.
+        pValue->CStatus = PDH_CSTATUS_INVALID_DATA;
+        return PDH_INVALID_DATA;
+    }
+    long nValue = std::strtol(Environment(pCounter->pKind->pszValueVariable).c_str(), nullptr, 10);
+    pValue->CStatus = PDH_CSTATUS_VALID_DATA;
+    if (dwFormat & PDH_FMT_LONG) {
+        pValue->longValue = nValue;
+    } else if (dwFormat & PDH_FMT_DOUBLE) {
+        pValue->doubleValue = nValue;
+    } else if (dwFormat & PDH_FMT_LARGE) {
+        pValue->largeValue = nValue;
+    } else {
+        return PDH_INVALID_ARGUMENT;
+    }
+    return ERROR_SUCCESS;
+}
+
+PDH_STATUS WINAPI PdhCloseQuery(PDH_HQUERY hQuery) {
+    CLock lock;
+    Query* pQuery = AsQuery(hQuery);
+    if (!pQuery) return PDH_INVALID_HANDLE;
+    Counter* pCounter = pQuery->pCounters;
+    while (pCounter) {
+        Counter* pNext = pCounter->pNext;
+        pCounter->dwMagic = 0;
+        delete pCounter;
+        pCounter = pNext;
+    }
+    pQuery->dwMagic = 0;
+    delete pQuery;
+    Log("close");
+    return ERROR_SUCCESS;
+}
+
+}  // extern "C"

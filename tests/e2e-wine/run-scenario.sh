@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs one end-to-end scenario under the shared wine session: a fresh folder
+# with the program and the libraries the scenario gives it, then the driver.
+#
+#   run-scenario.sh SESSION_DIR WORK_DIR SCENARIO DRIVER FILE...
+#
+# Fails when the driver does not report success, or when wine reports a crash
+# or a call it does not implement: an exit code alone proves nothing under wine.
+set -uo pipefail
+
+session=$1
+work=$2
+scenario=$3
+driver=$4
+shift 4
+
+if [ ! -s "$session/display" ]; then
+    echo "The wine session is not running (no display in $session)." >&2
+    exit 1
+fi
+
+rm -rf "$work"
+mkdir -p "$work"
+cp "$@" "$work/"
+cp "$scenario" "$work/scenario.txt"
+
+export WINEPREFIX=$session/prefix
+export WINEARCH=win64
+export DISPLAY
+DISPLAY=$(cat "$session/display")
+export LANG=ja_JP.UTF-8
+unset LC_ALL
+# Our pdh.dll from the program's folder, not wine's own.
+export WINEDLLOVERRIDES="pdh=n,b"
+export WINEDEBUG=fixme-all
+
+cd "$work" || exit 1
+wine "$driver" scenario.txt 2>&1 | tee output.txt
+status=${PIPESTATUS[0]}
+
+if grep -qE 'Unhandled exception|unimplemented function|starting debugger' output.txt; then
+    echo "wine reported a crash or an unimplemented call" >&2
+    exit 1
+fi
+if [ "$status" -ne 0 ] || ! grep -q '^PASSED' output.txt; then
+    exit 1
+fi
