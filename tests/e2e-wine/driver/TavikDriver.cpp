@@ -42,8 +42,10 @@
 //
 // "tavik-driver.exe warm-up" only starts wine's desktop, so that it is not
 // started later from a test whose output it would then hold open.
-#include <shellapi.h>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>  // needs windows.h first
+// clang-format on
 
 #include <cstdio>
 #include <cstdlib>
