@@ -14,7 +14,7 @@
 // On a test clock (SetClockForTesting) the loop never blocks: it moves the
 // clock on to the next timer instead, or by a second when no timer runs.
 //
-// SIGINT and SIGTERM, while a modal loop runs, become the exit command:
+// SIGINT and SIGTERM, while AfxRunApp or a modal loop runs, become the exit command:
 // WM_COMMAND ID_APP_EXIT to the application's main window (the outermost modal
 // dialog when there is no main window), through its message map, so the
 // program leaves by its normal path.
