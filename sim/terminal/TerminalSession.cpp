@@ -11,6 +11,10 @@
 
 namespace sim {
 
+namespace {
+constexpr int kHousekeepingSeconds = 10;
+}
+
 CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
     : m_panel(panel),
       m_fdIn(fdIn),
@@ -32,19 +36,29 @@ CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
         m_nReleaseWatch = tavik::AfxWatchInput(m_fdRelease, [this] { OnReleaseTimer(); });
     }
     m_nInputWatch = tavik::AfxWatchInput(m_fdIn, [this] { OnInput(); });
+
+    m_fdHousekeeping = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_fdHousekeeping >= 0) {
+        itimerspec every{};
+        every.it_value.tv_sec = kHousekeepingSeconds;
+        every.it_interval.tv_sec = kHousekeepingSeconds;
+        timerfd_settime(m_fdHousekeeping, 0, &every, nullptr);
+        m_nHousekeepingWatch = tavik::AfxWatchInput(m_fdHousekeeping, [this] { OnHousekeeping(); });
+    }
 }
 
 CTerminalSession::~CTerminalSession() {
     Finish();
     if (m_fdRedraw >= 0) close(m_fdRedraw);
     if (m_fdRelease >= 0) close(m_fdRelease);
+    if (m_fdHousekeeping >= 0) close(m_fdHousekeeping);
 }
 
 void CTerminalSession::Finish() {
     if (m_bFinished) return;
     m_bFinished = true;
     m_panel.SetChangeListener(nullptr);
-    for (int* pWatch : {&m_nInputWatch, &m_nRedrawWatch, &m_nReleaseWatch}) {
+    for (int* pWatch : {&m_nInputWatch, &m_nRedrawWatch, &m_nReleaseWatch, &m_nHousekeepingWatch}) {
         if (*pWatch != 0) tavik::AfxUnwatchInput(*pWatch);
         *pWatch = 0;
     }
@@ -110,6 +124,13 @@ void CTerminalSession::OnReleaseTimer() {
     ssize_t n = read(m_fdRelease, &nExpired, sizeof nExpired);
     (void)n;
     ArmReleaseTimer(m_keys.Advance(timeGetTime()));
+}
+
+void CTerminalSession::OnHousekeeping() {
+    uint64_t nExpired = 0;
+    ssize_t n = read(m_fdHousekeeping, &nExpired, sizeof nExpired);
+    (void)n;
+    m_panel.ClearCalls();
 }
 
 void CTerminalSession::ArmReleaseTimer(int nMs) {

@@ -1,0 +1,72 @@
+// The cost of one redraw in tavik-sim: the refresh tick of the CPU and memory
+// page (counters sampled from this machine's /proc, the page written through
+// the panel driver into the emulated panel), and the terminal picture drawn
+// from it, in place and as plain lines.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "panel/LcdPanel.h"
+#include "sim/EmulatedPanel.h"
+#include "sim/terminal/TerminalView.h"
+#include "status/StatusPages.h"
+#include "status/SystemCounters.h"
+
+namespace {
+
+struct CpuMemPage {
+    CpuMemPage() {
+        lcd.Open(0);
+        counters.OpenCounters();
+        pages.DefineGlyphs();
+        pages.m_nPage = PAGE_CPU_MEM;
+        pages.OnTimer(TIMER_REFRESH);
+    }
+    ~CpuMemPage() {
+        counters.CloseCounters();
+        lcd.Close();
+    }
+    sim::CEmulatedPanel panel;
+    tavik::CScopedD2xxBackend backend{&panel};
+    CLcdPanel lcd;
+    CSystemCounters counters;
+    CStatusPages pages{lcd, counters};
+};
+
+void BM_RefreshTick(benchmark::State& state) {
+    CpuMemPage page;
+    for (auto _ : state) page.pages.OnTimer(TIMER_REFRESH);
+}
+BENCHMARK(BM_RefreshTick);
+
+// The same tick on the title page: the panel's writes without the counters.
+void BM_TitleRefreshTick(benchmark::State& state) {
+    CpuMemPage page;
+    page.pages.m_nPage = PAGE_TITLE;
+    page.pages.OnTimer(TIMER_REFRESH);
+    for (auto _ : state) page.pages.OnTimer(TIMER_REFRESH);
+}
+BENCHMARK(BM_TitleRefreshTick);
+
+void BM_TerminalRedraw(benchmark::State& state) {
+    CpuMemPage page;
+    size_t nBytes = 0;
+    const auto style =
+        state.range(0) == 0 ? sim::CTerminalView::Style::Ansi : sim::CTerminalView::Style::Plain;
+    sim::CTerminalView view(page.panel, style, [&](const std::string& s) { nBytes += s.size(); });
+    view.Refresh();
+    int n = 0;
+    for (auto _ : state) {
+        // A changed figure each time, as a second's redraw brings.
+        page.lcd.Locate(4, 0);
+        page.lcd.WriteString((++n & 1) ? " 12%" : " 13%");
+        view.Refresh();
+    }
+    state.counters["bytes"] =
+        benchmark::Counter(static_cast<double>(nBytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TerminalRedraw)->Arg(0)->Arg(1)->ArgNames({"plain"});
+
+}  // namespace
+
+BENCHMARK_MAIN();
