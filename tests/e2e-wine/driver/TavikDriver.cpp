@@ -33,7 +33,9 @@
 //   forget-tray-icon        the shell forgets the program's tray icon, as a restarted
 //                           shell does
 //   taskbar-created         the shell's "TaskbarCreated" message, as after its restart
+//   panel-keyboard N        the same through the panel window's keyboard keys (1-4)
 //   pdh-log [LINE ...]      the test pdh.dll's log of opens, adds and closes is exactly LINEs
+//   snapshot FILE           the emulated panel's window as it is on screen, to a BMP file
 //   sleep MS
 //
 // Words are separated by blanks; "a quoted word" may hold blanks. Every wait
@@ -121,6 +123,51 @@ std::vector<HWND> ChildWindows(HWND hParent) {
         },
         reinterpret_cast<LPARAM>(&windows));
     return windows;
+}
+
+// Copies what the screen shows of hWnd into a 24-bit BMP file.
+bool SaveWindowImage(HWND hWnd, const std::wstring& path) {
+    RECT rc;
+    if (!GetWindowRect(hWnd, &rc)) return false;
+    int width = rc.right - rc.left;
+    int height = rc.bottom - rc.top;
+    int stride = (width * 3 + 3) & ~3;
+    BITMAPINFOHEADER bih{};
+    bih.biSize = sizeof bih;
+    bih.biWidth = width;
+    bih.biHeight = height;  // bottom-up, as BMP files hold it
+    bih.biPlanes = 1;
+    bih.biBitCount = 24;
+    bih.biCompression = BI_RGB;
+    bih.biSizeImage = static_cast<DWORD>(stride * height);
+
+    HDC hScreen = GetDC(nullptr);
+    HDC hMem = CreateCompatibleDC(hScreen);
+    void* pBits = nullptr;
+    HBITMAP hBitmap = CreateDIBSection(hScreen, reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS,
+                                       &pBits, nullptr, 0);
+    bool bOk = false;
+    if (hBitmap) {
+        HGDIOBJ hOld = SelectObject(hMem, hBitmap);
+        bOk = BitBlt(hMem, 0, 0, width, height, hScreen, rc.left, rc.top, SRCCOPY) != FALSE;
+        SelectObject(hMem, hOld);
+        GdiFlush();
+    }
+    if (bOk) {
+        BITMAPFILEHEADER bfh{};
+        bfh.bfType = 0x4D42;  // "BM"
+        bfh.bfOffBits = sizeof bfh + sizeof bih;
+        bfh.bfSize = bfh.bfOffBits + bih.biSizeImage;
+        std::ofstream out(Narrow(path), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&bfh), sizeof bfh);
+        out.write(reinterpret_cast<const char*>(&bih), sizeof bih);
+        out.write(static_cast<const char*>(pBits), bih.biSizeImage);
+        bOk = out.good();
+    }
+    if (hBitmap) DeleteObject(hBitmap);
+    DeleteDC(hMem);
+    ReleaseDC(nullptr, hScreen);
+    return bOk;
 }
 
 struct Failure {
@@ -550,9 +597,23 @@ void CDriver::Run(const std::vector<std::string>& w) {
         need(0);
         UINT msg = RegisterWindowMessageW(L"TaskbarCreated");
         PostMessageW(Dialog(), msg, 0, 0);
+    } else if (verb == "panel-keyboard") {
+        need(1);
+        int nLine = ToInt(w[1]);
+        HWND hPanel = PanelWindow();
+        if (!hPanel) throw Failure{"no emulated panel window"};
+        WPARAM vk = static_cast<WPARAM>('1' + nLine);
+        PostMessageW(hPanel, WM_KEYDOWN, vk, 1);
+        Sleep(300);
+        PostMessageW(hPanel, WM_KEYUP, vk, 1 | (1LL << 30) | (1LL << 31));
     } else if (verb == "pdh-log") {
         std::vector<std::string> want(w.begin() + 1, w.end());
         if (PdhLog() != want) throw Failure{"the PDH log differs"};
+    } else if (verb == "snapshot") {
+        need(1);
+        HWND hPanel = PanelWindow();
+        if (!hPanel) throw Failure{"no emulated panel window"};
+        if (!SaveWindowImage(hPanel, Widen(w[1]))) throw Failure{"cannot write " + w[1]};
     } else if (verb == "sleep") {
         need(1);
         Sleep(static_cast<DWORD>(ToInt(w[1])));
