@@ -80,6 +80,7 @@ struct CEmulatedPanel::Impl {
     std::array<Fault, 8> faults{};
 
     std::vector<CallRecord> calls;
+    bool bLogCalls = true;
     unsigned long nCallNumber = 0;  // every call since construction, for violation lines
     std::function<void()> listener;
     BYTE nSeenMask = 0;  // the output pins when the controller last looked at the lines
@@ -119,7 +120,7 @@ struct CEmulatedPanel::Impl {
     }
 
     FT_STATUS Record(CallRecord record) {
-        calls.push_back(record);
+        if (bLogCalls) calls.push_back(record);
         log.SetContext("");
         return record.status;
     }
@@ -494,6 +495,11 @@ int CEmulatedPanel::CountCalls(D2xxCall call) const {
 }
 
 void CEmulatedPanel::ClearCalls() { m_pImpl->calls.clear(); }
+
+void CEmulatedPanel::SetCallLogging(bool bOn) {
+    m_pImpl->bLogCalls = bOn;
+    if (!bOn) m_pImpl->calls.clear();
+}
 
 void CEmulatedPanel::SetChangeListener(std::function<void()> listener) {
     m_pImpl->listener = std::move(listener);

@@ -100,6 +100,8 @@ public:
     const std::vector<CallRecord>& Calls() const;
     int CountCalls(D2xxCall call) const;
     void ClearCalls();
+    // A long-running view reads no call log; switched off, it no longer grows.
+    void SetCallLogging(bool bOn);
 
     // Called after anything a person could see has changed (display contents,
     // glyphs, display on/off); views redraw from it.

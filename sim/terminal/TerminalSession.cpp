@@ -11,9 +11,7 @@
 
 namespace sim {
 
-namespace {
-constexpr int kHousekeepingSeconds = 10;
-}
+namespace {}
 
 CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
     : m_panel(panel),
@@ -37,28 +35,21 @@ CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
     }
     m_nInputWatch = tavik::AfxWatchInput(m_fdIn, [this] { OnInput(); });
 
-    m_fdHousekeeping = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (m_fdHousekeeping >= 0) {
-        itimerspec every{};
-        every.it_value.tv_sec = kHousekeepingSeconds;
-        every.it_interval.tv_sec = kHousekeepingSeconds;
-        timerfd_settime(m_fdHousekeeping, 0, &every, nullptr);
-        m_nHousekeepingWatch = tavik::AfxWatchInput(m_fdHousekeeping, [this] { OnHousekeeping(); });
-    }
+    // Nobody reads the call log here; left on, it would grow as long as the program runs.
+    m_panel.SetCallLogging(false);
 }
 
 CTerminalSession::~CTerminalSession() {
     Finish();
     if (m_fdRedraw >= 0) close(m_fdRedraw);
     if (m_fdRelease >= 0) close(m_fdRelease);
-    if (m_fdHousekeeping >= 0) close(m_fdHousekeeping);
 }
 
 void CTerminalSession::Finish() {
     if (m_bFinished) return;
     m_bFinished = true;
     m_panel.SetChangeListener(nullptr);
-    for (int* pWatch : {&m_nInputWatch, &m_nRedrawWatch, &m_nReleaseWatch, &m_nHousekeepingWatch}) {
+    for (int* pWatch : {&m_nInputWatch, &m_nRedrawWatch, &m_nReleaseWatch}) {
         if (*pWatch != 0) tavik::AfxUnwatchInput(*pWatch);
         *pWatch = 0;
     }
@@ -124,13 +115,6 @@ void CTerminalSession::OnReleaseTimer() {
     ssize_t n = read(m_fdRelease, &nExpired, sizeof nExpired);
     (void)n;
     ArmReleaseTimer(m_keys.Advance(timeGetTime()));
-}
-
-void CTerminalSession::OnHousekeeping() {
-    uint64_t nExpired = 0;
-    ssize_t n = read(m_fdHousekeeping, &nExpired, sizeof nExpired);
-    (void)n;
-    m_panel.ClearCalls();
 }
 
 void CTerminalSession::ArmReleaseTimer(int nMs) {

@@ -31,7 +31,6 @@ private:
     void OnRedraw();
     void OnInput();
     void OnReleaseTimer();
-    void OnHousekeeping();
     void ArmReleaseTimer(int nMs);
     void Write(const std::string& text);
 
@@ -50,8 +49,6 @@ private:
     // The emulated panel logs every D2XX call for tests; nothing here reads
     // the log, so it is emptied now and then instead of growing for as long as
     // the program runs (some 70 calls a second).
-    int m_fdHousekeeping = -1;  // timerfd, periodic
-    int m_nHousekeepingWatch = 0;
     int m_nInputWatch = 0;
     int m_nRedrawWatch = 0;
     int m_nReleaseWatch = 0;

@@ -645,6 +645,18 @@ TEST(EmulatedPanelCalls, EveryCallIsRecordedWithItsStatus) {
     EXPECT_EQ(0, panel.CountCalls(D2xxCall::Open));
 }
 
+TEST_F(EmulatedPanelTest, CallLogSwitchedOffStopsGrowingButThePanelStillWorks) {
+    Ready();
+    panel.SetCallLogging(false);
+    EXPECT_TRUE(panel.Calls().empty());
+    EXPECT_EQ(FT_OK, Pins(Text("ok")));
+    EXPECT_TRUE(panel.Calls().empty());
+    EXPECT_EQ("ok              ", panel.RowPicture(0));
+    panel.SetCallLogging(true);
+    EXPECT_EQ(FT_OK, Pins(Text("!")));
+    EXPECT_EQ(1, panel.CountCalls(D2xxCall::Write));
+}
+
 // --- failures ----------------------------------------------------------------
 
 TEST_F(EmulatedPanelTest, FailFromStrikesAtTheChosenUseAndDoesNothing) {
