@@ -4,29 +4,14 @@
 
 #include "sim/win/DotFont.h"
 #include "sim/win/PanelHost.h"
+#include "sim/win/PanelLayout.h"
 #include "sim/win/PanelWindowProtocol.h"
 
 namespace sim {
 
 namespace {
 
-// Layout in pixels. A dot is 3 px with a 1 px gap; a cell is 5 x 8 dots.
-constexpr int kDot = 3;
-constexpr int kDotPitch = 4;
-constexpr int kCellWidth = 5 * kDotPitch - 1;
-constexpr int kCellHeight = 8 * kDotPitch - 1;
-constexpr int kCellGap = 4;
-constexpr int kRowGap = 8;
-constexpr int kGlassPadding = 10;
-constexpr int kMargin = 12;
-constexpr int kGlassWidth = 16 * (kCellWidth + kCellGap) - kCellGap + 2 * kGlassPadding;
-constexpr int kGlassHeight = 2 * kCellHeight + kRowGap + 2 * kGlassPadding;
-constexpr int kKeyTop = kMargin + kGlassHeight + kMargin;
-constexpr int kKeyWidth = 84;
-constexpr int kKeyHeight = 30;
-constexpr int kKeyGap = (kGlassWidth - 4 * kKeyWidth) / 3;
-constexpr int kClientWidth = kGlassWidth + 2 * kMargin;
-constexpr int kClientHeight = kKeyTop + kKeyHeight + kMargin;
+using namespace layout;
 
 const COLORREF kBezel = RGB(44, 48, 52);
 const COLORREF kGlass = RGB(156, 198, 64);
@@ -42,19 +27,10 @@ struct WindowState {
 
 WindowState g_window;
 
-RECT KeyRect(int nLine) {
-    RECT rc;
-    rc.left = kMargin + nLine * (kKeyWidth + kKeyGap);
-    rc.top = kKeyTop;
-    rc.right = rc.left + kKeyWidth;
-    rc.bottom = rc.top + kKeyHeight;
-    return rc;
-}
-
 int KeyAt(int x, int y) {
     POINT pt = {x, y};
     for (int line = 0; line < 4; ++line) {
-        RECT rc = KeyRect(line);
+        RECT rc = PanelKeyRect(line);
         if (PtInRect(&rc, pt)) return line;
     }
     return -1;
@@ -95,7 +71,7 @@ void DrawPanel(HDC hdc, const PanelSnapshot& snap) {
     SetBkMode(hdc, TRANSPARENT);
     SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
     for (int line = 0; line < 4; ++line) {
-        RECT rc = KeyRect(line);
+        RECT rc = PanelKeyRect(line);
         bool bHeld = snap.keysHeld[static_cast<size_t>(line)];
         DrawFrameControl(hdc, &rc, DFC_BUTTON, DFCS_BUTTONPUSH | (bHeld ? DFCS_PUSHED : 0));
         if (bHeld) OffsetRect(&rc, 1, 1);

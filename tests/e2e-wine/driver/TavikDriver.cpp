@@ -11,6 +11,7 @@
 //   msgbox TEXT             a message box of the program appears with TEXT; press OK
 //   no-msgbox MS            no message box of the program appears for MS ms
 //   hidden | visible        the main dialog becomes hidden / visible
+//   iconic | restored       the main dialog becomes minimised / shown, not minimised
 //   stays-hidden MS         the main dialog stays hidden for MS ms
 //   tray dblclick|rdown|lclick|rup   the tray icon's callback message, with that mouse message
 //   key escape|enter        the key, pressed on the dialog
@@ -34,6 +35,7 @@
 //                           shell does
 //   taskbar-created         the shell's "TaskbarCreated" message, as after its restart
 //   panel-keyboard N        the same through the panel window's keyboard keys (1-4)
+//   panel-click N           the same with the mouse on the panel window's key N
 //   pdh-log [LINE ...]      the test pdh.dll's log of opens, adds and closes is exactly LINEs
 //   snapshot FILE           the emulated panel's window as it is on screen, to a BMP file
 //   sleep MS
@@ -57,6 +59,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/win/PanelLayout.h"
 #include "sim/win/PanelWindowProtocol.h"
 
 namespace {
@@ -470,6 +473,15 @@ void CDriver::Run(const std::vector<std::string>& w) {
         if (!WaitFor([&] { return (IsWindowVisible(Dialog()) != FALSE) == bWantVisible; })) {
             throw Failure{"the main dialog is not " + verb};
         }
+    } else if (verb == "iconic" || verb == "restored") {
+        need(0);
+        bool bWantIconic = verb == "iconic";
+        if (!WaitFor([&] {
+                HWND hDialog = Dialog();
+                return IsWindowVisible(hDialog) && (IsIconic(hDialog) != FALSE) == bWantIconic;
+            })) {
+            throw Failure{"the main dialog is not " + verb};
+        }
     } else if (verb == "stays-hidden") {
         need(1);
         if (!HoldsFor([&] { return !IsWindowVisible(Dialog()); },
@@ -606,6 +618,15 @@ void CDriver::Run(const std::vector<std::string>& w) {
         PostMessageW(hPanel, WM_KEYDOWN, vk, 1);
         Sleep(300);
         PostMessageW(hPanel, WM_KEYUP, vk, 1 | (1LL << 30) | (1LL << 31));
+    } else if (verb == "panel-click") {
+        need(1);
+        HWND hPanel = PanelWindow();
+        if (!hPanel) throw Failure{"no emulated panel window"};
+        RECT rc = sim::layout::PanelKeyRect(ToInt(w[1]));
+        LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        PostMessageW(hPanel, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        Sleep(300);
+        PostMessageW(hPanel, WM_LBUTTONUP, 0, at);
     } else if (verb == "pdh-log") {
         std::vector<std::string> want(w.begin() + 1, w.end());
         if (PdhLog() != want) throw Failure{"the PDH log differs"};
