@@ -26,7 +26,7 @@
 //   panel-starts KEY PREFIX   ... reaches a value that starts with PREFIX
 //   panel-stays MS KEY VALUE  ... and keeps it for MS ms
 //   no-panel-state          the emulated panel was never opened
-//   panel-key N             key N of the emulated panel is pressed for 300 ms
+//   panel-key N             key N of the emulated panel is held for half a second
 //   menu-key down|enter|escape  a key on the program's open popup menu
 //   no-menu                 the program has no popup menu open
 //   syscommand ID           WM_SYSCOMMAND ID to the dialog
@@ -66,6 +66,8 @@ namespace {
 
 constexpr DWORD kWaitMs = 8000;
 constexpr DWORD kPollMs = 50;
+// Long enough for several of the program's 100 ms key polls, even on a busy machine.
+constexpr DWORD kKeyHoldMs = 500;
 constexpr UINT WM_TRAYNOTIFY = WM_APP + 1;
 constexpr int kMessageBoxTextId = 0xFFFF;  // the static holding a message box's text
 
@@ -564,8 +566,7 @@ void CDriver::Run(const std::vector<std::string>& w) {
         HWND hPanel = PanelWindow();
         if (!hPanel) throw Failure{"no emulated panel window"};
         SendMessageW(hPanel, sim::WM_PANEL_KEY, static_cast<WPARAM>(nLine), 1);
-        // Held over a few of the program's key polls, as a finger would.
-        Sleep(300);
+        Sleep(kKeyHoldMs);
         SendMessageW(hPanel, sim::WM_PANEL_KEY, static_cast<WPARAM>(nLine), 0);
     } else if (verb == "menu-key") {
         need(1);
@@ -616,7 +617,7 @@ void CDriver::Run(const std::vector<std::string>& w) {
         if (!hPanel) throw Failure{"no emulated panel window"};
         WPARAM vk = static_cast<WPARAM>('1' + nLine);
         PostMessageW(hPanel, WM_KEYDOWN, vk, 1);
-        Sleep(300);
+        Sleep(kKeyHoldMs);
         PostMessageW(hPanel, WM_KEYUP, vk, 1 | (1LL << 30) | (1LL << 31));
     } else if (verb == "panel-click") {
         need(1);
@@ -625,7 +626,7 @@ void CDriver::Run(const std::vector<std::string>& w) {
         RECT rc = sim::layout::PanelKeyRect(ToInt(w[1]));
         LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
         PostMessageW(hPanel, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        Sleep(300);
+        Sleep(kKeyHoldMs);
         PostMessageW(hPanel, WM_LBUTTONUP, 0, at);
     } else if (verb == "pdh-log") {
         std::vector<std::string> want(w.begin() + 1, w.end());
