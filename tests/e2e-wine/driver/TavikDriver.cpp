@@ -22,11 +22,13 @@
 //   tray-icon present|absent  the program's tray icon is shown / gone
 //   panel KEY VALUE         the emulated panel's state KEY (row0, row1, open, bitmode ...)
 //                           reaches VALUE
-//   panel-within MS KEY VALUE ... within MS ms
-//   panel-starts KEY PREFIX   ... reaches a value that starts with PREFIX
-//   panel-stays MS KEY VALUE  ... and keeps it for MS ms
+//   panel-within MS KEY VALUE   ... reaches VALUE within MS ms
+//   panel-starts KEY PREFIX     ... reaches a value that starts with PREFIX
+//   panel-stays MS KEY VALUE    ... has VALUE throughout MS ms
 //   no-panel-state          the emulated panel was never opened
 //   panel-key N             key N of the emulated panel is held for half a second
+//   panel-keyboard N        the same with keyboard key N+1 on the panel window
+//   panel-click N           the same with the mouse on the panel window's key N
 //   menu-key down|enter|escape  a key on the program's open popup menu
 //   no-menu                 the program has no popup menu open
 //   syscommand ID           WM_SYSCOMMAND ID to the dialog
@@ -34,8 +36,6 @@
 //   forget-tray-icon        the shell forgets the program's tray icon, as a restarted
 //                           shell does
 //   taskbar-created         the shell's "TaskbarCreated" message, as after its restart
-//   panel-keyboard N        the same through the panel window's keyboard keys (1-4)
-//   panel-click N           the same with the mouse on the panel window's key N
 //   pdh-log [LINE ...]      the test pdh.dll's log of opens, adds and closes is exactly LINEs
 //   snapshot FILE           the emulated panel's window as it is on screen, to a BMP file
 //   sleep MS
