@@ -34,15 +34,15 @@ CPanelHost& CPanelHost::Instance() {
 
 CPanelHost::CPanelHost() : m_statePath(EnvironmentValue(kStateFileVariable)) {
     InitializeCriticalSection(&m_lock);
+    // Nobody reads the call log here; kept, it would grow for as long as the
+    // program runs.
+    m_panel.SetCallLogging(false);
     m_panel.SetChangeListener([this] { m_bChanged = true; });
 }
 
 FT_STATUS CPanelHost::Call(const std::function<FT_STATUS(CEmulatedPanel&)>& call) {
     CLock lock(m_lock);
     FT_STATUS status = call(m_panel);
-    // Nobody reads the call log here; left alone it would grow for as long as
-    // the program runs.
-    m_panel.ClearCalls();
     PublishLocked();
     return status;
 }
