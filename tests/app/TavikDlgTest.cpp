@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,52 +17,31 @@
 #include "app/TavikDlg.h"
 #include "d2xx/D2xxBackend.h"
 #include "sim/EmulatedPanel.h"
+#include "tests/support/ProcFixture.h"
 #include "win32/Clock.h"
-#include "win32/ProcRoot.h"
 
 namespace {
 
 constexpr UINT WM_SCRIPT = WM_APP + 50;
 const std::string kBlankRow(16, ' ');
 
-// A folder standing in for / behind the /proc readers.
-class CProcFiles {
+// A machine of 1024 MB, 512 MB available, and one whole disk, behind the /proc readers.
+class CProcFiles : public tavik_test::CProcFixture {
 public:
     CProcFiles() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tavik-app-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-        m_root = pattern;
-        // 1024 MB in all, 512 MB available; one whole disk.
-        Write("proc/meminfo",
-              "MemTotal:  1048576 kB\nMemFree:  100000 kB\nMemAvailable:  524288 kB\n");
+        Write("proc/meminfo", tavik_test::MeminfoText(1048576, 524288));
         Stat(100, 100, 800);
-        Write("proc/diskstats",
-              "   8       0 sda 100 7 1000 30 200 9 1000 40 0 50 60 0 0 0 0 3 4\n");
-        std::filesystem::create_directories(m_root / "sys/block/sda/device");
-        tavik::SetProcRootForTesting(m_root.c_str());
+        Write("proc/diskstats", tavik_test::DiskLine(8, 0, "sda", 1000, 1000));
+        AddWholeDisk("sda");
     }
-    ~CProcFiles() {
-        tavik::SetProcRootForTesting(nullptr);
-        std::error_code error;
-        std::filesystem::remove_all(m_root, error);
-    }
-    CProcFiles(const CProcFiles&) = delete;
-    CProcFiles& operator=(const CProcFiles&) = delete;
-
-    void Write(const std::string& relPath, const std::string& text) const {
-        std::filesystem::create_directories((m_root / relPath).parent_path());
-        std::ofstream(m_root / relPath, std::ios::trunc) << text;
-    }
-    void Remove(const std::string& relPath) const { std::filesystem::remove(m_root / relPath); }
     // The processors' total ticks: user, system, idle.
     void Stat(int nUser, int nSystem, int nIdle) const {
-        Write("proc/stat", "cpu  " + std::to_string(nUser) + " 0 " + std::to_string(nSystem) + " " +
-                               std::to_string(nIdle) + " 0 0 0 0 0 0\n");
+        tavik_test::CpuTicks ticks{};
+        ticks.user = static_cast<uint64_t>(nUser);
+        ticks.system = static_cast<uint64_t>(nSystem);
+        ticks.idle = static_cast<uint64_t>(nIdle);
+        Write("proc/stat", tavik_test::StatText(ticks));
     }
-
-private:
-    std::filesystem::path m_root;
 };
 
 // A test clock that runs a script: each step when the clock passes its time,

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ProcFixture.h"
 #include "pdh/Pdh.h"
+#include "tests/support/ProcFixture.h"
 #include "win32/Clock.h"
 #include "win32/Win32.h"
 

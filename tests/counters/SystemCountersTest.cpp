@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ProcFixture.h"
 #include "afx/AfxMsgBox.h"
 #include "status/SystemCounters.h"
+#include "tests/support/ProcFixture.h"
 #include "win32/Clock.h"
 
 namespace {
