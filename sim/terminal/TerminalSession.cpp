@@ -119,14 +119,14 @@ void CTerminalSession::OnReleaseTimer() {
 
 void CTerminalSession::ArmReleaseTimer(int nMs) {
     if (m_fdRelease < 0) return;
-    itimerspec spec{};
+    itimerspec timer{};
     if (nMs >= 0) {
         // A zero time would disarm it; the next moment is at least 1 ms away.
         const int nWait = nMs > 0 ? nMs : 1;
-        spec.it_value.tv_sec = nWait / 1000;
-        spec.it_value.tv_nsec = static_cast<long>(nWait % 1000) * 1000000L;
+        timer.it_value.tv_sec = nWait / 1000;
+        timer.it_value.tv_nsec = static_cast<long>(nWait % 1000) * 1000000L;
     }
-    timerfd_settime(m_fdRelease, 0, &spec, nullptr);
+    timerfd_settime(m_fdRelease, 0, &timer, nullptr);
 }
 
 }  // namespace sim
