@@ -19,7 +19,7 @@ tavik_install_packages() {
         fi
     fi
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
-        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }
 
 TAVIK_BUILD_PACKAGES=(cmake make g++ pkg-config libftdi1-dev)
