@@ -18,6 +18,8 @@ BOOL CTavikApp::InitInstance() {
     CTavikDlg dlg;
     m_pMainWnd = &dlg;
     dlg.DoModal();
+    // The dialog is gone with this scope; nothing may reach it through the app.
+    m_pMainWnd = NULL;
 
     // The dialog has ended: so does the program.
     return FALSE;
