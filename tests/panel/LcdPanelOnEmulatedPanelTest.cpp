@@ -247,12 +247,15 @@ TEST_F(PanelOnEmulatedPanelTest, UnpluggedPanelReadsAsNoKeyAndDrawsNothing) {
     {
         CPanelProbe panel;
         ASSERT_TRUE(panel.Open(0));
+        ASSERT_TRUE(panel.WriteString("kept"));
         m_sim.PressKey(0);
         m_sim.Unplug();
 
         EXPECT_EQ(panel.ReadKeys(), -1);
         EXPECT_FALSE(panel.WriteString("lost"));
         EXPECT_FALSE(panel.Clear());
+        // Neither the text nor the clear reached the display.
+        EXPECT_EQ(m_sim.RowPicture(0), "kept            ") << m_sim.Picture();
 
         m_sim.ClearCalls();
         panel.Close();
