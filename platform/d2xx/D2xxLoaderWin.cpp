@@ -3,8 +3,17 @@
 // error. Only the program's own folder and the system folder are searched: never
 // the current directory or PATH, where anyone could leave a library of that name.
 #include <string>
+#include <vector>
 
 #include "d2xx/D2xx.h"
+
+// Older SDKs lack the loader's search flags; the values are fixed.
+#ifndef LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR
+#define LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR 0x00000100
+#endif
+#ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
+#endif
 
 namespace {
 
@@ -31,17 +40,44 @@ struct D2xxLibrary {
 
 D2xxLibrary g_lib;
 
-std::string FolderOf(const std::string& path) {
-    std::string::size_type slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+// Paths are wide throughout: a folder whose name the ANSI code page cannot
+// spell would otherwise come back with question marks and never be found.
+std::wstring FolderOf(const std::wstring& path) {
+    std::wstring::size_type slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
-HMODULE LoadFromFolder(const std::string& folder) {
+// The folder of Tavik.exe, however long its path; empty when it cannot be had.
+std::wstring ProgramFolder() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return std::wstring();
+        if (n < buffer.size()) return FolderOf(std::wstring(buffer.data(), n));
+        if (buffer.size() >= 32768) return std::wstring();  // the longest path Windows has
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::wstring SystemFolder() {
+    wchar_t szPath[MAX_PATH];
+    UINT n = GetSystemDirectoryW(szPath, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::wstring(szPath, n) : std::wstring();
+}
+
+HMODULE LoadFromFolder(const std::wstring& folder) {
     if (folder.empty()) return nullptr;
-    std::string path = folder + "\\FTD2XX.dll";
-    // The full path keeps the search to that folder; the altered search path lets
-    // the library find its own dependencies beside it.
-    return LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    std::wstring path = folder + L"\\FTD2XX.dll";
+    // The full path keeps the search for the library to that folder; the
+    // libraries it needs in turn are looked for beside it and in the system
+    // folder only.
+    HMODULE hModule = LoadLibraryExW(
+        path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Windows 7 without its 2011 loader update knows no such flags; there the
+    // altered search path, which starts beside the library, is the nearest.
+    if (hModule == nullptr && GetLastError() == ERROR_INVALID_PARAMETER)
+        hModule = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return hModule;
 }
 
 template <typename T>
@@ -54,14 +90,8 @@ bool Resolve(HMODULE hModule, const char* pszName, T& pfn) {
 bool EnsureLoaded() {
     if (g_lib.hModule) return true;
 
-    char szPath[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, szPath, MAX_PATH);
-    HMODULE hModule = nullptr;
-    if (n > 0 && n < MAX_PATH) hModule = LoadFromFolder(FolderOf(std::string(szPath, n)));
-    if (!hModule) {
-        UINT m = GetSystemDirectoryA(szPath, MAX_PATH);
-        if (m > 0 && m < MAX_PATH) hModule = LoadFromFolder(std::string(szPath, m));
-    }
+    HMODULE hModule = LoadFromFolder(ProgramFolder());
+    if (!hModule) hModule = LoadFromFolder(SystemFolder());
     if (!hModule) return false;
 
     D2xxLibrary lib;

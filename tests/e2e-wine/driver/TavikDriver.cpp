@@ -7,6 +7,9 @@
 //   env-avail-mb NAME USED  set NAME to this machine's memory in MB less USED, so
 //                           that the program, which measures used memory against
 //                           the machine's total, finds USED MB in use
+//   program-folder NAME     copy Tavik.exe and the libraries beside it into the
+//                           subfolder NAME (UTF-8) and start it from there; the
+//                           panel's state file stays in the current folder
 //   start                   start Tavik.exe from the current folder
 //   msgbox TEXT             a message box of the program appears with TEXT; press OK
 //   no-msgbox MS            no message box of the program appears for MS ms
@@ -386,6 +389,7 @@ private:
     void PostKey(WPARAM vk);
 
     std::wstring m_folder, m_statePath, m_pdhLogPath;
+    std::wstring m_programFolder;  // where Tavik.exe is started from; empty: m_folder
     PROCESS_INFORMATION m_pi{};
     HWND m_hDialog = nullptr;
     int m_nTrayIconsBefore = 0;
@@ -399,12 +403,13 @@ void CDriver::Start() {
     SetEnvironmentVariableW(L"TAVIK_TEST_PDH_LOG", m_pdhLogPath.c_str());
     m_nTrayIconsBefore = TrayIconCount();
 
-    std::wstring exe = m_folder + L"\\Tavik.exe";
+    const std::wstring folder = m_programFolder.empty() ? m_folder : m_programFolder;
+    std::wstring exe = folder + L"\\Tavik.exe";
     std::wstring cmdLine = L"\"" + exe + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     if (!CreateProcessW(exe.c_str(), &cmdLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        m_folder.c_str(), &si, &m_pi)) {
+                        folder.c_str(), &si, &m_pi)) {
         m_pi = PROCESS_INFORMATION{};
         throw Failure{"cannot start " + Narrow(exe) + " (error " + std::to_string(GetLastError()) +
                       ")"};
@@ -446,6 +451,19 @@ void CDriver::Run(const std::vector<std::string>& w) {
         long long nTotalMB = static_cast<long long>(status.ullTotalPhys / (1024 * 1024));
         SetEnvironmentVariableW(Widen(w[1]).c_str(),
                                 std::to_wstring(nTotalMB - ToInt(w[2])).c_str());
+    } else if (verb == "program-folder") {
+        need(1);
+        m_programFolder = m_folder + L"\\" + Widen(w[1]);
+        if (!CreateDirectoryW(m_programFolder.c_str(), nullptr)) {
+            throw Failure{"cannot make the folder " + w[1]};
+        }
+        for (const wchar_t* pszFile : {L"Tavik.exe", L"FTD2XX.dll", L"pdh.dll"}) {
+            const std::wstring from = m_folder + L"\\" + pszFile;
+            if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+            if (!CopyFileW(from.c_str(), (m_programFolder + L"\\" + pszFile).c_str(), FALSE)) {
+                throw Failure{"cannot copy " + Narrow(pszFile)};
+            }
+        }
     } else if (verb == "start") {
         need(0);
         Start();
