@@ -14,10 +14,8 @@ public:
     CString(LPCSTR p, int nLength) : m_str(p, static_cast<size_t>(nLength)) {}
 
     operator LPCSTR() const { return m_str.c_str(); }
-    int GetLength() const { return static_cast<int>(m_str.size()); }
     BOOL IsEmpty() const { return m_str.empty(); }
     void Empty() { m_str.clear(); }
-    char GetAt(int nIndex) const { return m_str.at(static_cast<size_t>(nIndex)); }
 
     // The string resource nID; FALSE (and empty) when there is none. Linux has
     // no resources.
@@ -31,14 +29,6 @@ public:
     Format(LPCSTR pszFormat, ...);
     void FormatV(LPCSTR pszFormat, va_list args);
 
-    CString& operator+=(const CString& s) {
-        m_str += s.m_str;
-        return *this;
-    }
-    friend CString operator+(CString a, const CString& b) { return a += b; }
-    friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
-    friend bool operator!=(const CString& a, const CString& b) { return a.m_str != b.m_str; }
-
 private:
     std::string m_str;
 };
@@ -51,7 +41,6 @@ public:
     CStringW(LPCWSTR psz) : m_str(psz ? psz : L"") {}  // NOLINT: implicit, as in MFC
 
     operator LPCWSTR() const { return m_str.c_str(); }
-    int GetLength() const { return static_cast<int>(m_str.size()); }
     BOOL IsEmpty() const { return m_str.empty(); }
 
     // As CString::LoadString, through the wide-character call.
