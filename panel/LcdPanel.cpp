@@ -2,8 +2,9 @@
 
 #include <iterator>
 
-// Execution times from the HD44780 datasheet at 270 kHz; data writes are given the
-// long time too, which costs nothing since pacing below 10 ms never sleeps.
+#include "win32/Clock.h"
+
+// Execution times from the HD44780 datasheet at 270 kHz.
 const LCD_COMMAND CLcdPanel::s_commands[9] = {
     {0, 0x01, 0x00, 1530},  // LCD_CLEAR            0 0 0 0 0 0 0 1
     {0, 0x02, 0x00, 1530},  // LCD_HOME             0 0 0 0 0 0 1 x
@@ -13,7 +14,7 @@ const LCD_COMMAND CLcdPanel::s_commands[9] = {
     {0, 0x20, 0x1C, 37},    // LCD_FUNCTION_SET     0 0 1 DL N F x x
     {0, 0x40, 0x3F, 37},    // LCD_SET_CGRAM        0 1 A A A A A A
     {0, 0x80, 0x7F, 37},    // LCD_SET_DDRAM        1 A A A A A A A
-    {1, 0x00, 0xFF, 1530},  // LCD_WRITE_DATA       D D D D D D D D
+    {1, 0x00, 0xFF, 37},    // LCD_WRITE_DATA       D D D D D D D D
 };
 
 namespace {
@@ -21,17 +22,35 @@ namespace {
 const ULONG kBaudRate = 38400;
 const UCHAR kAllOutputs = 0xFF;
 const UCHAR kKeyLinesIn = 0xF0;  // pins 0-3 read the keys, 4-7 stay outputs
-// Only waits longer than this sleep; the instructions' own execution times are
-// covered by the USB round trip of the next write.
-const int kShortestSleepMs = 10;
+
+// The datasheet gives its times at a 270 kHz oscillator; with the usual resistor
+// the oscillator may run as slow as 190 kHz, where each takes 270/190 as long.
+const ULONGLONG kNominalOscillatorKHz = 270;
+const ULONGLONG kSlowestOscillatorKHz = 190;
+// In bit-bang mode the chip puts 16 pin bytes out per baud period.
+const ULONGLONG kPinBytesPerSecond = 16 * kBaudRate;
+// A function set's execution time, for the raw nibbles of the wake-up.
+const int kFunctionSetUs = 37;
+// Instructions at least this long are timed from their write's return.
+const int kTimedFromReturnUs = 1000;
 
 // One nibble presented with E low, strobed high and dropped again: the
 // controller latches it on the falling edge, and the burst ends with E low so
 // the data lines are free for the keys afterwards.
-BOOL WriteNibble(CFtDevice& ft, BYTE nNibble) {
-    BYTE pins[3] = {nNibble, static_cast<BYTE>(nNibble | LCD_E), nNibble};
-    DWORD dwWritten = 0;
-    return ft.Write(pins, sizeof pins, &dwWritten) == FT_OK;
+void FrameNibble(BYTE nLines, BYTE* pPins) {
+    pPins[0] = nLines;
+    pPins[1] = static_cast<BYTE>(nLines | LCD_E);
+    pPins[2] = nLines;
+}
+
+// How long an instruction of nExecUs (at 270 kHz) may take, and how long its
+// nPins bytes take to reach the pins, rounded up.
+ULONGLONG BusyUs(int nExecUs, DWORD nPins) {
+    const ULONGLONG qwExec =
+        (static_cast<ULONGLONG>(nExecUs) * kNominalOscillatorKHz + kSlowestOscillatorKHz - 1) /
+        kSlowestOscillatorKHz;
+    const ULONGLONG qwPins = (nPins * 1000000ull + kPinBytesPerSecond - 1) / kPinBytesPerSecond;
+    return qwExec + qwPins;
 }
 
 // An Open that did not reach the panel gives the device back instead of running
@@ -44,7 +63,7 @@ BOOL AbandonOpen(CFtDevice& ft, bool bInBitBang) {
 
 }  // namespace
 
-CLcdPanel::CLcdPanel() : m_dwLastTime(timeGetTime()), m_dwWaitMs(0), m_bOpened(FALSE) {}
+CLcdPanel::CLcdPanel() : m_qwReadyUs(0), m_bOpened(FALSE) {}
 
 CLcdPanel::~CLcdPanel() {}
 
@@ -66,15 +85,17 @@ BOOL CLcdPanel::Open(int nDevice) {
 
     // Initialisation by instruction: whatever state the controller is in, three
     // 8-bit function sets bring it to 8-bit mode, and nibble 2 then switches it to
-    // the 4-bit interface. Waits: power-on settling, then the datasheet's
-    // after-wake-up times, generously.
+    // the 4-bit interface. Waits: power-on settling (more than 15 ms), then more
+    // than 4.1 ms and more than 100 us after the first two wake-ups, generously.
     static const struct {
         int nWaitMs;
         BYTE nNibble;
     } kWakeUp[] = {{15, 0x03}, {5, 0x03}, {100, 0x03}, {100, 0x02}};
     for (const auto& step : kWakeUp) {
         Wait(step.nWaitMs);
-        if (!WriteNibble(m_ft, step.nNibble)) return AbandonOpen(m_ft, true);
+        BYTE pins[3];
+        FrameNibble(step.nNibble, pins);
+        if (!SendInstruction(pins, sizeof pins, kFunctionSetUs)) return AbandonOpen(m_ft, true);
     }
 
     // Display on, cursor and blink off.
@@ -96,21 +117,37 @@ BOOL CLcdPanel::Command(int nCmd, BYTE nArg) {
     if (nCmd < 0 || nCmd >= static_cast<int>(std::size(s_commands))) return FALSE;
     const LCD_COMMAND& cmd = s_commands[nCmd];
 
-    // Unsigned subtraction keeps the difference right across the clock's 32-bit wrap.
-    DWORD dwElapsed = timeGetTime() - m_dwLastTime;
-    if (dwElapsed < m_dwWaitMs) Wait(static_cast<int>(m_dwWaitMs - dwElapsed));
-
     BYTE v = static_cast<BYTE>((nArg & cmd.mask) | cmd.bits);
     BYTE rs = cmd.rs ? LCD_RS : 0;
-    BYTE h = static_cast<BYTE>(rs | (v >> 4));
-    BYTE l = static_cast<BYTE>(rs | (v & LCD_DATA));
     // High nibble first, each strobed; one write for the whole instruction.
-    BYTE pins[6] = {h, static_cast<BYTE>(h | LCD_E), h, l, static_cast<BYTE>(l | LCD_E), l};
-    DWORD dwWritten = 0;
-    if (m_ft.Write(pins, sizeof pins, &dwWritten) != FT_OK) return FALSE;
+    BYTE pins[6];
+    FrameNibble(static_cast<BYTE>(rs | (v >> 4)), pins);
+    FrameNibble(static_cast<BYTE>(rs | (v & LCD_DATA)), pins + 3);
+    return SendInstruction(pins, sizeof pins, cmd.execUs);
+}
 
-    m_dwLastTime = timeGetTime();
-    m_dwWaitMs = static_cast<DWORD>(cmd.execUs / 1000);
+// The controller ignores what reaches it while it is busy, and in 4-bit mode a
+// lost nibble pairs every later one wrongly; so an instruction goes out only
+// once the one before has had its execution time at the slowest oscillator,
+// after its bytes reached the pins.
+//
+// A long instruction (clear, home) is timed from its write's return: by then it
+// has reached the chip, however late in the round trip that was, so the wait
+// holds whatever the link. A short one is timed from its write's start, which
+// is where the next write's own start is measured from too: a synchronous write
+// comes back only after a USB round trip, which is longer than the short
+// execution time, so the pacing waits only on a link faster than the
+// controller. One clock reading per write, two after a long instruction.
+BOOL CLcdPanel::SendInstruction(BYTE* pPins, DWORD nPins, int nExecUs) {
+    ULONGLONG qwStartUs = tavik::MicrosecondsNow();
+    if (qwStartUs < m_qwReadyUs) {
+        tavik::WaitUntilMicroseconds(m_qwReadyUs);
+        qwStartUs = tavik::MicrosecondsNow();
+    }
+    DWORD dwWritten = 0;
+    if (m_ft.Write(pPins, nPins, &dwWritten) != FT_OK) return FALSE;
+    const ULONGLONG qwFromUs = nExecUs >= kTimedFromReturnUs ? tavik::MicrosecondsNow() : qwStartUs;
+    m_qwReadyUs = qwFromUs + BusyUs(nExecUs, nPins);
     return TRUE;
 }
 
@@ -154,5 +191,6 @@ int CLcdPanel::ReadKeys() {
 }
 
 void CLcdPanel::Wait(int nMs) {
-    if (nMs > kShortestSleepMs) Sleep(static_cast<DWORD>(nMs));
+    if (nMs <= 0) return;
+    tavik::WaitUntilMicroseconds(tavik::MicrosecondsNow() + static_cast<ULONGLONG>(nMs) * 1000u);
 }

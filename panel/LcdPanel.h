@@ -25,7 +25,7 @@ struct LCD_COMMAND {
     int rs;      // non-zero for a data byte
     BYTE bits;   // the instruction's fixed bits
     BYTE mask;   // which argument bits pass
-    int execUs;  // the controller's execution time
+    int execUs;  // the controller's execution time at its nominal 270 kHz
 };
 
 class CLcdPanel {
@@ -44,6 +44,7 @@ public:
     BOOL WriteString(LPCSTR psz);
     BOOL DefineGlyphs(int nFirst, const BYTE* pRows, int nRows);
     int ReadKeys();
+    // Waits at least nMs, measured on the fine clock.
     void Wait(int nMs);
 
     BOOL IsOpened() const { return m_bOpened; }
@@ -51,8 +52,12 @@ public:
     static const LCD_COMMAND s_commands[9];
 
 protected:
-    DWORD m_dwLastTime;
-    DWORD m_dwWaitMs;
+    // One instruction's pin bytes, written once the instruction before is done;
+    // the controller is then busy with this one for nExecUs at 270 kHz.
+    BOOL SendInstruction(BYTE* pPins, DWORD nPins, int nExecUs);
+
+    // The fine clock's time from which the next instruction may go out.
+    ULONGLONG m_qwReadyUs;
     CFtDevice m_ft;
     BOOL m_bOpened;
 };

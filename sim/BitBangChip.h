@@ -3,11 +3,11 @@
 // the pins are not ours to drive. In asynchronous bit-bang mode (FT_SetBitMode
 // mode 1) each pin whose mask bit is set is an output and drives the matching
 // bit of the last byte written; the other pins are inputs and read what drives
-// them. The rate at which bytes reach the pins is not modelled: each byte simply
-// follows the one before.
+// them. The bytes of a write reach the pins one pin-clock period apart.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "win32/Win32.h"
@@ -42,6 +42,17 @@ public:
 
     ULONG BaudRate() const { return m_nBaud; }
     void SetBaudRate(ULONG nBaud) { m_nBaud = nBaud; }
+
+    // Pin states a second in bit-bang mode. FTDI's bit-bang description gives
+    // 16 times the baud setting for the FT232R/FT245R, FT2232C/D and FT-X: 614,400
+    // a second at 38400. For the H-series (FT2232H, FT4232H, FT232H) FTDI's
+    // datasheets give no other figure, and libftdi's ftdi_set_baudrate applies
+    // the same factor to them as to the R chips in bit-bang mode (it programs four
+    // times the rate asked, so that the pins change at the rate asked), so the
+    // model takes the same 16 for every family.
+    uint64_t PinRate() const { return 16u * static_cast<uint64_t>(m_nBaud); }
+    // When byte nIndex of a write reaches the pins, after the write's first byte.
+    uint64_t ByteOffsetNs(uint64_t nIndex) const { return nIndex * 1000000000u / PinRate(); }
 
 private:
     BYTE m_nMode = 0;

@@ -1,7 +1,7 @@
 #include "sim/EmulatedPanel.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 #include "sim/BitBangChip.h"
 #include "sim/Hd44780.h"
@@ -14,34 +14,6 @@ namespace {
 constexpr BYTE kPinRs = 0x10;    // pin 4: LCD RS
 constexpr BYTE kPinE = 0x20;     // pin 5: LCD E
 constexpr BYTE kLcdPins = 0x1F;  // pins 0-4: DB4-DB7 and RS, which must be driven when E falls
-
-const char* CallName(D2xxCall call) {
-    switch (call) {
-        case D2xxCall::Open:
-            return "FT_Open";
-        case D2xxCall::Close:
-            return "FT_Close";
-        case D2xxCall::Write:
-            return "FT_Write";
-        case D2xxCall::SetBaudRate:
-            return "FT_SetBaudRate";
-        case D2xxCall::ResetDevice:
-            return "FT_ResetDevice";
-        case D2xxCall::Purge:
-            return "FT_Purge";
-        case D2xxCall::SetBitMode:
-            return "FT_SetBitMode";
-        case D2xxCall::GetBitMode:
-            return "FT_GetBitMode";
-    }
-    return "FT_?";
-}
-
-std::string Hex(unsigned nValue) {
-    char sz[8];
-    std::snprintf(sz, sizeof sz, "0x%02X", nValue & 0xFFu);
-    return sz;
-}
 
 // What a person could see, to tell whether a call changed it.
 struct Sight {
@@ -62,25 +34,22 @@ struct Sight {
 }  // namespace
 
 struct CEmulatedPanel::Impl {
-    struct Fault {
-        bool bArmed = false;
-        FT_STATUS status = FT_OK;
-        int nUsesLeft = 0;  // uses that still succeed before the fault strikes
-    };
+    explicit Impl(ITimeBase& t) : time(t), lcd(log, t.NowNs()) {}
 
+    ITimeBase& time;
     CViolationLog log;
     CBitBangChip chip;
-    CHd44780 lcd{log};
+    CHd44780 lcd;
+
+    uint64_t qwLatencyNs = uint64_t{kShortestLinkLatencyUs} * 1000u;
+    // Pin changes happen in time order: this is the last one's time.
+    uint64_t qwPinsNs = 0;
 
     bool bOpen = false;
     FT_HANDLE hHandle = nullptr;
     unsigned nOpens = 0;
-
     bool bUnplugged = false;
-    std::array<Fault, 8> faults{};
 
-    std::vector<CallRecord> calls;
-    bool bLogCalls = true;
     unsigned long nCallNumber = 0;  // every call since construction, for violation lines
     std::function<void()> listener;
     BYTE nSeenMask = 0;  // the output pins when the controller last looked at the lines
@@ -94,35 +63,22 @@ struct CEmulatedPanel::Impl {
 
     bool IsValid(FT_HANDLE h) const { return bOpen && h == hHandle; }
 
-    // An injected fault for this use of the call, if any.
-    bool Injected(D2xxCall call, FT_STATUS* pStatus) {
-        if (bUnplugged) {
-            *pStatus = call == D2xxCall::Open ? FT_DEVICE_NOT_FOUND : FT_IO_ERROR;
-            return true;
-        }
-        Fault& f = faults[static_cast<size_t>(call)];
-        if (!f.bArmed) {
-            return false;
-        }
-        if (f.nUsesLeft > 0) {
-            --f.nUsesLeft;
-            return false;
-        }
-        *pStatus = f.status;
-        return true;
-    }
-
-    // Numbers the call for the violation lines it may add; returns its number.
-    unsigned long BeginCall(D2xxCall call, const std::string& args) {
+    // One call's passage: it reaches the chip a link latency after it was made
+    // and holds its caller until then. Returns when the chip acts on it: on
+    // arrival, or once the bytes of the writes before it are out.
+    uint64_t Arrive(const char* pszCall) {
+        const uint64_t qwArrival = time.NowNs() + qwLatencyNs;
+        time.WaitUntilNs(qwArrival);
         ++nCallNumber;
-        log.SetContext(std::string(CallName(call)) + args + " #" + std::to_string(nCallNumber));
-        return nCallNumber;
+        log.ClearContext();
+        log.CurrentContext().pszCall = pszCall;
+        log.CurrentContext().nNumber = nCallNumber;
+        return std::max(qwArrival, qwPinsNs);
     }
 
-    FT_STATUS Record(CallRecord record) {
-        if (bLogCalls) calls.push_back(record);
-        log.SetContext("");
-        return record.status;
+    FT_STATUS Done(FT_STATUS status) {
+        log.ClearContext();
+        return status;
     }
 
     // Runs one call and tells the listener when what a person sees has changed.
@@ -154,7 +110,8 @@ struct CEmulatedPanel::Impl {
 
     // The controller follows the pins only while the chip drives them in
     // bit-bang mode; in the normal interface the panel is left alone.
-    void PinsChanged() {
+    void PinsChanged(uint64_t qwNowNs) {
+        qwPinsNs = std::max(qwPinsNs, qwNowNs);
         if (!chip.IsBitBang()) {
             return;
         }
@@ -172,18 +129,19 @@ struct CEmulatedPanel::Impl {
         lines.nData = nLevels & 0x0F;
         lines.bRs = (nLevels & kPinRs) != 0;
         lines.bE = (nLevels & kPinE) != 0;
-        lcd.SetLines(lines);
+        lcd.SetLines(lines, qwPinsNs);
     }
 
     // A key moves the level of its line, which the controller sees when E falls
     // while the line is an input.
     void SetKey(int nLine, bool bHeld) {
         Watched([&]() -> FT_STATUS {
-            log.SetContext("key " + std::to_string(nLine) + (bHeld ? " pressed" : " released"));
+            log.ClearContext();
+            log.CurrentContext().nKey = nLine;
+            log.CurrentContext().bPressed = bHeld;
             chip.SetKey(nLine, bHeld);
-            PinsChanged();
-            log.SetContext("");
-            return FT_OK;
+            PinsChanged(time.NowNs());
+            return Done(FT_OK);
         });
     }
 
@@ -192,34 +150,43 @@ struct CEmulatedPanel::Impl {
             log.Add(std::string("nibble pair left half done ") + pszWhere);
         }
     }
+
+    // The status of a call that needs an open handle, when it cannot go ahead.
+    bool Refused(FT_HANDLE hDevice, FT_STATUS* pStatus) const {
+        if (bUnplugged) {
+            *pStatus = FT_IO_ERROR;
+        } else if (!IsValid(hDevice)) {
+            *pStatus = FT_INVALID_HANDLE;
+        } else {
+            return false;
+        }
+        return true;
+    }
 };
 
-CEmulatedPanel::CEmulatedPanel() : m_pImpl(std::make_unique<Impl>()) {}
+CEmulatedPanel::CEmulatedPanel(ITimeBase& time) : m_pImpl(std::make_unique<Impl>(time)) {}
 
 CEmulatedPanel::~CEmulatedPanel() = default;
 
 FT_STATUS CEmulatedPanel::Open(int nDevice, FT_HANDLE* pHandle) {
     Impl& d = *m_pImpl;
     return d.Watched([&]() -> FT_STATUS {
-        d.BeginCall(D2xxCall::Open, "");
-        CallRecord rec{D2xxCall::Open, {}, static_cast<ULONG>(nDevice), 0, FT_OK};
-        if (d.Injected(D2xxCall::Open, &rec.status)) {
-            return d.Record(rec);
-        }
+        d.Arrive("FT_Open");
+        FT_STATUS status = FT_OK;
         if (pHandle == nullptr) {
-            rec.status = FT_INVALID_PARAMETER;
-        } else if (nDevice != 0) {
-            rec.status = FT_DEVICE_NOT_FOUND;
+            status = FT_INVALID_PARAMETER;
+        } else if (d.bUnplugged || nDevice != 0) {
+            status = FT_DEVICE_NOT_FOUND;
         } else if (d.bOpen) {
             // One handle at a time, as with the vendor's driver for a device in use.
-            rec.status = FT_DEVICE_NOT_OPENED;
+            status = FT_DEVICE_NOT_OPENED;
         }
-        if (rec.status != FT_OK) {
+        if (status != FT_OK) {
             // The vendor does not promise what a failed open leaves in the handle.
             if (pHandle != nullptr) {
                 *pHandle = nullptr;
             }
-            return d.Record(rec);
+            return d.Done(status);
         }
         // The panel hangs on the chip's supply: it came up with this object and
         // keeps its state across closes and opens while the device stays plugged.
@@ -227,27 +194,23 @@ FT_STATUS CEmulatedPanel::Open(int nDevice, FT_HANDLE* pHandle) {
         d.bOpen = true;
         d.hHandle = d.MakeHandle();
         *pHandle = d.hHandle;
-        return d.Record(rec);
+        return d.Done(FT_OK);
     });
 }
 
 FT_STATUS CEmulatedPanel::Close(FT_HANDLE hDevice) {
     Impl& d = *m_pImpl;
     return d.Watched([&]() -> FT_STATUS {
-        d.BeginCall(D2xxCall::Close, "");
-        CallRecord rec{D2xxCall::Close, {}, 0, 0, FT_OK};
-        if (d.Injected(D2xxCall::Close, &rec.status)) {
-            return d.Record(rec);
-        }
-        if (!d.IsValid(hDevice)) {
-            rec.status = FT_INVALID_HANDLE;
-            return d.Record(rec);
+        d.Arrive("FT_Close");
+        FT_STATUS status = FT_OK;
+        if (d.Refused(hDevice, &status)) {
+            return d.Done(status);
         }
         // Closing the handle does not change the chip's mode or its pins.
         d.CheckHalfPair("at close");
         d.bOpen = false;
         d.hHandle = nullptr;
-        return d.Record(rec);
+        return d.Done(FT_OK);
     });
 }
 
@@ -255,33 +218,30 @@ FT_STATUS CEmulatedPanel::Write(FT_HANDLE hDevice, LPVOID pBuffer, DWORD nBytes,
                                 LPDWORD pnWritten) {
     Impl& d = *m_pImpl;
     return d.Watched([&]() -> FT_STATUS {
-        const unsigned long nCall = d.BeginCall(D2xxCall::Write, "");
-        CallRecord rec{D2xxCall::Write, {}, 0, 0, FT_OK};
+        const uint64_t qwStart = d.Arrive("FT_Write");
         const BYTE* pBytes = static_cast<const BYTE*>(pBuffer);
-        if (pBytes != nullptr) {
-            rec.bytes.assign(pBytes, pBytes + nBytes);
-        }
         if (pnWritten != nullptr) {
             *pnWritten = 0;
         }
-        if (d.Injected(D2xxCall::Write, &rec.status)) {
-            return d.Record(rec);
-        }
-        if (!d.IsValid(hDevice)) {
-            rec.status = FT_INVALID_HANDLE;
-            return d.Record(rec);
+        FT_STATUS status = FT_OK;
+        if (d.Refused(hDevice, &status)) {
+            return d.Done(status);
         }
         if (pBytes == nullptr && nBytes > 0) {
-            rec.status = FT_INVALID_PARAMETER;
-            return d.Record(rec);
+            return d.Done(FT_INVALID_PARAMETER);
         }
+        CViolationLog::Context& context = d.log.CurrentContext();
         for (DWORD i = 0; i < nBytes; ++i) {
-            d.log.SetContext("FT_Write #" + std::to_string(nCall) + ", byte " + std::to_string(i) +
-                             " (" + Hex(pBytes[i]) + ")");
+            context.nByte = static_cast<int>(i);
+            context.nValue = pBytes[i];
             d.chip.WriteByte(pBytes[i]);
-            d.PinsChanged();
+            d.PinsChanged(qwStart + d.chip.ByteOffsetNs(i));
         }
-        d.log.SetContext("FT_Write #" + std::to_string(nCall));
+        context.nByte = -1;
+        // The next write's bytes follow this one's last by a pin-clock period.
+        if (nBytes > 0) {
+            d.qwPinsNs = qwStart + d.chip.ByteOffsetNs(nBytes);
+        }
         // With E still high the next change of the data pins (a key read turning
         // them into inputs, say) would be taken by the controller.
         if (nBytes > 0 && d.chip.IsBitBang() && (d.chip.Levels() & kPinE) != 0) {
@@ -290,110 +250,100 @@ FT_STATUS CEmulatedPanel::Write(FT_HANDLE hDevice, LPVOID pBuffer, DWORD nBytes,
         if (pnWritten != nullptr) {
             *pnWritten = nBytes;
         }
-        return d.Record(rec);
+        return d.Done(FT_OK);
     });
 }
 
 FT_STATUS CEmulatedPanel::SetBaudRate(FT_HANDLE hDevice, ULONG nBaud) {
     Impl& d = *m_pImpl;
     return d.Watched([&]() -> FT_STATUS {
-        d.BeginCall(D2xxCall::SetBaudRate, "");
-        CallRecord rec{D2xxCall::SetBaudRate, {}, nBaud, 0, FT_OK};
-        if (d.Injected(D2xxCall::SetBaudRate, &rec.status)) {
-            return d.Record(rec);
+        d.Arrive("FT_SetBaudRate");
+        FT_STATUS status = FT_OK;
+        if (d.Refused(hDevice, &status)) {
+            return d.Done(status);
         }
-        if (!d.IsValid(hDevice)) {
-            rec.status = FT_INVALID_HANDLE;
-        } else if (nBaud < 183 || nBaud > 3000000) {
+        if (nBaud < 183 || nBaud > 3000000) {
             // The chip's divider reaches from 3 Mbaud down to about 183 baud.
-            rec.status = FT_INVALID_BAUD_RATE;
-        } else {
-            d.chip.SetBaudRate(nBaud);
+            return d.Done(FT_INVALID_BAUD_RATE);
         }
-        return d.Record(rec);
+        d.chip.SetBaudRate(nBaud);
+        return d.Done(FT_OK);
     });
 }
 
 FT_STATUS CEmulatedPanel::ResetDevice(FT_HANDLE hDevice) {
     Impl& d = *m_pImpl;
     return d.Watched([&]() -> FT_STATUS {
-        d.BeginCall(D2xxCall::ResetDevice, "");
-        CallRecord rec{D2xxCall::ResetDevice, {}, 0, 0, FT_OK};
-        if (d.Injected(D2xxCall::ResetDevice, &rec.status)) {
-            return d.Record(rec);
-        }
-        if (!d.IsValid(hDevice)) {
-            rec.status = FT_INVALID_HANDLE;
-        }
-        // A port reset empties the chip's buffers (which the model does not keep:
-        // every write reaches the pins at once) and leaves the bit mode, the pins
-        // and the baud rate as they were.
-        return d.Record(rec);
+        d.Arrive("FT_ResetDevice");
+        FT_STATUS status = FT_OK;
+        d.Refused(hDevice, &status);
+        // A port reset empties the chip's buffers, which hold nothing here once
+        // the call takes effect, and leaves the bit mode, the pins and the baud
+        // rate as they were.
+        return d.Done(status);
     });
 }
 
 FT_STATUS CEmulatedPanel::Purge(FT_HANDLE hDevice, ULONG nMask) {
     Impl& d = *m_pImpl;
     return d.Watched([&]() -> FT_STATUS {
-        d.BeginCall(D2xxCall::Purge, "");
-        CallRecord rec{D2xxCall::Purge, {}, nMask, 0, FT_OK};
-        if (d.Injected(D2xxCall::Purge, &rec.status)) {
-            return d.Record(rec);
+        d.Arrive("FT_Purge");
+        FT_STATUS status = FT_OK;
+        if (d.Refused(hDevice, &status)) {
+            return d.Done(status);
         }
-        if (!d.IsValid(hDevice)) {
-            rec.status = FT_INVALID_HANDLE;
-        } else if ((nMask & ~static_cast<ULONG>(FT_PURGE_RX | FT_PURGE_TX)) != 0) {
-            rec.status = FT_INVALID_PARAMETER;
+        if ((nMask & ~static_cast<ULONG>(FT_PURGE_RX | FT_PURGE_TX)) != 0) {
+            return d.Done(FT_INVALID_PARAMETER);
         }
-        return d.Record(rec);
+        return d.Done(FT_OK);
     });
 }
 
 FT_STATUS CEmulatedPanel::SetBitMode(FT_HANDLE hDevice, UCHAR nMask, UCHAR nMode) {
     Impl& d = *m_pImpl;
     return d.Watched([&]() -> FT_STATUS {
-        d.BeginCall(D2xxCall::SetBitMode, "(" + Hex(nMask) + ", " + std::to_string(nMode) + ")");
-        CallRecord rec{D2xxCall::SetBitMode, {}, nMask, nMode, FT_OK};
-        if (d.Injected(D2xxCall::SetBitMode, &rec.status)) {
-            return d.Record(rec);
-        }
-        if (!d.IsValid(hDevice)) {
-            rec.status = FT_INVALID_HANDLE;
-            return d.Record(rec);
+        const uint64_t qwAt = d.Arrive("FT_SetBitMode");
+        d.log.CurrentContext().nMask = nMask;
+        d.log.CurrentContext().nMode = nMode;
+        FT_STATUS status = FT_OK;
+        if (d.Refused(hDevice, &status)) {
+            return d.Done(status);
         }
         if (nMode != FT_BITMODE_RESET && nMode != FT_BITMODE_ASYNC_BITBANG) {
             // Synchronous, MPSSE and the other modes are not wired to anything here.
             d.log.Add("bit mode " + Hex(nMode) + " is not one this panel can work in");
-            rec.status = FT_INVALID_PARAMETER;
-            return d.Record(rec);
+            return d.Done(FT_INVALID_PARAMETER);
         }
         if (nMode == FT_BITMODE_RESET) {
             d.CheckHalfPair("on leaving bit-bang mode");
         }
         d.chip.SetBitMode(nMask, nMode);
-        d.PinsChanged();
-        return d.Record(rec);
+        d.PinsChanged(qwAt);
+        return d.Done(FT_OK);
     });
 }
 
 FT_STATUS CEmulatedPanel::GetBitMode(FT_HANDLE hDevice, PUCHAR pValue) {
     Impl& d = *m_pImpl;
     return d.Watched([&]() -> FT_STATUS {
-        d.BeginCall(D2xxCall::GetBitMode, "");
-        CallRecord rec{D2xxCall::GetBitMode, {}, 0, 0, FT_OK};
-        if (d.Injected(D2xxCall::GetBitMode, &rec.status)) {
-            return d.Record(rec);
+        d.Arrive("FT_GetBitMode");
+        FT_STATUS status = FT_OK;
+        if (d.Refused(hDevice, &status)) {
+            return d.Done(status);
         }
-        if (!d.IsValid(hDevice)) {
-            rec.status = FT_INVALID_HANDLE;
-        } else if (pValue == nullptr) {
-            rec.status = FT_INVALID_PARAMETER;
-        } else {
-            // The instantaneous levels of all eight pins, inputs and outputs alike.
-            *pValue = d.chip.Levels();
+        if (pValue == nullptr) {
+            return d.Done(FT_INVALID_PARAMETER);
         }
-        return d.Record(rec);
+        // The instantaneous levels of all eight pins, inputs and outputs alike.
+        *pValue = d.chip.Levels();
+        return d.Done(FT_OK);
     });
+}
+
+void CEmulatedPanel::SetOscillatorKHz(int nKHz) { m_pImpl->lcd.SetOscillatorKHz(nKHz); }
+
+void CEmulatedPanel::SetLinkLatencyUs(unsigned nUs) {
+    m_pImpl->qwLatencyNs = uint64_t{nUs} * 1000u;
 }
 
 void CEmulatedPanel::PressKey(int nLine) { m_pImpl->SetKey(nLine, true); }
@@ -408,20 +358,14 @@ void CEmulatedPanel::ReleaseAllKeys() {
 
 bool CEmulatedPanel::IsKeyHeld(int nLine) const { return m_pImpl->chip.IsKeyHeld(nLine); }
 
-void CEmulatedPanel::FailFrom(D2xxCall call, FT_STATUS status, int nAfter) {
-    Impl::Fault& f = m_pImpl->faults[static_cast<size_t>(call)];
-    f.bArmed = true;
-    f.status = status;
-    f.nUsesLeft = nAfter < 0 ? 0 : nAfter;
-}
-
 void CEmulatedPanel::Unplug() { m_pImpl->bUnplugged = true; }
 
 void CEmulatedPanel::Replug() {
     // The link comes back as it was: same handle, and the panel kept its state.
     m_pImpl->bUnplugged = false;
-    m_pImpl->faults = {};
 }
+
+bool CEmulatedPanel::IsPlugged() const { return !m_pImpl->bUnplugged; }
 
 std::string CEmulatedPanel::RowPicture(int nRow) const {
     if (nRow != 0 && nRow != 1) {
@@ -471,6 +415,7 @@ bool CEmulatedPanel::IsAddressInCgram() const { return m_pImpl->lcd.IsAddressInC
 bool CEmulatedPanel::IsIncrement() const { return m_pImpl->lcd.IsIncrement(); }
 bool CEmulatedPanel::IsEntryShift() const { return m_pImpl->lcd.IsEntryShift(); }
 int CEmulatedPanel::DisplayShift() const { return m_pImpl->lcd.DisplayShift(); }
+uint64_t CEmulatedPanel::ControllerReadyAtNs() const { return m_pImpl->lcd.ReadyAtNs(); }
 
 bool CEmulatedPanel::IsOpen() const { return m_pImpl->bOpen; }
 BYTE CEmulatedPanel::BitMode() const { return m_pImpl->chip.Mode(); }
@@ -478,28 +423,11 @@ BYTE CEmulatedPanel::OutputMask() const { return m_pImpl->chip.OutputMask(); }
 BYTE CEmulatedPanel::PinLevels() const { return m_pImpl->chip.Levels(); }
 ULONG CEmulatedPanel::BaudRate() const { return m_pImpl->chip.BaudRate(); }
 const std::vector<BYTE>& CEmulatedPanel::SerialOut() const { return m_pImpl->chip.SerialOut(); }
+uint64_t CEmulatedPanel::PinsDoneAtNs() const { return m_pImpl->qwPinsNs; }
 
 const std::vector<std::string>& CEmulatedPanel::Violations() const { return m_pImpl->log.Lines(); }
+unsigned long CEmulatedPanel::ViolationCount() const { return m_pImpl->log.Count(); }
 void CEmulatedPanel::ClearViolations() { m_pImpl->log.Clear(); }
-
-const std::vector<CallRecord>& CEmulatedPanel::Calls() const { return m_pImpl->calls; }
-
-int CEmulatedPanel::CountCalls(D2xxCall call) const {
-    int n = 0;
-    for (const CallRecord& rec : m_pImpl->calls) {
-        if (rec.call == call) {
-            ++n;
-        }
-    }
-    return n;
-}
-
-void CEmulatedPanel::ClearCalls() { m_pImpl->calls.clear(); }
-
-void CEmulatedPanel::SetCallLogging(bool bOn) {
-    m_pImpl->bLogCalls = bOn;
-    if (!bOn) m_pImpl->calls.clear();
-}
 
 void CEmulatedPanel::SetChangeListener(std::function<void()> listener) {
     m_pImpl->listener = std::move(listener);

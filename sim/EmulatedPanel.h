@@ -1,7 +1,15 @@
 // The emulated panel: an FTDI chip in bit-bang mode with an HD44780 character
 // LCD and four keys on its pins, served through the eight D2XX calls. It is
 // written from the chip's and the controller's documented behaviour, not from
-// the program's driver, so that it can disagree with it.
+// the program's driver, so that it can disagree with it: about what the pins
+// carry, and about time.
+//
+// Time: each call is synchronous, as over USB. It reaches the chip after the
+// link latency and holds its caller until then. The bytes of a write go out to
+// the pins one pin-clock period apart, after those of the write before; the
+// chip serves every call in order, so a call takes effect once the bytes
+// before it are out. The controller is busy after each instruction for its
+// execution time at its oscillator and ignores what comes meanwhile.
 //
 // Public interface only; the model behind it lives in the other files of sim/.
 #pragma once
@@ -13,24 +21,29 @@
 #include <vector>
 
 #include "d2xx/D2xxBackend.h"
+#include "sim/TimeBase.h"
 
 namespace sim {
-
-enum class D2xxCall { Open, Close, Write, SetBaudRate, ResetDevice, Purge, SetBitMode, GetBitMode };
-
-// One D2XX call as the chip saw it.
-struct CallRecord {
-    D2xxCall call;
-    std::vector<BYTE> bytes;   // Write: the bytes given
-    ULONG arg1 = 0;            // Open: device; SetBaudRate: baud; Purge: mask; SetBitMode: mask
-    ULONG arg2 = 0;            // SetBitMode: mode
-    FT_STATUS status = FT_OK;  // what the call returned
-};
 
 // Not thread-safe: a view that runs on another thread serialises its calls.
 class CEmulatedPanel : public tavik::ID2xxBackend {
 public:
-    CEmulatedPanel();
+    // The controller's oscillator. The datasheet gives its execution times at
+    // the nominal 270 kHz; with the usual resistor its range reaches down to
+    // about 190 kHz, where every instruction takes 270/190 times as long.
+    static constexpr int kNominalOscillatorKHz = 270;
+    static constexpr int kSlowestOscillatorKHz = 190;
+    // The link latency unless set: the shortest round trip a PC gives a
+    // synchronous write to a full-speed chip. Host controllers schedule USB
+    // traffic in frames and report a transfer done at the end of one: 1 ms
+    // frames for the full-speed controllers of older PCs (OHCI, UHCI; FTDI's
+    // AN232B-04 gives "at least 1 millisecond" for a write), 125 us microframes
+    // for a USB 2.0 host, which reaches a full-speed chip through split
+    // transactions of a transaction translator (USB 2.0, chapters 8 and 11).
+    static constexpr unsigned kShortestLinkLatencyUs = 125;
+
+    // The panel powers up now, on time's clock, as when it is plugged in.
+    explicit CEmulatedPanel(ITimeBase& time);
     ~CEmulatedPanel() override;
     CEmulatedPanel(const CEmulatedPanel&) = delete;
     CEmulatedPanel& operator=(const CEmulatedPanel&) = delete;
@@ -45,18 +58,21 @@ public:
     FT_STATUS SetBitMode(FT_HANDLE hDevice, UCHAR nMask, UCHAR nMode) override;
     FT_STATUS GetBitMode(FT_HANDLE hDevice, PUCHAR pValue) override;
 
+    // --- the physics that is the user's to choose
+    void SetOscillatorKHz(int nKHz);
+    void SetLinkLatencyUs(unsigned nUs);
+
     // --- the keys: a held key pulls its line (0-3) low
     void PressKey(int nLine);
     void ReleaseKey(int nLine);
     void ReleaseAllKeys();
     bool IsKeyHeld(int nLine) const;
 
-    // --- faults: from its nAfter-th next use on (0: the very next one), the call
-    // returns status and does nothing. Unplug makes every call fail with
-    // FT_IO_ERROR (FT_Open with FT_DEVICE_NOT_FOUND); Replug undoes all faults.
-    void FailFrom(D2xxCall call, FT_STATUS status, int nAfter = 0);
+    // --- the cable: unplugged, every call fails with FT_IO_ERROR (FT_Open with
+    // FT_DEVICE_NOT_FOUND); plugged back, the link works again.
     void Unplug();
     void Replug();
+    bool IsPlugged() const;
 
     // --- what a person would see: row 0 or 1, the 16 visible cells
     // Character codes 0x20-0x7E as themselves, a custom glyph (codes 0-15) as
@@ -83,6 +99,8 @@ public:
     bool IsIncrement() const;       // entry mode: the address counter counts up
     bool IsEntryShift() const;      // entry mode: the display shifts on each DDRAM write
     int DisplayShift() const;       // DDRAM offset of the leftmost cell (0 after home/clear)
+    // When the controller takes its next nibble, on the time base's clock.
+    uint64_t ControllerReadyAtNs() const;
 
     // --- chip state
     bool IsOpen() const;
@@ -91,17 +109,14 @@ public:
     BYTE PinLevels() const;   // what FT_GetBitMode would read now
     ULONG BaudRate() const;
     const std::vector<BYTE>& SerialOut() const;  // bytes written outside bit-bang mode
+    // When the last byte written so far reaches the pins.
+    uint64_t PinsDoneAtNs() const;
 
     // --- what a real panel would not have accepted, in order, one line each
+    // (the first thousand; ViolationCount() counts them all)
     const std::vector<std::string>& Violations() const;
+    unsigned long ViolationCount() const;
     void ClearViolations();
-
-    // --- every D2XX call made, in order
-    const std::vector<CallRecord>& Calls() const;
-    int CountCalls(D2xxCall call) const;
-    void ClearCalls();
-    // A long-running view reads no call log; switched off, it no longer grows.
-    void SetCallLogging(bool bOn);
 
     // Called after anything a person could see has changed (display contents,
     // glyphs, display on/off); views redraw from it.

@@ -1,17 +1,28 @@
 #include "sim/Hd44780.h"
 
-#include <cstdio>
 #include <string>
 
 namespace sim {
 
 namespace {
 
-std::string Hex(unsigned nValue) {
-    char sz[8];
-    std::snprintf(sz, sizeof sz, "0x%02X", nValue & 0xFFu);
-    return sz;
-}
+constexpr uint64_t kUs = 1000;
+constexpr uint64_t kMs = 1000 * kUs;
+
+// Execution times at 270 kHz: 1.52 ms for return home, and for clear display,
+// whose time the table leaves blank but which does the same and more; 37 us for
+// every other instruction and for a data write.
+constexpr uint64_t kLongExecution = 1520 * kUs;
+constexpr uint64_t kShortExecution = 37 * kUs;
+// The initialisation by instruction: more than 15 ms after power-up before the
+// first function set (the internal reset alone takes 10 ms), more than 4.1 ms
+// after it, more than 100 us after the second. Fixed times, not oscillator cycles.
+constexpr uint64_t kPowerUpWait = 15 * kMs;
+constexpr uint64_t kFirstWakeUpWait = 4100 * kUs;
+constexpr uint64_t kSecondWakeUpWait = 100 * kUs;
+// The enable pulse: high for at least 230 ns, rising at most every 500 ns.
+constexpr uint64_t kShortestEHigh = 230;
+constexpr uint64_t kShortestECycle = 500;
 
 // Two-line mode has DDRAM at 0x00-0x27 and 0x40-0x67; one-line at 0x00-0x4F.
 bool DdramExists(int nAddress, bool bTwoLine) {
@@ -23,9 +34,9 @@ bool DdramExists(int nAddress, bool bTwoLine) {
 
 }  // namespace
 
-CHd44780::CHd44780(CViolationLog& log) : m_log(log) { PowerUp(); }
+CHd44780::CHd44780(CViolationLog& log, uint64_t qwPowerUpNs) : m_log(log) { PowerUp(qwPowerUpNs); }
 
-void CHd44780::PowerUp() {
+void CHd44780::PowerUp(uint64_t qwNowNs) {
     m_lines = Lines{};
     m_bFourBit = false;
     m_bInitialised = false;
@@ -45,9 +56,26 @@ void CHd44780::PowerUp() {
     m_nAddress = 0;
     m_bCgram = false;
     m_nShift = 0;
+    m_bERose = false;
+    m_qwReadyNs = qwNowNs + kPowerUpWait;
+    m_pszBusyWith = "power-up";
 }
 
-void CHd44780::SetLines(const Lines& lines) {
+void CHd44780::SetOscillatorKHz(int nKHz) {
+    if (nKHz > 0) m_nOscillatorKHz = nKHz;
+}
+
+void CHd44780::BusyFor(uint64_t qwNowNs, uint64_t qwNs, bool bScaled, const char* pszWith) {
+    if (bScaled) {
+        // Rounded up: a slower oscillator never makes an instruction shorter.
+        const uint64_t nKHz = static_cast<uint64_t>(m_nOscillatorKHz);
+        qwNs = (qwNs * kNominalOscillatorKHz + nKHz - 1) / nKHz;
+    }
+    m_qwReadyNs = qwNowNs + qwNs;
+    m_pszBusyWith = pszWith;
+}
+
+void CHd44780::SetLines(const Lines& lines, uint64_t qwNowNs) {
     const Lines before = m_lines;
     m_lines = lines;
     if (!before.bE && lines.bE) {
@@ -55,6 +83,12 @@ void CHd44780::SetLines(const Lines& lines) {
         if (before.bRs != lines.bRs) {
             m_log.Add("RS changed in the same step as E rose");
         }
+        if (m_bERose && qwNowNs - m_qwERoseNs < kShortestECycle) {
+            m_log.Add("E rose again " + std::to_string(qwNowNs - m_qwERoseNs) +
+                      " ns after it last rose (the enable cycle is at least 500 ns)");
+        }
+        m_bERose = true;
+        m_qwERoseNs = qwNowNs;
     } else if (before.bE && lines.bE) {
         // RS must stay put for the whole enable pulse.
         if (before.bRs != lines.bRs) {
@@ -66,15 +100,27 @@ void CHd44780::SetLines(const Lines& lines) {
         if (before.bRs != lines.bRs || before.nData != lines.nData) {
             m_log.Add("data or RS changed in the same step as E fell");
         }
-        Latch(before.bRs, before.nData & 0x0F);
+        if (m_bERose && qwNowNs - m_qwERoseNs < kShortestEHigh) {
+            m_log.Add("E high for only " + std::to_string(qwNowNs - m_qwERoseNs) +
+                      " ns (at least 230 ns)");
+        }
+        Latch(before.bRs, before.nData & 0x0F, qwNowNs);
     }
 }
 
-void CHd44780::Latch(bool bRs, BYTE nNibble) {
+void CHd44780::Latch(bool bRs, BYTE nNibble, uint64_t qwNowNs) {
+    if (qwNowNs < m_qwReadyNs) {
+        // The controller ignores its bus while busy. In 4-bit mode this is worse
+        // than one lost nibble: every later one pairs with the wrong partner.
+        const uint64_t qwEarlyUs = (m_qwReadyNs - qwNowNs + kUs - 1) / kUs;
+        m_log.Add("nibble " + Hex(nNibble) + " ignored: it came " + std::to_string(qwEarlyUs) +
+                  " us before the controller was done with the " + m_pszBusyWith);
+        return;
+    }
     if (!m_bFourBit) {
         // 8-bit mode on a 4-bit wiring: DB0-DB3 are open and the controller's
         // pull-ups make them read 1, so every latch is a whole byte n<<4 | 0xF.
-        Execute(bRs, static_cast<BYTE>((nNibble << 4) | 0x0F));
+        Execute(bRs, static_cast<BYTE>((nNibble << 4) | 0x0F), qwNowNs);
         return;
     }
     if (!m_bHalfPair) {
@@ -87,10 +133,10 @@ void CHd44780::Latch(bool bRs, BYTE nNibble) {
     if (bRs != m_bHighRs) {
         m_log.Add("RS differs between the two nibbles of a byte");
     }
-    Execute(m_bHighRs, static_cast<BYTE>((m_nHighNibble << 4) | nNibble));
+    Execute(m_bHighRs, static_cast<BYTE>((m_nHighNibble << 4) | nNibble), qwNowNs);
 }
 
-void CHd44780::Execute(bool bRs, BYTE nValue) {
+void CHd44780::Execute(bool bRs, BYTE nValue, uint64_t qwNowNs) {
     if (!m_bFourBit) {
         // Function sets are what wakes the controller; a switch to 4 bits that
         // comes too early is reported by FunctionSet.
@@ -104,23 +150,38 @@ void CHd44780::Execute(bool bRs, BYTE nValue) {
     }
     if (bRs) {
         WriteData(nValue);
+        BusyFor(qwNowNs, kShortExecution, true, "data write");
+        return;
+    }
+    const char* pszWhat = Instruction(nValue);
+    if (nValue == 0x01 || (nValue & 0xFE) == 0x02) {
+        BusyFor(qwNowNs, kLongExecution, true, pszWhat);
+    } else if ((nValue & 0xF0) == 0x30 && m_nWakeUps == 1) {
+        BusyFor(qwNowNs, kFirstWakeUpWait, false, pszWhat);
+    } else if ((nValue & 0xF0) == 0x30 && m_nWakeUps == 2) {
+        BusyFor(qwNowNs, kSecondWakeUpWait, false, pszWhat);
     } else {
-        Instruction(nValue);
+        BusyFor(qwNowNs, kShortExecution, true, pszWhat);
     }
 }
 
-void CHd44780::Instruction(BYTE nValue) {
+const char* CHd44780::Instruction(BYTE nValue) {
     if (nValue & 0x80) {
         // 1 A A A A A A A: set DDRAM address
         SetDdramAddress(nValue & 0x7F);
-    } else if (nValue & 0x40) {
+        return "display address";
+    }
+    if (nValue & 0x40) {
         // 0 1 A A A A A A: set CGRAM address
         m_nAddress = nValue & 0x3F;
         m_bCgram = true;
-    } else if (nValue & 0x20) {
+        return "glyph address";
+    }
+    if (nValue & 0x20) {
         // 0 0 1 DL N F x x: function set
-        FunctionSet(nValue);
-    } else if (nValue & 0x10) {
+        return FunctionSet(nValue);
+    }
+    if (nValue & 0x10) {
         // 0 0 0 1 S/C R/L x x: cursor or display shift
         const bool bRight = (nValue & 0x04) != 0;
         if (nValue & 0x08) {
@@ -128,33 +189,42 @@ void CHd44780::Instruction(BYTE nValue) {
         } else {
             StepAddress(bRight);
         }
-    } else if (nValue & 0x08) {
+        return "shift";
+    }
+    if (nValue & 0x08) {
         // 0 0 0 0 1 D C B: display on/off control
         m_bDisplayOn = (nValue & 0x04) != 0;
         m_bCursorOn = (nValue & 0x02) != 0;
         m_bBlinkOn = (nValue & 0x01) != 0;
-    } else if (nValue & 0x04) {
+        return "display control";
+    }
+    if (nValue & 0x04) {
         // 0 0 0 0 0 1 I/D S: entry mode set
         m_bIncrement = (nValue & 0x02) != 0;
         m_bEntryShift = (nValue & 0x01) != 0;
-    } else if (nValue & 0x02) {
+        return "entry mode";
+    }
+    if (nValue & 0x02) {
         // 0 0 0 0 0 0 1 x: return home; DDRAM is left as it is
         m_nAddress = 0;
         m_bCgram = false;
         m_nShift = 0;
-    } else if (nValue & 0x01) {
+        return "return home";
+    }
+    if (nValue & 0x01) {
         // 0 0 0 0 0 0 0 1: clear display; also sets I/D to increment, S unchanged
         m_ddram.fill(0x20);
         m_nAddress = 0;
         m_bCgram = false;
         m_nShift = 0;
         m_bIncrement = true;
-    } else {
-        m_log.Add("unknown instruction " + Hex(nValue));
+        return "clear";
     }
+    m_log.Add("unknown instruction " + Hex(nValue));
+    return "unknown instruction";
 }
 
-void CHd44780::FunctionSet(BYTE nValue) {
+const char* CHd44780::FunctionSet(BYTE nValue) {
     const bool bEightBit = (nValue & 0x10) != 0;
     // N takes effect from any function set here. F (5x10 font) is ignored: the
     // controller has no 5x10 font with two lines, and the model no font at all.
@@ -167,7 +237,9 @@ void CHd44780::FunctionSet(BYTE nValue) {
         m_bFourBit = false;
         m_bHalfPair = false;
         ++m_nWakeUps;
-        return;
+        return m_nWakeUps == 1   ? "first wake-up"
+               : m_nWakeUps == 2 ? "second wake-up"
+                                 : "function set";
     }
     if (!m_bFourBit) {
         if (!m_bInitialised && m_nWakeUps < 3) {
@@ -180,6 +252,7 @@ void CHd44780::FunctionSet(BYTE nValue) {
         m_bHalfPair = false;
         m_nWakeUps = 0;
     }
+    return "function set";
 }
 
 void CHd44780::WriteData(BYTE nValue) {

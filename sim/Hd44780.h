@@ -3,13 +3,18 @@
 // falling edge of E, starts in 8-bit mode after power-up and follows the
 // initialisation by instruction, exactly as the controller's datasheet describes.
 //
-// Not modelled: execution times and the busy flag (every instruction completes
-// at once; pacing is the driver's business and cannot be seen on the pins of a
-// write-only wiring), reads (R/W is tied low), the 5x10 font and the character
-// ROM's pixels (only custom glyphs have pixels here).
+// It keeps time as the datasheet gives it: each instruction keeps the
+// controller busy for its execution time, which scales with the oscillator, and
+// a nibble that arrives meanwhile is ignored (and named in the violation list).
+// R/W is tied low in this wiring, so the busy flag cannot be read: waiting long
+// enough is the driver's business.
+//
+// Not modelled: reads, the 5x10 font and the character ROM's pixels (only
+// custom glyphs have pixels here).
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "sim/ViolationLog.h"
 #include "win32/Win32.h"
@@ -28,15 +33,27 @@ public:
     static constexpr int kCgramSize = 64;   // 8 glyphs of 8 rows
     static constexpr int kDdramSize = 128;  // the address space; not all of it exists
 
-    explicit CHd44780(CViolationLog& log);
+    // The datasheet's oscillator: the execution times it gives are at 270 kHz.
+    static constexpr int kNominalOscillatorKHz = 270;
+
+    CHd44780(CViolationLog& log, uint64_t qwPowerUpNs);
 
     // The state of the internal reset circuit at power-up: 8-bit interface, one
-    // line, display off, increment without shift, DDRAM cleared to spaces.
-    void PowerUp();
+    // line, display off, increment without shift, DDRAM cleared to spaces. It
+    // takes no instruction for the first 15 ms.
+    void PowerUp(uint64_t qwNowNs);
 
-    // The lines have changed to these levels; latches a nibble when E falls.
-    void SetLines(const Lines& lines);
+    // The oscillator's frequency; execution times scale with it.
+    void SetOscillatorKHz(int nKHz);
+    int OscillatorKHz() const { return m_nOscillatorKHz; }
+
+    // The lines have changed to these levels at qwNowNs (never earlier than the
+    // last change); latches a nibble when E falls.
+    void SetLines(const Lines& lines, uint64_t qwNowNs);
     const Lines& CurrentLines() const { return m_lines; }
+
+    // When the controller takes its next nibble: the end of what it is busy with.
+    uint64_t ReadyAtNs() const { return m_qwReadyNs; }
 
     // In 4-bit mode, the high nibble of a byte has been taken and the low one not yet.
     bool IsHalfPair() const { return m_bHalfPair; }
@@ -61,10 +78,13 @@ public:
     std::array<BYTE, 16> VisibleCodes(int nRow) const;
 
 private:
-    void Latch(bool bRs, BYTE nNibble);
-    void Execute(bool bRs, BYTE nValue);
-    void Instruction(BYTE nValue);
-    void FunctionSet(BYTE nValue);
+    void Latch(bool bRs, BYTE nNibble, uint64_t qwNowNs);
+    void Execute(bool bRs, BYTE nValue, uint64_t qwNowNs);
+    // What the controller does with nValue, and what it is then busy with.
+    const char* Instruction(BYTE nValue);
+    const char* FunctionSet(BYTE nValue);
+    // Busy for qwNs (at the nominal oscillator, scaled to this one when bScaled).
+    void BusyFor(uint64_t qwNowNs, uint64_t qwNs, bool bScaled, const char* pszWith);
     void WriteData(BYTE nValue);
     void SetDdramAddress(BYTE nAddress);
     void StepAddress(bool bUp);
@@ -73,6 +93,13 @@ private:
 
     CViolationLog& m_log;
     Lines m_lines;
+
+    // Time.
+    int m_nOscillatorKHz = kNominalOscillatorKHz;
+    uint64_t m_qwReadyNs = 0;
+    const char* m_pszBusyWith = "";
+    uint64_t m_qwERoseNs = 0;  // the last rising edge of E
+    bool m_bERose = false;
 
     // Interface and initialisation.
     bool m_bFourBit = false;

@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "afx/AfxLoop.h"
 #include "app/linux/CommandLine.h"
 #include "sim/EmulatedPanel.h"
+#include "sim/terminal/LinkClock.h"
 #include "sim/terminal/TerminalSession.h"
 
 namespace {
@@ -22,7 +25,9 @@ const char kUsage[] =
     "When the output is not a terminal, each new display state is printed as two\n"
     "lines of text, and at the end a line with the chip's mode, e.g.\n"
     "\"chip: normal mode, device closed\". Keys are read from the input also when\n"
-    "it is a pipe.\n"
+    "it is a pipe. Anything the program sent that a real panel would not have\n"
+    "accepted (a nibble while the controller was busy, say) is listed on stderr at\n"
+    "the end.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
@@ -38,7 +43,13 @@ int main(int argc, char** argv) {
     // then just fail.
     signal(SIGPIPE, SIG_IGN);
 
-    sim::CEmulatedPanel panel;
+    // The program and its panel keep one time, which the emulated link moves on.
+    sim::CLinkClock clock;
+    tavik::CScopedClock scopedClock(&clock);
+    sim::CEmulatedPanel panel(clock);
+    // The slowest controller a real panel may have: what the driver sends too
+    // soon shows here first.
+    panel.SetOscillatorKHz(sim::CEmulatedPanel::kSlowestOscillatorKHz);
     tavik::CScopedD2xxBackend scoped(&panel);
     int nResult;
     {
@@ -50,5 +61,15 @@ int main(int argc, char** argv) {
     std::printf("chip: %s mode, device %s\n", panel.BitMode() == 0 ? "normal" : "bit-bang",
                 panel.IsOpen() ? "open" : "closed");
     std::fflush(stdout);
+    // And what a real panel would not have accepted from it, for whoever works
+    // on the driver.
+    const std::vector<std::string>& violations = panel.Violations();
+    for (size_t i = 0; i < violations.size() && i < 20; ++i) {
+        std::fprintf(stderr, "tavik-sim: a real panel would not accept this: %s\n",
+                     violations[i].c_str());
+    }
+    if (panel.ViolationCount() > 20) {
+        std::fprintf(stderr, "tavik-sim: and %lu more\n", panel.ViolationCount() - 20);
+    }
     return nResult;
 }

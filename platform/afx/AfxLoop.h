@@ -11,8 +11,9 @@
 // at once, the one due earliest fires first; timers due at the same moment fire
 // in the order they were set (SetTimer again on an id counts as setting it anew).
 //
-// On a test clock (SetClockForTesting) the loop never blocks: it moves the
-// clock on to the next timer instead, or by a second when no timer runs.
+// On a test clock (one installed with SetClock that does not run by itself)
+// the loop never blocks: it moves the clock on to the next timer instead, or by
+// a second when no timer runs.
 //
 // SIGINT and SIGTERM, while AfxRunApp or a modal loop runs, become the exit command:
 // WM_COMMAND ID_APP_EXIT to the application's main window (the outermost modal

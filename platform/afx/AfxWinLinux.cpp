@@ -173,13 +173,15 @@ void WaitForInput(int nTimeout) {
         fds.push_back({w.fd, POLLIN, 0});
         watchIds.push_back(w.nWatch);
     }
-    tavik::IClock* pClock = tavik::GetClockForTesting();
+    tavik::IClock* pClock = tavik::GetClock();
+    const bool bTestClock = pClock != nullptr && !pClock->RunsByItself();
     int nReady;
     do {
-        nReady = poll(fds.data(), fds.size(), pClock ? 0 : nTimeout);
+        nReady = poll(fds.data(), fds.size(), bTestClock ? 0 : nTimeout);
     } while (nReady < 0 && errno == EINTR);
-    if (nReady == 0 && pClock && nTimeout != 0) {
-        pClock->Sleep(nTimeout > 0 ? static_cast<DWORD>(nTimeout) : kTestClockIdleStep);
+    if (nReady == 0 && bTestClock && nTimeout != 0) {
+        const DWORD dwStep = nTimeout > 0 ? static_cast<DWORD>(nTimeout) : kTestClockIdleStep;
+        pClock->SleepUs(static_cast<ULONGLONG>(dwStep) * 1000u);
         return;
     }
     if (nReady <= 0) return;

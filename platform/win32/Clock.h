@@ -1,39 +1,52 @@
-// A seam under timeGetTime and Sleep, so tests can run the panel's pacing and
-// the timers on a clock they move themselves.
+// The program's fine clock: microseconds for the panel's pacing, beside the
+// millisecond timeGetTime the timers run on. On Linux both come from one clock
+// source, which a test or the emulated panel's view may put in place.
 #pragma once
 
 #include "win32/Win32.h"
 
 namespace tavik {
 
+// Microseconds since an arbitrary start, from a monotonic clock
+// (QueryPerformanceCounter on Windows). 64 bits: it does not wrap.
+ULONGLONG MicrosecondsNow();
+
+// Returns once MicrosecondsNow() has reached qwDeadlineUs, at once if it has.
+// It sleeps rather than spins, except for a wait too short for the system to
+// sleep (see the Windows side).
+void WaitUntilMicroseconds(ULONGLONG qwDeadlineUs);
+
+#ifndef _WIN32
+// Where timeGetTime, Sleep and the two calls above get their time on Linux.
 class IClock {
 public:
     virtual ~IClock() = default;
-    virtual DWORD Now() = 0;
-    virtual void Sleep(DWORD dwMs) = 0;
+    virtual ULONGLONG NowUs() = 0;
+    // Suspends the caller for qwUs.
+    virtual void SleepUs(ULONGLONG qwUs) = 0;
+    // True when the clock moves on its own, as real time does. A clock that
+    // moves only when slept on (a test's) never makes the message loop block:
+    // the loop moves it on to the next timer instead.
+    virtual bool RunsByItself() const = 0;
 };
 
-// Puts pClock behind timeGetTime and Sleep; nullptr brings back the real clock.
-// Linux only: the Windows build always uses the system's.
-void SetClockForTesting(IClock* pClock);
-// The clock put there by SetClockForTesting, or nullptr on the real clock.
-IClock* GetClockForTesting();
+// Puts pClock (not owned) behind the program's time; nullptr brings back the
+// monotonic clock.
+void SetClock(IClock* pClock);
+// The clock put there by SetClock, or nullptr on the monotonic clock.
+IClock* GetClock();
 
-// A clock that moves only when told to, or when slept on.
-class CFakeClock : public IClock {
+// Installs a clock for one scope and puts the previous one back afterwards.
+class CScopedClock {
 public:
-    explicit CFakeClock(DWORD dwStart = 0) : m_dwNow(dwStart) {}
-    DWORD Now() override { return m_dwNow; }
-    void Sleep(DWORD dwMs) override {
-        m_dwSlept += dwMs;
-        ++m_nSleeps;
-        m_dwNow += dwMs;
-    }
-    void Advance(DWORD dwMs) { m_dwNow += dwMs; }
+    explicit CScopedClock(IClock* pClock) : m_pPrevious(GetClock()) { SetClock(pClock); }
+    ~CScopedClock() { SetClock(m_pPrevious); }
+    CScopedClock(const CScopedClock&) = delete;
+    CScopedClock& operator=(const CScopedClock&) = delete;
 
-    DWORD m_dwNow;
-    DWORD m_dwSlept = 0;  // total milliseconds slept
-    int m_nSleeps = 0;    // number of Sleep calls
+private:
+    IClock* m_pPrevious;
 };
+#endif
 
 }  // namespace tavik

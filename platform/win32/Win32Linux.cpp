@@ -6,30 +6,52 @@
 #include "win32/Win32.h"
 
 namespace {
+
 tavik::IClock* g_pClock = nullptr;
-}
 
-namespace tavik {
-void SetClockForTesting(IClock* pClock) { g_pClock = pClock; }
-IClock* GetClockForTesting() { return g_pClock; }
-}  // namespace tavik
-
-DWORD timeGetTime() {
-    if (g_pClock) return g_pClock->Now();
+ULONGLONG MonotonicMicroseconds() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    // Truncating to 32 bits gives the same wrap as the Windows counter.
-    return static_cast<DWORD>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
-                              static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+    return static_cast<ULONGLONG>(ts.tv_sec) * 1000000u +
+           static_cast<ULONGLONG>(ts.tv_nsec) / 1000u;
 }
 
-void Sleep(DWORD dwMilliseconds) {
+void SleepMonotonicUntil(ULONGLONG qwDeadlineUs) {
+    timespec ts{static_cast<time_t>(qwDeadlineUs / 1000000u),
+                static_cast<long>(qwDeadlineUs % 1000000u) * 1000L};
+    // Absolute, so a signal's interruption does not stretch the wait.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
+namespace tavik {
+
+void SetClock(IClock* pClock) { g_pClock = pClock; }
+IClock* GetClock() { return g_pClock; }
+
+ULONGLONG MicrosecondsNow() { return g_pClock ? g_pClock->NowUs() : MonotonicMicroseconds(); }
+
+void WaitUntilMicroseconds(ULONGLONG qwDeadlineUs) {
     if (g_pClock) {
-        g_pClock->Sleep(dwMilliseconds);
+        const ULONGLONG qwNow = g_pClock->NowUs();
+        if (qwNow < qwDeadlineUs) g_pClock->SleepUs(qwDeadlineUs - qwNow);
         return;
     }
-    timespec ts{static_cast<time_t>(dwMilliseconds / 1000),
-                static_cast<long>(dwMilliseconds % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    SleepMonotonicUntil(qwDeadlineUs);
+}
+
+}  // namespace tavik
+
+// Truncating to 32 bits gives the same wrap as the Windows counter.
+DWORD timeGetTime() { return static_cast<DWORD>(tavik::MicrosecondsNow() / 1000u); }
+
+void Sleep(DWORD dwMilliseconds) {
+    const ULONGLONG qwUs = static_cast<ULONGLONG>(dwMilliseconds) * 1000u;
+    if (g_pClock) {
+        g_pClock->SleepUs(qwUs);
+        return;
     }
+    SleepMonotonicUntil(MonotonicMicroseconds() + qwUs);
 }

@@ -11,8 +11,6 @@
 
 namespace sim {
 
-namespace {}
-
 CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
     : m_panel(panel),
       m_fdIn(fdIn),
@@ -34,9 +32,6 @@ CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
         m_nReleaseWatch = tavik::AfxWatchInput(m_fdRelease, [this] { OnReleaseTimer(); });
     }
     m_nInputWatch = tavik::AfxWatchInput(m_fdIn, [this] { OnInput(); });
-
-    // Nobody reads the call log here; left on, it would grow as long as the program runs.
-    m_panel.SetCallLogging(false);
 }
 
 CTerminalSession::~CTerminalSession() {

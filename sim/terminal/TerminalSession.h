@@ -46,9 +46,6 @@ private:
     int m_fdRedraw = -1;  // eventfd
     bool m_bRedrawPending = false;
     int m_fdRelease = -1;  // timerfd: the next key release or press
-    // The emulated panel logs every D2XX call for tests; nothing here reads
-    // the log, so it is emptied now and then instead of growing for as long as
-    // the program runs (some 70 calls a second).
     int m_nInputWatch = 0;
     int m_nRedrawWatch = 0;
     int m_nReleaseWatch = 0;

@@ -32,11 +32,11 @@ CPanelHost& CPanelHost::Instance() {
     return *pHost;
 }
 
-CPanelHost::CPanelHost() : m_statePath(EnvironmentValue(kStateFileVariable)) {
+CPanelHost::CPanelHost() : m_panel(m_time), m_statePath(EnvironmentValue(kStateFileVariable)) {
     InitializeCriticalSection(&m_lock);
-    // Nobody reads the call log here; kept, it would grow for as long as the
-    // program runs.
-    m_panel.SetCallLogging(false);
+    // The slowest controller a real panel may have: what the driver sends too
+    // soon shows here first.
+    m_panel.SetOscillatorKHz(CEmulatedPanel::kSlowestOscillatorKHz);
     m_panel.SetChangeListener([this] { m_bChanged = true; });
 }
 
@@ -98,7 +98,7 @@ std::string CPanelHost::StateTextLocked() const {
     text += "bitmode=" + std::to_string(m_panel.BitMode()) + "\n";
     text += "initialised=" + std::to_string(m_panel.IsInitialised() ? 1 : 0) + "\n";
     text += "display=" + std::to_string(m_panel.IsDisplayOn() ? 1 : 0) + "\n";
-    text += "violations=" + std::to_string(violations.size()) + "\n";
+    text += "violations=" + std::to_string(m_panel.ViolationCount()) + "\n";
     text += "lastviolation=" + (violations.empty() ? std::string() : violations.back()) + "\n";
     text += "row0=" + m_panel.RowPicture(0) + "\n";
     text += "row1=" + m_panel.RowPicture(1) + "\n";

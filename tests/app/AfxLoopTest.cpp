@@ -11,6 +11,7 @@
 
 #include "afx/AfxLoop.h"
 #include "afx/AfxWin.h"
+#include "tests/support/FakeClock.h"
 #include "win32/Clock.h"
 
 namespace {
@@ -79,8 +80,8 @@ END_MESSAGE_MAP()
 
 class AfxLoopTest : public ::testing::Test {
 protected:
-    void SetUp() override { tavik::SetClockForTesting(&m_clock); }
-    void TearDown() override { tavik::SetClockForTesting(nullptr); }
+    void SetUp() override { tavik::SetClock(&m_clock); }
+    void TearDown() override { tavik::SetClock(nullptr); }
 
     // The timer events of a recording, without init, exit and destroy.
     static std::vector<Event> Timers(const std::vector<Event>& events) {
@@ -90,7 +91,7 @@ protected:
         return timers;
     }
 
-    tavik::CFakeClock m_clock{5000};  // not 0: times are relative to the start
+    tavik_test::CFakeClock m_clock{5000};  // not 0: times are relative to the start
 };
 
 TEST_F(AfxLoopTest, TimersFireAtTheirPeriodsInOrder) {
@@ -283,7 +284,7 @@ TEST_F(AfxLoopTest, IdleLoopSleepsUntilTheNextTimer) {
     dlg.DoModal();
     // One wait per tick, each as long as the period: no polling in small steps.
     EXPECT_EQ(m_clock.m_nSleeps, 10);
-    EXPECT_EQ(m_clock.m_dwSlept, 10000u);
+    EXPECT_EQ(m_clock.SleptMs(), 10000u);
 }
 
 TEST_F(AfxLoopTest, CommandsTheDialogDoesNotHandle) {

@@ -17,7 +17,9 @@
 #include "app/TavikDlg.h"
 #include "d2xx/D2xxBackend.h"
 #include "sim/EmulatedPanel.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/ProcFixture.h"
+#include "tests/support/RecordingD2xx.h"
 #include "win32/Clock.h"
 
 namespace {
@@ -45,16 +47,16 @@ public:
 };
 
 // A test clock that runs a script: each step when the clock passes its time,
-// counted from the end of the dialog's start-up.
-class CScriptClock : public tavik::IClock {
+// counted from the end of the dialog's start-up. Steps run when the program
+// sleeps, never while the emulated link holds a call up.
+class CScriptClock : public tavik_test::CFakeClock {
 public:
-    DWORD Now() override { return m_dwNow; }
-    void Sleep(DWORD dwMs) override {
-        m_dwNow += dwMs;
+    void SleepUs(ULONGLONG qwUs) override {
+        tavik_test::CFakeClock::SleepUs(qwUs);
         if (!m_bStarted) return;
         // By index: a step may add steps.
         for (size_t i = 0; i < m_steps.size(); ++i) {
-            if (m_steps[i].bDone || m_dwNow - m_dwBase < m_steps[i].dwAt) continue;
+            if (m_steps[i].bDone || Elapsed() < m_steps[i].dwAt) continue;
             m_steps[i].bDone = true;
             std::function<void()> fn = m_steps[i].fn;
             fn();
@@ -66,11 +68,11 @@ public:
         m_steps.insert(it, {dwAt, std::move(fn), false});
     }
     void Start() {
-        m_dwBase = m_dwNow;
+        m_dwBase = NowMs();
         m_bStarted = true;
     }
     // Milliseconds since the start-up ended.
-    DWORD Elapsed() const { return m_dwNow - m_dwBase; }
+    DWORD Elapsed() const { return NowMs() - m_dwBase; }
 
 private:
     struct Step {
@@ -78,7 +80,6 @@ private:
         std::function<void()> fn;
         bool bDone;
     };
-    DWORD m_dwNow = 0;
     DWORD m_dwBase = 0;
     bool m_bStarted = false;
     std::vector<Step> m_steps;  // in the order of their times
@@ -145,20 +146,21 @@ struct TrayCall {
 class TavikDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        tavik::SetClockForTesting(&m_clock);
+        tavik::SetClock(&m_clock);
+        m_panel.SetOscillatorKHz(sim::CEmulatedPanel::kSlowestOscillatorKHz);
         tavik::SetMessageBoxHookForTesting([this](LPCSTR psz, UINT nType) {
             m_messages.push_back(psz);
             EXPECT_EQ(nType & 0x0F, MB_OK);
             return IDOK;
         });
         tavik::SetNotifyIconHookForTesting([this](DWORD dwMessage, const NOTIFYICONDATAA& data) {
-            m_tray.push_back({dwMessage, data, m_panel.Calls().size(), m_panel.IsOpen()});
+            m_tray.push_back({dwMessage, data, m_rec.Calls().size(), m_panel.IsOpen()});
         });
     }
     void TearDown() override {
         tavik::SetNotifyIconHookForTesting(nullptr);
         tavik::SetMessageBoxHookForTesting(nullptr);
-        tavik::SetClockForTesting(nullptr);
+        tavik::SetClock(nullptr);
     }
 
     // Runs the dialog; it must end by the exit command.
@@ -170,14 +172,15 @@ protected:
     }
 
     CScriptClock m_clock;
-    sim::CEmulatedPanel m_panel;
+    sim::CEmulatedPanel m_panel{m_clock};
+    tavik_test::CRecordingD2xx m_rec{m_panel};
     CProcFiles m_proc;
     std::vector<std::string> m_messages;
     std::vector<TrayCall> m_tray;
 };
 
 TEST_F(TavikDlgTest, NormalStartShowsTheTitleAfterASecondAndStepsOnAKey) {
-    tavik::CScopedD2xxBackend backend(&m_panel);
+    tavik::CScopedD2xxBackend backend(&m_rec);
     CProbeDlg dlg(m_clock);
     std::vector<std::string> seen;
     auto look = [&](const char* when) {
@@ -233,7 +236,7 @@ class TavikDlgNoDeviceTest : public TavikDlgTest,
 
 TEST_P(TavikDlgNoDeviceTest, OneMessageAndNothingElseStarts) {
     m_panel.Unplug();
-    tavik::CScopedD2xxBackend backend(GetParam().bBackend ? &m_panel : nullptr);
+    tavik::CScopedD2xxBackend backend(GetParam().bBackend ? &m_rec : nullptr);
     CProbeDlg dlg(m_clock);
     bool bQueryOpen = true;
     int nSteps = 0;
@@ -247,7 +250,7 @@ TEST_P(TavikDlgNoDeviceTest, OneMessageAndNothingElseStarts) {
     EXPECT_EQ(m_messages, std::vector<std::string>{"Device can't open !"});
     EXPECT_FALSE(bQueryOpen) << "no PDH query after a panel failure";
     EXPECT_EQ(nSteps, 1) << "the dialog still answers its tray icon";
-    EXPECT_EQ(m_panel.CountCalls(sim::D2xxCall::Write), 0);
+    EXPECT_EQ(m_rec.Count(tavik_test::Fn::Write), 0);
     ASSERT_EQ(m_tray.size(), 2u);
     EXPECT_EQ(m_tray[0].dwMessage, NIM_ADD);
     EXPECT_EQ(m_tray[1].dwMessage, NIM_DELETE);
@@ -263,17 +266,17 @@ INSTANTIATE_TEST_SUITE_P(Both, TavikDlgNoDeviceTest,
 
 TEST_F(TavikDlgTest, ACounterThatFailsStopsTheStartUpButThePanelIsClosedAtExit) {
     m_proc.Remove("proc/meminfo");  // the memory counter cannot be added
-    tavik::CScopedD2xxBackend backend(&m_panel);
+    tavik::CScopedD2xxBackend backend(&m_rec);
     CProbeDlg dlg(m_clock);
     int nReadsBefore = -1;
     int nReadsAfter = -1;
     bool bOpenWhileRunning = false;
     dlg.InLoopAt(500, [&] {
-        nReadsBefore = m_panel.CountCalls(sim::D2xxCall::GetBitMode);
+        nReadsBefore = m_rec.Count(tavik_test::Fn::GetBitMode);
         m_panel.PressKey(0);
     });
     dlg.InLoopAt(3000, [&] {
-        nReadsAfter = m_panel.CountCalls(sim::D2xxCall::GetBitMode);
+        nReadsAfter = m_rec.Count(tavik_test::Fn::GetBitMode);
         bOpenWhileRunning = m_panel.IsOpen();
         EXPECT_EQ(m_panel.RowPicture(0), kBlankRow);
         EXPECT_EQ(m_panel.RowPicture(1), kBlankRow);
@@ -291,7 +294,7 @@ TEST_F(TavikDlgTest, ACounterThatFailsStopsTheStartUpButThePanelIsClosedAtExit) 
 }
 
 TEST_F(TavikDlgTest, HiddenUntilTheTrayAsksThenHidesInsteadOfClosing) {
-    tavik::CScopedD2xxBackend backend(&m_panel);
+    tavik::CScopedD2xxBackend backend(&m_rec);
     CProbeDlg dlg(m_clock);
     std::vector<std::string> seen;
     auto send = [&](DWORD dwAt, const char* what, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -336,7 +339,7 @@ TEST_F(TavikDlgTest, HiddenUntilTheTrayAsksThenHidesInsteadOfClosing) {
 }
 
 TEST_F(TavikDlgTest, TrayIconIsAddedBeforeThePanelAndAddedAgainWhenTheShellRestarts) {
-    tavik::CScopedD2xxBackend backend(&m_panel);
+    tavik::CScopedD2xxBackend backend(&m_rec);
     CProbeDlg dlg(m_clock);
     HWND hWnd = NULL;
     dlg.InLoopAt(100, [&] { hWnd = dlg.m_hWnd; });
@@ -376,7 +379,7 @@ struct AppExitCase {
 class TavikAppTest : public TavikDlgTest, public ::testing::WithParamInterface<AppExitCase> {};
 
 TEST_P(TavikAppTest, RunsTheDialogUntilTheExitCommand) {
-    tavik::CScopedD2xxBackend backend(&m_panel);
+    tavik::CScopedD2xxBackend backend(&m_rec);
     // No probe here: the steps run from the clock, the last one ends the program.
     bool bStarted = false;
     m_panel.SetChangeListener([&] {

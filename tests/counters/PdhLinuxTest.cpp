@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pdh/Pdh.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/ProcFixture.h"
 #include "win32/Clock.h"
 #include "win32/Win32.h"
@@ -25,7 +26,7 @@ DWORD AsDword(PDH_STATUS status) { return static_cast<DWORD>(status); }
 class PdhTest : public testing::Test {
 protected:
     PdhTest() {
-        tavik::SetClockForTesting(&m_clock);
+        tavik::SetClock(&m_clock);
         m_fixture.Write("proc/stat", StatText({100, 0, 100, 800, 0, 0, 0, 0, 0, 0}));
         m_fixture.Write("proc/meminfo", MeminfoText(4194304, 2097152));
         m_fixture.AddWholeDisk("sda");
@@ -33,7 +34,7 @@ protected:
     }
     ~PdhTest() override {
         if (m_hQuery) PdhCloseQuery(m_hQuery);
-        tavik::SetClockForTesting(nullptr);
+        tavik::SetClock(nullptr);
     }
     void Open() { ASSERT_EQ(PdhOpenQueryA(nullptr, 0, &m_hQuery), ERROR_SUCCESS); }
     PDH_HCOUNTER Add(const char* pszPath) {
@@ -49,7 +50,7 @@ protected:
         return PdhGetFormattedCounterValue(hCounter, PDH_FMT_LONG, nullptr, &value);
     }
 
-    tavik::CFakeClock m_clock{1000};
+    tavik_test::CFakeClock m_clock{1000};
     CProcFixture m_fixture;
     PDH_HQUERY m_hQuery = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "afx/AfxMsgBox.h"
 #include "status/SystemCounters.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/ProcFixture.h"
 #include "win32/Clock.h"
 
@@ -36,9 +37,9 @@ public:
 
 class CScopedClock {
 public:
-    explicit CScopedClock(DWORD dwStart) : m_clock(dwStart) { tavik::SetClockForTesting(&m_clock); }
-    ~CScopedClock() { tavik::SetClockForTesting(nullptr); }
-    tavik::CFakeClock m_clock;
+    explicit CScopedClock(DWORD dwStart) : m_clock(dwStart) { tavik::SetClock(&m_clock); }
+    ~CScopedClock() { tavik::SetClock(nullptr); }
+    tavik_test::CFakeClock m_clock;
 };
 
 const CpuTicks kIdleTicks = {1000, 0, 500, 8000, 500, 0, 0, 0, 0, 0};

@@ -11,7 +11,8 @@
 #include "sim/EmulatedPanel.h"
 #include "status/BarGraph.h"
 #include "status/StatusPages.h"
-#include "win32/Clock.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingD2xx.h"
 
 namespace {
 
@@ -35,12 +36,7 @@ public:
     int m_nTotalReads = 0;
 };
 
-// Keeps the panel's start-up waits instant; installed before the panel exists.
-struct CInstalledClock {
-    CInstalledClock() { tavik::SetClockForTesting(&m_clock); }
-    ~CInstalledClock() { tavik::SetClockForTesting(nullptr); }
-    tavik::CFakeClock m_clock;
-};
+using tavik_test::Fn;
 
 // "552" -> "{5}{5}{2}": glyph cells as RowPicture shows them.
 std::string Bar(const std::string& codes) {
@@ -86,9 +82,10 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
 class StatusPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_panel.SetOscillatorKHz(sim::CEmulatedPanel::kSlowestOscillatorKHz);
         ASSERT_TRUE(m_lcd.Open(0));
         ASSERT_TRUE(m_pages.DefineGlyphs());
-        m_panel.ClearCalls();
+        m_rec.ClearCalls();
     }
 
     // Nothing the pages did would have upset a real panel.
@@ -104,8 +101,8 @@ protected:
     int CountClears() const {
         const std::vector<BYTE> clear = {0x00, 0x20, 0x00, 0x01, 0x21, 0x01};
         int n = 0;
-        for (const sim::CallRecord& record : m_panel.Calls()) {
-            if (record.call == sim::D2xxCall::Write && record.bytes == clear) {
+        for (const tavik_test::RecordedCall& record : m_rec.Calls()) {
+            if (record.fn == Fn::Write && record.bytes == clear) {
                 ++n;
             }
         }
@@ -128,9 +125,13 @@ protected:
         m_counters.m_nAvailMB = nTotalMB - nUsedMB;
     }
 
-    CInstalledClock m_clock;
-    sim::CEmulatedPanel m_panel;
-    tavik::CScopedD2xxBackend m_backend{&m_panel};
+    // The panel's waits take no time; at its slowest oscillator the driver has
+    // the least time to spare.
+    tavik_test::CFakeClock m_clock;
+    tavik::CScopedClock m_scopedClock{&m_clock};
+    sim::CEmulatedPanel m_panel{m_clock};
+    tavik_test::CRecordingD2xx m_rec{m_panel};
+    tavik::CScopedD2xxBackend m_backend{&m_rec};
     CLcdPanel m_lcd;
     CFakeCounters m_counters;
     CStatusPages m_pages{m_lcd, m_counters};
@@ -154,11 +155,11 @@ TEST_P(DrawBarTest, DrawsTheBarAtTheCursor) {
     EXPECT_EQ(Codes(MeasureBar(c.nValue, c.nMax, c.nCells)), c.codes);
 
     m_lcd.Locate(0, 0);
-    m_panel.ClearCalls();
+    m_rec.ClearCalls();
     m_pages.DrawBar(c.nValue, c.nMax, c.nCells);
     EXPECT_EQ(m_panel.RowPicture(0), Row(Bar(c.codes))) << m_panel.Picture();
     // One write per cell, and none at all for a bar of no cells.
-    EXPECT_EQ(m_panel.CountCalls(sim::D2xxCall::Write), c.nCells > 0 ? c.nCells : 0);
+    EXPECT_EQ(m_rec.Count(Fn::Write), c.nCells > 0 ? c.nCells : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bars, DrawBarTest,
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Bars, DrawBarTest,
 TEST_F(StatusPagesTest, GlyphsAreFramedBarCells) {
     m_pages.DefineGlyphs();
     // The address, then the 48 rows one write each.
-    EXPECT_EQ(m_panel.CountCalls(sim::D2xxCall::Write), 49);
+    EXPECT_EQ(m_rec.Count(Fn::Write), 49);
     const BYTE lit[6] = {0x00, 0x10, 0x18, 0x1C, 0x1E, 0x1F};
     for (int n = 0; n < 6; ++n) {
         const std::array<BYTE, 8> expected = {0x1F,   lit[n], lit[n], lit[n],
@@ -222,7 +223,7 @@ TEST_P(PageTest, ShowsBothRows) {
     EXPECT_EQ(m_panel.RowPicture(0), Row(c.row0)) << m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(1), Row(c.row1)) << m_panel.Picture();
     EXPECT_EQ(CountClears(), 1);
-    EXPECT_EQ(m_panel.CountCalls(sim::D2xxCall::Write), c.nWrites);
+    EXPECT_EQ(m_rec.Count(Fn::Write), c.nWrites);
 }
 
 const int kGB = 1024;
@@ -309,7 +310,7 @@ TEST_F(StatusPagesTest, FirstRefreshDrawsTheTitlePage) {
 TEST_F(StatusPagesTest, OtherTimersDoNothing) {
     m_pages.OnTimer(0);
     m_pages.OnTimer(3);
-    EXPECT_TRUE(m_panel.Calls().empty());
+    EXPECT_TRUE(m_rec.Calls().empty());
     EXPECT_EQ(m_pages.m_nShownPage, -1);
 }
 
@@ -326,12 +327,12 @@ TEST_F(StatusPagesTest, RedrawOfTheSamePageOverwritesInPlace) {
 
     m_counters.m_nCpu = 7;
     SetMemory(16 * kGB, 12800);
-    m_panel.ClearCalls();
+    m_rec.ClearCalls();
     m_pages.OnTimer(TIMER_REFRESH);
     EXPECT_EQ(m_panel.RowPicture(0), "CPU:  7%#" + Bar("2000000")) << m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(1), "MEM: 12G#" + Bar("5555520")) << m_panel.Picture();
     EXPECT_EQ(CountClears(), 0);
-    EXPECT_EQ(m_panel.CountCalls(sim::D2xxCall::Write), 34);
+    EXPECT_EQ(m_rec.Count(Fn::Write), 34);
 }
 
 TEST_F(StatusPagesTest, PageChangeClearsOnce) {
@@ -344,13 +345,13 @@ TEST_F(StatusPagesTest, PageChangeClearsOnce) {
     PollWithKeys(0);
 
     m_counters.m_nBytes = 150 * 1024;
-    m_panel.ClearCalls();
+    m_rec.ClearCalls();
     PollWithKeys(1 << 0);
     EXPECT_EQ(m_pages.m_nPage, PAGE_DISK);
     EXPECT_EQ(m_panel.RowPicture(0), "DISK RW: 150KB/s") << m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(1), Bar("552" + Repeat('0', 13))) << m_panel.Picture();
     EXPECT_EQ(CountClears(), 1);
-    EXPECT_EQ(m_panel.CountCalls(sim::D2xxCall::Write), 35);
+    EXPECT_EQ(m_rec.Count(Fn::Write), 35);
 }
 
 // --- the keys
@@ -376,9 +377,8 @@ TEST_P(KeyTest, ReachesPage) {
     const KeyCase& c = GetParam();
     for (int nHeld : c.polls) {
         if (nHeld == kFailedRead) {
-            m_panel.FailFrom(sim::D2xxCall::GetBitMode, FT_IO_ERROR);
+            m_rec.FailOnce(Fn::GetBitMode, FT_IO_ERROR);
             m_pages.OnTimer(TIMER_KEYS);
-            m_panel.Replug();
         } else {
             PollWithKeys(nHeld);
         }

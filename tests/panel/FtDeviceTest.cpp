@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "panel/FtDevice.h"
-#include "tests/panel/RecordingD2xx.h"
+#include "tests/support/RecordingD2xx.h"
 
 namespace {
 
-using paneltest::CRecordingD2xx;
-using paneltest::Fn;
+using tavik_test::CRecordingD2xx;
+using tavik_test::CStubD2xx;
+using tavik_test::Fn;
 
 struct CheckedStatus {
     FT_STATUS status;
@@ -34,7 +35,8 @@ protected:
     FtDeviceTest() { tavik::SetFtStatusObserverForTesting(&m_log); }
     ~FtDeviceTest() override { tavik::SetFtStatusObserverForTesting(nullptr); }
 
-    CRecordingD2xx m_d2xx;
+    CStubD2xx m_stub;
+    CRecordingD2xx m_d2xx{m_stub};
     tavik::CScopedD2xxBackend m_backend{&m_d2xx};
     CStatusLog m_log;
 };
@@ -86,7 +88,7 @@ TEST_F(FtDeviceTest, EachOperationNamesItsCallAndReturnsItsStatus) {
             ASSERT_EQ(m_d2xx.Calls().size(), 1u);
             EXPECT_EQ(m_d2xx.Calls()[0].Describe(), c.call);
             if (c.fn != Fn::Open) {
-                EXPECT_EQ(m_d2xx.Calls()[0].hDevice, CRecordingD2xx::OpenedHandle());
+                EXPECT_EQ(m_d2xx.Calls()[0].hDevice, CStubD2xx::OpenedHandle());
             }
             ASSERT_EQ(m_log.m_checks.size(), 1u);
             EXPECT_EQ(m_log.m_checks[0].status, status);
@@ -104,7 +106,7 @@ TEST_F(FtDeviceTest, ResultsOfTheCallReachTheCaller) {
     DWORD dwWritten = 0;
     EXPECT_EQ(ft.Write(bytes, 6, &dwWritten), FT_OK);
     EXPECT_EQ(dwWritten, 6u);
-    m_d2xx.m_nPins = 0xA5;
+    m_stub.m_nPins = 0xA5;
     UCHAR nPins = 0;
     EXPECT_EQ(ft.GetBitMode(&nPins), FT_OK);
     EXPECT_EQ(nPins, 0xA5);
@@ -133,7 +135,7 @@ TEST_F(FtDeviceTest, DestructorClosesAnOpenDevice) {
         EXPECT_TRUE(ft.IsOpen());
     }
     EXPECT_EQ(m_d2xx.Described(), (std::vector<std::string>{"Open(0)", "Close"}));
-    EXPECT_EQ(m_d2xx.Calls()[1].hDevice, CRecordingD2xx::OpenedHandle());
+    EXPECT_EQ(m_d2xx.Calls()[1].hDevice, CStubD2xx::OpenedHandle());
 }
 
 TEST_F(FtDeviceTest, ClosedDeviceIsNotClosedAgain) {
@@ -156,7 +158,7 @@ TEST_F(FtDeviceTest, FailedCloseKeepsTheHandleAndTheDestructorTriesOnceMore) {
         // Still failing: the destructor tries once and gives up.
     }
     EXPECT_EQ(m_d2xx.Described(), (std::vector<std::string>{"Open(0)", "Close", "Close"}));
-    EXPECT_EQ(m_d2xx.Calls()[2].hDevice, CRecordingD2xx::OpenedHandle());
+    EXPECT_EQ(m_d2xx.Calls()[2].hDevice, CStubD2xx::OpenedHandle());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -10,13 +11,15 @@
 #include "panel/LcdPanel.h"
 #include "sim/EmulatedPanel.h"
 #include "tests/panel/PanelProbe.h"
+#include "tests/support/RecordingD2xx.h"
 
 namespace {
 
 using paneltest::CPanelProbe;
-using paneltest::CScopedClock;
 using paneltest::CSleepLogClock;
-using sim::D2xxCall;
+using sim::CEmulatedPanel;
+using tavik_test::CRecordingD2xx;
+using tavik_test::Fn;
 
 const std::string kBlankRow(16, ' ');
 
@@ -39,17 +42,25 @@ std::array<BYTE, 8> GlyphFrom(const std::vector<BYTE>& rows, int n) {
     return glyph;
 }
 
+std::string FirstViolation(const CEmulatedPanel& sim) {
+    return sim.Violations().empty() ? "" : sim.Violations()[0];
+}
+
+// The emulated panel at its slowest oscillator and on the shortest link, where
+// the driver has the least time to spare.
 class PanelOnEmulatedPanelTest : public ::testing::Test {
 protected:
+    PanelOnEmulatedPanelTest() { m_sim.SetOscillatorKHz(CEmulatedPanel::kSlowestOscillatorKHz); }
+
     void ExpectNoViolation() {
-        EXPECT_TRUE(m_sim.Violations().empty())
-            << "first: " << (m_sim.Violations().empty() ? "" : m_sim.Violations()[0]);
+        EXPECT_TRUE(m_sim.Violations().empty()) << "first: " << FirstViolation(m_sim);
     }
 
-    sim::CEmulatedPanel m_sim;
-    tavik::CScopedD2xxBackend m_backend{&m_sim};
-    CSleepLogClock m_clock{1000, [this] { return m_sim.Calls().size(); }};
-    CScopedClock m_scopedClock{&m_clock};
+    CSleepLogClock m_clock{1000, [this] { return m_rec.Calls().size(); }};
+    tavik::CScopedClock m_scopedClock{&m_clock};
+    CEmulatedPanel m_sim{m_clock};
+    CRecordingD2xx m_rec{m_sim};
+    tavik::CScopedD2xxBackend m_backend{&m_rec};
     CPanelProbe m_panel;
 };
 
@@ -73,8 +84,9 @@ TEST_F(PanelOnEmulatedPanelTest, OpenLeavesThePanelInitialisedAndEmpty) {
     EXPECT_EQ(m_sim.BaudRate(), 38400u);
     // The settling byte went out on the serial line, before bit-bang mode.
     EXPECT_EQ(m_sim.SerialOut(), std::vector<BYTE>{0x00});
-    EXPECT_EQ(m_clock.m_nSleeps, 3);
-    EXPECT_EQ(m_clock.m_dwSlept, 215u);
+    // The wake-up's waits; a USB round trip covers the short instructions.
+    EXPECT_EQ(m_clock.m_nSleeps, 4);
+    EXPECT_EQ(m_clock.SleptMs(), 220u);
 }
 
 TEST_F(PanelOnEmulatedPanelTest, TextLandsWhereItWasPlaced) {
@@ -123,14 +135,14 @@ TEST_F(PanelOnEmulatedPanelTest, GlyphBlockStartsAtTheGlyphAsked) {
 TEST_F(PanelOnEmulatedPanelTest, WriteFailingMidStringLeavesTheRestUnsent) {
     ASSERT_TRUE(m_panel.Open(0));
     ASSERT_TRUE(m_panel.Locate(0, 1));
-    m_sim.ClearCalls();
-    m_sim.FailFrom(D2xxCall::Write, FT_IO_ERROR, 3);
+    m_rec.ClearCalls();
+    m_rec.FailFrom(Fn::Write, FT_IO_ERROR, 3);
 
     EXPECT_FALSE(m_panel.WriteString("Hello"));
 
     EXPECT_EQ(m_sim.RowPicture(1), "Hel             ") << m_sim.Picture();
-    ASSERT_EQ(m_sim.Calls().size(), 4u);  // three characters and the failing fourth
-    EXPECT_EQ(m_sim.Calls().back().status, FT_IO_ERROR);
+    ASSERT_EQ(m_rec.Calls().size(), 4u);  // three characters and the failing fourth
+    EXPECT_EQ(m_rec.Calls().back().status, FT_IO_ERROR);
     ExpectNoViolation();
 }
 
@@ -138,9 +150,9 @@ TEST_F(PanelOnEmulatedPanelTest, WriteFailingMidGlyphBlockLeavesTheRestUnsent) {
     ASSERT_TRUE(m_panel.Open(0));
     const std::array<BYTE, 8> glyph1Before = m_sim.Glyph(1);
     const std::vector<BYTE> rows = BarGlyphRows();
-    m_sim.ClearCalls();
+    m_rec.ClearCalls();
     // The address and ten rows go through: glyph 0 and two rows of glyph 1.
-    m_sim.FailFrom(D2xxCall::Write, FT_IO_ERROR, 11);
+    m_rec.FailFrom(Fn::Write, FT_IO_ERROR, 11);
 
     EXPECT_FALSE(m_panel.DefineGlyphs(0, rows.data(), static_cast<int>(rows.size())));
 
@@ -149,45 +161,48 @@ TEST_F(PanelOnEmulatedPanelTest, WriteFailingMidGlyphBlockLeavesTheRestUnsent) {
     glyph1Expected[0] = rows[8];
     glyph1Expected[1] = rows[9];
     EXPECT_EQ(m_sim.Glyph(1), glyph1Expected);
-    ASSERT_EQ(m_sim.Calls().size(), 12u);
-    EXPECT_EQ(m_sim.Calls().back().status, FT_IO_ERROR);
+    ASSERT_EQ(m_rec.Calls().size(), 12u);
+    EXPECT_EQ(m_rec.Calls().back().status, FT_IO_ERROR);
 }
 
 TEST_F(PanelOnEmulatedPanelTest, OpenThatFailsGivesTheDeviceBack) {
     struct Case {
         const char* what;
-        D2xxCall call;
+        Fn fn;
         int nAfter;
         FT_STATUS status;
     };
     const Case cases[] = {
-        {"no device", D2xxCall::Open, 0, FT_DEVICE_NOT_FOUND},
-        {"the change to bit-bang mode", D2xxCall::SetBitMode, 0, FT_IO_ERROR},
-        {"a wake-up nibble", D2xxCall::Write, 2, FT_IO_ERROR},
-        {"the clear", D2xxCall::Write, 6, FT_IO_ERROR},
+        {"no device", Fn::Open, 0, FT_DEVICE_NOT_FOUND},
+        {"the change to bit-bang mode", Fn::SetBitMode, 0, FT_IO_ERROR},
+        {"a wake-up nibble", Fn::Write, 2, FT_IO_ERROR},
+        {"the clear", Fn::Write, 6, FT_IO_ERROR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sim::CEmulatedPanel sim;
-        tavik::CScopedD2xxBackend backend(&sim);
-        sim.FailFrom(c.call, c.status, c.nAfter);
+        CEmulatedPanel sim(m_clock);
+        sim.SetOscillatorKHz(CEmulatedPanel::kSlowestOscillatorKHz);
+        CRecordingD2xx rec(sim);
+        tavik::CScopedD2xxBackend backend(&rec);
+        rec.FailFrom(c.fn, c.status, c.nAfter);
         {
             CPanelProbe panel;
             EXPECT_FALSE(panel.Open(0));
             EXPECT_FALSE(panel.Opened());
             EXPECT_FALSE(sim.IsOpen());
             EXPECT_EQ(sim.BitMode(), 0);
-            size_t nCalls = sim.Calls().size();
+            size_t nCalls = rec.Calls().size();
 
-            // Plugged in later, the same panel opens.
-            sim.Replug();
+            // Let through later, the same panel opens.
+            rec.Heal();
             EXPECT_TRUE(panel.Open(0));
             EXPECT_TRUE(sim.IsFourBit());
             EXPECT_TRUE(sim.IsTwoLine());
             EXPECT_TRUE(sim.IsDisplayOn());
             panel.Close();
-            EXPECT_GT(sim.Calls().size(), nCalls);
+            EXPECT_GT(rec.Calls().size(), nCalls);
         }
+        EXPECT_TRUE(sim.Violations().empty()) << "first: " << FirstViolation(sim);
     }
 }
 
@@ -209,9 +224,9 @@ TEST_F(PanelOnEmulatedPanelTest, CloseLeavesBitBangModeAndAReopenStartsAfresh) {
     ExpectNoViolation();
 
     // A second Open on the open panel reaches nothing.
-    m_sim.ClearCalls();
+    m_rec.ClearCalls();
     EXPECT_FALSE(m_panel.Open(0));
-    EXPECT_TRUE(m_sim.Calls().empty());
+    EXPECT_TRUE(m_rec.Calls().empty());
 }
 
 TEST_F(PanelOnEmulatedPanelTest, ReadKeysGivesTheHeldKeysAndLeavesTheDisplayAlone) {
@@ -257,14 +272,100 @@ TEST_F(PanelOnEmulatedPanelTest, UnpluggedPanelReadsAsNoKeyAndDrawsNothing) {
         // Neither the text nor the clear reached the display.
         EXPECT_EQ(m_sim.RowPicture(0), "kept            ") << m_sim.Picture();
 
-        m_sim.ClearCalls();
+        m_rec.ClearCalls();
         panel.Close();
         EXPECT_FALSE(panel.Opened());
         EXPECT_TRUE(panel.LinkHoldsHandle());  // the close failed
-        EXPECT_EQ(m_sim.CountCalls(D2xxCall::Close), 1);
+        EXPECT_EQ(m_rec.Count(Fn::Close), 1);
     }
     // Destroying the panel tries the close once more.
-    EXPECT_EQ(m_sim.CountCalls(D2xxCall::Close), 2);
+    EXPECT_EQ(m_rec.Count(Fn::Close), 2);
+}
+
+// Every instruction is followed by the next only once the controller is done
+// with it, whatever the oscillator and the link: nothing is lost. The shortest
+// link a USB host gives is the emulated panel's default; a link that answers at
+// once is beyond any USB, and there the driver's own pacing has to do it all.
+TEST(PanelTimingTest, NoInstructionReachesABusyController) {
+    struct Kind {
+        const char* what;
+        std::function<void(CLcdPanel&)> before;  // what the row held
+        std::function<void(CLcdPanel&)> send;
+        const char* row0;
+        const char* row1;
+    };
+    const Kind kinds[] = {
+        {"ordinary (an address)", [](CLcdPanel& p) { p.WriteString("row"); },
+         [](CLcdPanel& p) {
+             p.Locate(5, 1);
+             p.WriteString("ok");
+         },
+         "row             ", "     ok         "},
+        {"clear", [](CLcdPanel& p) { p.WriteString("stale text"); },
+         [](CLcdPanel& p) {
+             p.Clear();
+             p.WriteString("ok");
+         },
+         "ok              ", "                "},
+        {"home", [](CLcdPanel& p) { p.WriteString("abc"); },
+         [](CLcdPanel& p) {
+             p.Command(LCD_HOME, 0);
+             p.WriteString("X");
+         },
+         "Xbc             ", "                "},
+        {"data", [](CLcdPanel&) {},
+         [](CLcdPanel& p) {
+             p.WriteData('A');
+             p.WriteData('B');
+         },
+         "AB              ", "                "},
+    };
+    const unsigned kLatenciesUs[] = {CEmulatedPanel::kShortestLinkLatencyUs, 1000, 0};
+    for (const Kind& k : kinds) {
+        for (int nKHz :
+             {CEmulatedPanel::kNominalOscillatorKHz, CEmulatedPanel::kSlowestOscillatorKHz}) {
+            for (unsigned nLatencyUs : kLatenciesUs) {
+                SCOPED_TRACE(std::string(k.what) + " at " + std::to_string(nKHz) + " kHz, " +
+                             std::to_string(nLatencyUs) + " us link");
+                tavik_test::CFakeClock clock(1000);
+                tavik::CScopedClock scopedClock(&clock);
+                CEmulatedPanel sim(clock);
+                sim.SetOscillatorKHz(nKHz);
+                sim.SetLinkLatencyUs(nLatencyUs);
+                tavik::CScopedD2xxBackend backend(&sim);
+                CLcdPanel lcd;
+                ASSERT_TRUE(lcd.Open(0));
+                k.before(lcd);
+                k.send(lcd);
+                EXPECT_TRUE(sim.Violations().empty()) << "first: " << FirstViolation(sim);
+                EXPECT_EQ(sim.RowPicture(0), k.row0) << sim.Picture();
+                EXPECT_EQ(sim.RowPicture(1), k.row1) << sim.Picture();
+            }
+        }
+    }
+}
+
+// The driver once followed a clear with the next instruction a USB round trip
+// later, while the controller was still busy for up to 2.2 ms: the glyph
+// upload after the start-up clear was lost, so every bar showed garbage until
+// restart, and each page change lost its first characters and the pairing of
+// the nibbles after them.
+TEST_F(PanelOnEmulatedPanelTest, StartUpGlyphsAndAPageChangeSurviveTheClear) {
+    const std::vector<BYTE> rows = BarGlyphRows();
+    ASSERT_TRUE(m_panel.Open(0));
+    ASSERT_TRUE(m_panel.DefineGlyphs(0, rows.data(), static_cast<int>(rows.size())));
+    for (int n = 0; n < 6; ++n) EXPECT_EQ(m_sim.Glyph(n), GlyphFrom(rows, n)) << "glyph " << n;
+    ExpectNoViolation();
+
+    // A page change: the clear, then the new page's first row.
+    ASSERT_TRUE(m_panel.Locate(0, 0));
+    ASSERT_TRUE(m_panel.WriteString("= Quillomarve ="));
+    ASSERT_TRUE(m_panel.Clear());
+    ASSERT_TRUE(m_panel.Locate(0, 0));
+    ASSERT_TRUE(m_panel.WriteString("CPU: 50%"));
+    for (BYTE code : {5, 5, 5, 2, 0, 0, 0}) ASSERT_TRUE(m_panel.WriteData(code));
+    EXPECT_EQ(m_sim.RowPicture(0), "CPU: 50%{5}{5}{5}{2}{0}{0}{0} ") << m_sim.Picture();
+    ExpectNoViolation();
 }
 
 }  // namespace

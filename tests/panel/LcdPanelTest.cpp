@@ -8,17 +8,24 @@
 
 #include "panel/LcdPanel.h"
 #include "tests/panel/PanelProbe.h"
-#include "tests/panel/RecordingD2xx.h"
+#include "tests/support/RecordingD2xx.h"
 
 namespace {
 
 using paneltest::CPanelProbe;
-using paneltest::CRecordingD2xx;
-using paneltest::CScopedClock;
 using paneltest::CSleepLogClock;
-using paneltest::Fn;
 using paneltest::SleepRecord;
+using tavik_test::CRecordingD2xx;
+using tavik_test::CStubD2xx;
+using tavik_test::Fn;
 using Calls = std::vector<std::string>;
+using Sleeps = std::vector<SleepRecord>;
+
+// How long the controller may take, at the slowest oscillator (190 kHz against
+// the datasheet's 270), plus the time the six bytes of the write take to reach
+// the pins at 614,400 a second: a clear or home, and every other instruction.
+constexpr ULONGLONG kAfterClearUs = 2175 + 10;
+constexpr ULONGLONG kAfterShortUs = 53 + 10;
 
 // Everything a successful Open sends, in order.
 const Calls kOpenCalls = {
@@ -36,15 +43,18 @@ const Calls kOpenCalls = {
     "Write(00 20 00 01 21 01)",  // clear
 };
 
+// The stub answers at once: a link with no latency at all, so every wait the
+// controller needs shows as a sleep of the driver's.
 class LcdPanelTest : public ::testing::Test {
 protected:
     static constexpr DWORD kStart = 5000;
 
-    CRecordingD2xx m_d2xx;
+    CStubD2xx m_stub;
+    CRecordingD2xx m_d2xx{m_stub};
     tavik::CScopedD2xxBackend m_backend{&m_d2xx};
     CSleepLogClock m_clock{kStart, [this] { return m_d2xx.Calls().size(); }};
-    CScopedClock m_scopedClock{&m_clock};
-    CPanelProbe m_panel;  // after the clock: it takes its first time stamp from it
+    tavik::CScopedClock m_scopedClock{&m_clock};
+    CPanelProbe m_panel;
 };
 
 TEST_F(LcdPanelTest, InstructionsAreFramedIntoSixPinBytesInOneWrite) {
@@ -52,108 +62,129 @@ TEST_F(LcdPanelTest, InstructionsAreFramedIntoSixPinBytesInOneWrite) {
         const char* what;
         std::function<BOOL(CLcdPanel&)> send;
         const char* write;  // nullptr: nothing may be sent
-        DWORD dwWaitMs;     // the pacing left for the next instruction
     };
     const Case cases[] = {
-        {"Clear", [](CLcdPanel& p) { return p.Clear(); }, "Write(00 20 00 01 21 01)", 1},
+        {"Clear", [](CLcdPanel& p) { return p.Clear(); }, "Write(00 20 00 01 21 01)"},
         // RS high on all six bytes of a character.
         {"WriteData(0x43)", [](CLcdPanel& p) { return p.WriteData(0x43); },
-         "Write(14 34 14 13 33 13)", 1},
+         "Write(14 34 14 13 33 13)"},
         {"Locate(9, 1) is 0xC9", [](CLcdPanel& p) { return p.Locate(9, 1); },
-         "Write(0c 2c 0c 09 29 09)", 0},
+         "Write(0c 2c 0c 09 29 09)"},
         {"Locate(0, 1) is 0xC0", [](CLcdPanel& p) { return p.Locate(0, 1); },
-         "Write(0c 2c 0c 00 20 00)", 0},
+         "Write(0c 2c 0c 00 20 00)"},
         {"Locate(15, 0) is 0x8F", [](CLcdPanel& p) { return p.Locate(15, 0); },
-         "Write(08 28 08 0f 2f 0f)", 0},
+         "Write(08 28 08 0f 2f 0f)"},
         // The mask keeps an argument out of the instruction's own bits.
         {"display control 0xFF is 0x0F",
          [](CLcdPanel& p) { return p.Command(LCD_DISPLAY_CONTROL, 0xFF); },
-         "Write(00 20 00 0f 2f 0f)", 0},
+         "Write(00 20 00 0f 2f 0f)"},
         {"glyph address 0xFF is 0x7F", [](CLcdPanel& p) { return p.Command(LCD_SET_CGRAM, 0xFF); },
-         "Write(07 27 07 0f 2f 0f)", 0},
+         "Write(07 27 07 0f 2f 0f)"},
         {"data 0xFF", [](CLcdPanel& p) { return p.Command(LCD_WRITE_DATA, 0xFF); },
-         "Write(1f 3f 1f 1f 3f 1f)", 1},
-        {"row -1 is rejected", [](CLcdPanel& p) { return p.Command(-1, 0x41); }, nullptr, 0},
-        {"row 9 is rejected", [](CLcdPanel& p) { return p.Command(9, 0x41); }, nullptr, 0},
+         "Write(1f 3f 1f 1f 3f 1f)"},
+        {"row -1 is rejected", [](CLcdPanel& p) { return p.Command(-1, 0x41); }, nullptr},
+        {"row 9 is rejected", [](CLcdPanel& p) { return p.Command(9, 0x41); }, nullptr},
     };
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_d2xx.ClearCalls();
-        // A pacing state that a rejected row must leave alone, already satisfied.
-        m_panel.LastTime() = m_clock.m_dwNow - 100;
-        m_panel.WaitMs() = 7;
-        m_clock.Advance(3);
+        // A pacing state that a rejected row must leave alone.
+        m_panel.ReadyUs() = m_clock.NowUs() + 7;
 
         BOOL bSent = c.send(m_panel);
 
         if (c.write) {
             EXPECT_TRUE(bSent);
             EXPECT_EQ(m_d2xx.Described(), Calls{c.write});
-            EXPECT_EQ(m_panel.LastTime(), m_clock.m_dwNow);
-            EXPECT_EQ(m_panel.WaitMs(), c.dwWaitMs);
         } else {
             EXPECT_FALSE(bSent);
             EXPECT_TRUE(m_d2xx.Calls().empty());
-            EXPECT_EQ(m_panel.LastTime(), m_clock.m_dwNow - 103);
-            EXPECT_EQ(m_panel.WaitMs(), 7u);
+            EXPECT_EQ(m_panel.ReadyUs(), m_clock.NowUs() + 7);
         }
+        m_clock.Advance(10);
     }
-    EXPECT_TRUE(m_clock.m_sleeps.empty());
 }
 
 TEST_F(LcdPanelTest, FailedWriteLeavesThePacingAtTheLastSuccess) {
-    m_panel.LastTime() = 1234;
-    m_panel.WaitMs() = 0;
+    m_panel.ReadyUs() = 1234;
     m_d2xx.FailFrom(Fn::Write, FT_IO_ERROR);
     EXPECT_FALSE(m_panel.Clear());
     EXPECT_EQ(m_d2xx.Count(Fn::Write), 1);
-    EXPECT_EQ(m_panel.LastTime(), 1234u);
-    EXPECT_EQ(m_panel.WaitMs(), 0u);
+    EXPECT_EQ(m_panel.ReadyUs(), 1234u);
 }
 
-TEST_F(LcdPanelTest, PacingMeasuresTheTimeSinceTheLastInstruction) {
+// The next instruction never reaches the controller before the one before has
+// had its time at the slowest oscillator: a clear or home counted from the
+// write's return, the short ones from the write's start.
+TEST_F(LcdPanelTest, EachInstructionWaitsForTheOneBeforeAtTheSlowestOscillator) {
     struct Case {
         const char* what;
-        DWORD dwLast, dwNow, dwWaitMs;
-        std::vector<SleepRecord> sleeps;
+        std::function<BOOL(CLcdPanel&)> first;
+        ULONGLONG qwGapUs;  // time the test lets pass between the two
+        ULONGLONG qwSleptUs;
     };
-    // The waits the table asks for are too short to sleep; longer ones are set
-    // here to make the measured interval visible.
     const Case cases[] = {
-        {"across the wrap, still waiting", 0xFFFFFFF0u, 0x00000010u, 50, {{18, 0}}},
-        {"across the wrap, wait just over", 0xFFFFFFF0u, 0x00000010u, 32, {}},
-        {"a long time later, not a negative interval", 0x00000010u, 0xFFFFFFF0u, 50, {}},
-        {"remaining 11 ms sleeps", 1000, 1009, 20, {{11, 0}}},
-        {"remaining 10 ms or less does not", 1000, 1010, 20, {}},
-        {"the table's own 1 ms does not", 1000, 1000, 1, {}},
+        {"after a clear", [](CLcdPanel& p) { return p.Clear(); }, 0, kAfterClearUs},
+        {"after a home", [](CLcdPanel& p) { return p.Command(LCD_HOME, 0); }, 0, kAfterClearUs},
+        {"after a clear, partly passed", [](CLcdPanel& p) { return p.Clear(); }, 2000,
+         kAfterClearUs - 2000},
+        {"after a clear, all passed", [](CLcdPanel& p) { return p.Clear(); }, kAfterClearUs, 0},
+        {"after a character", [](CLcdPanel& p) { return p.WriteData('A'); }, 0, kAfterShortUs},
+        {"after an address", [](CLcdPanel& p) { return p.Locate(3, 1); }, 0, kAfterShortUs},
+        {"after glyph data", [](CLcdPanel& p) { return p.Command(LCD_WRITE_DATA, 0x1F); }, 0,
+         kAfterShortUs},
+        // Any USB link takes longer than this to bring a write back.
+        {"after a character, a round trip later", [](CLcdPanel& p) { return p.WriteData('A'); },
+         125, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_d2xx.ClearCalls();
+        m_clock.Advance(1000);  // the instruction before this case is long done
+        ASSERT_TRUE(c.first(m_panel));
+        m_clock.AdvanceUs(c.qwGapUs);
         m_clock.m_sleeps.clear();
-        m_clock.m_dwNow = c.dwNow;
-        m_panel.LastTime() = c.dwLast;
-        m_panel.WaitMs() = c.dwWaitMs;
 
-        EXPECT_TRUE(m_panel.Clear());
+        EXPECT_TRUE(m_panel.WriteData('x'));
 
-        EXPECT_EQ(m_clock.m_sleeps, c.sleeps);
-        EXPECT_EQ(m_d2xx.Count(Fn::Write), 1);
-        // The stamp is taken after the write, past any sleep.
-        EXPECT_EQ(m_panel.LastTime(), m_clock.m_dwNow);
-        EXPECT_EQ(m_panel.WaitMs(), 1u);
+        const Sleeps expected =
+            c.qwSleptUs ? Sleeps{{c.qwSleptUs, m_d2xx.Calls().size() - 1}} : Sleeps{};
+        EXPECT_EQ(m_clock.m_sleeps, expected);
     }
 }
 
-TEST_F(LcdPanelTest, WaitSleepsOnlyForMoreThanTenMilliseconds) {
-    for (int nMs : {-5, 0, 1, 10}) {
+// A write that takes long to come back may have reached the chip late in its
+// round trip: the wait after a clear runs from its return.
+TEST_F(LcdPanelTest, ClearIsTimedFromItsWritesReturn) {
+    class CSlowLink : public CStubD2xx {
+    public:
+        explicit CSlowLink(tavik_test::CFakeClock& clock) : m_clock(clock) {}
+        FT_STATUS Write(FT_HANDLE h, LPVOID p, DWORD n, LPDWORD pn) override {
+            m_clock.Advance(1);  // a 1 ms round trip
+            return CStubD2xx::Write(h, p, n, pn);
+        }
+        tavik_test::CFakeClock& m_clock;
+    } slow(m_clock);
+    tavik::CScopedD2xxBackend backend(&slow);
+
+    ASSERT_TRUE(m_panel.Clear());
+    const ULONGLONG qwReturned = m_clock.NowUs();
+    m_clock.m_sleeps.clear();
+    EXPECT_TRUE(m_panel.WriteData('x'));
+    EXPECT_EQ(m_clock.m_sleeps, (Sleeps{{kAfterClearUs, 0}}));
+    EXPECT_EQ(qwReturned + kAfterClearUs + 1000, m_clock.NowUs());
+}
+
+TEST_F(LcdPanelTest, WaitWaitsAtLeastTheTimeAsked) {
+    for (int nMs : {-5, 0}) {
         m_panel.Wait(nMs);
     }
     EXPECT_TRUE(m_clock.m_sleeps.empty());
-    m_panel.Wait(11);
-    m_panel.Wait(100);
-    EXPECT_EQ(m_clock.m_sleeps, (std::vector<SleepRecord>{{11, 0}, {100, 0}}));
+    // 5 ms is the wake-up's "more than 4.1 ms": it must not be cut short.
+    for (int nMs : {1, 5, 11, 100}) {
+        m_panel.Wait(nMs);
+    }
+    EXPECT_EQ(m_clock.m_sleeps, (Sleeps{{1000, 0}, {5000, 0}, {11000, 0}, {100000, 0}}));
 }
 
 TEST_F(LcdPanelTest, OpenSendsTheWakeUpSequenceWithItsWaits) {
@@ -161,18 +192,24 @@ TEST_F(LcdPanelTest, OpenSendsTheWakeUpSequenceWithItsWaits) {
 
     EXPECT_EQ(m_d2xx.Described(), kOpenCalls);
     for (size_t i = 1; i < m_d2xx.Calls().size(); ++i) {
-        EXPECT_EQ(m_d2xx.Calls()[i].hDevice, CRecordingD2xx::OpenedHandle()) << "call " << i;
+        EXPECT_EQ(m_d2xx.Calls()[i].hDevice, CStubD2xx::OpenedHandle()) << "call " << i;
     }
-    // 15 ms after entering bit-bang mode, 100 ms after the second and the third nibble 3;
-    // the 5 ms between the first two is too short to sleep.
-    EXPECT_EQ(m_clock.m_sleeps, (std::vector<SleepRecord>{{15, 6}, {100, 8}, {100, 9}}));
+    // 15 ms after entering bit-bang mode, 5 ms (more than 4.1) after the first
+    // nibble 3, 100 ms after the second and the third. On this link that
+    // answers at once, the switch to 4 bits (a function set, the nibble's three
+    // bytes) and display on then wait for their execution times.
+    EXPECT_EQ(
+        m_clock.m_sleeps,
+        (Sleeps{
+            {15000, 6}, {5000, 7}, {100000, 8}, {100000, 9}, {53 + 5, 10}, {kAfterShortUs, 11}}));
     EXPECT_TRUE(m_panel.Opened());
-    EXPECT_EQ(m_panel.LastTime(), kStart + 215);
-    EXPECT_EQ(m_panel.WaitMs(), 1u);  // the clear's
+    // The clear's time runs from its return.
+    EXPECT_EQ(m_panel.ReadyUs(), m_clock.NowUs() + kAfterClearUs);
 }
 
 TEST_F(LcdPanelTest, OpenThatDoesNotReachThePanelGivesTheDeviceBack) {
     const Calls kLeaveBitBang = {"SetBitMode(00,00)", "Close"};
+    const ULONGLONG kAllWaitsUs = 220000 + 58 + kAfterShortUs;
     struct Case {
         const char* what;
         Fn fn;
@@ -180,21 +217,21 @@ TEST_F(LcdPanelTest, OpenThatDoesNotReachThePanelGivesTheDeviceBack) {
         BOOL bOpened;     // what Open returns
         size_t nReached;  // calls of kOpenCalls made, the failing one included
         Calls teardown;   // what follows them
-        DWORD dwSlept;
+        ULONGLONG qwSleptUs;
     };
     const Case cases[] = {
         {"FT_Open", Fn::Open, 0, FALSE, 1, {}, 0},
         {"the byte in the normal interface", Fn::Write, 0, FALSE, 5, {"Close"}, 0},
         {"the change to bit-bang mode", Fn::SetBitMode, 0, FALSE, 6, {"Close"}, 0},
-        {"the first wake-up nibble", Fn::Write, 1, FALSE, 7, kLeaveBitBang, 15},
-        {"the second wake-up nibble", Fn::Write, 2, FALSE, 8, kLeaveBitBang, 15},
-        {"the switch to 4 bits", Fn::Write, 4, FALSE, 10, kLeaveBitBang, 215},
-        {"display on", Fn::Write, 5, FALSE, 11, kLeaveBitBang, 215},
-        {"the clear", Fn::Write, 6, FALSE, 12, kLeaveBitBang, 215},
+        {"the first wake-up nibble", Fn::Write, 1, FALSE, 7, kLeaveBitBang, 15000},
+        {"the second wake-up nibble", Fn::Write, 2, FALSE, 8, kLeaveBitBang, 20000},
+        {"the switch to 4 bits", Fn::Write, 4, FALSE, 10, kLeaveBitBang, 220000},
+        {"display on", Fn::Write, 5, FALSE, 11, kLeaveBitBang, 220000 + 58},
+        {"the clear", Fn::Write, 6, FALSE, 12, kLeaveBitBang, kAllWaitsUs},
         // Before the first write only FT_Open's status counts.
-        {"the reset", Fn::ResetDevice, 0, TRUE, 12, {}, 215},
-        {"the purge", Fn::Purge, 0, TRUE, 12, {}, 215},
-        {"the baud rate", Fn::SetBaudRate, 0, TRUE, 12, {}, 215},
+        {"the reset", Fn::ResetDevice, 0, TRUE, 12, {}, kAllWaitsUs},
+        {"the purge", Fn::Purge, 0, TRUE, 12, {}, kAllWaitsUs},
+        {"the baud rate", Fn::SetBaudRate, 0, TRUE, 12, {}, kAllWaitsUs},
     };
 
     for (const Case& c : cases) {
@@ -202,7 +239,8 @@ TEST_F(LcdPanelTest, OpenThatDoesNotReachThePanelGivesTheDeviceBack) {
         m_d2xx.Heal();
         m_d2xx.ClearCalls();
         m_d2xx.FailFrom(c.fn, FT_IO_ERROR, c.nAfter);
-        DWORD dwSleptBefore = m_clock.m_dwSlept;
+        m_clock.Advance(1000);  // the instructions of the case before are done
+        const ULONGLONG qwSleptBefore = m_clock.m_qwSleptUs;
         {
             CPanelProbe panel;
             EXPECT_EQ(panel.Open(0), c.bOpened);
@@ -210,7 +248,7 @@ TEST_F(LcdPanelTest, OpenThatDoesNotReachThePanelGivesTheDeviceBack) {
             Calls expected(kOpenCalls.begin(), kOpenCalls.begin() + c.nReached);
             expected.insert(expected.end(), c.teardown.begin(), c.teardown.end());
             EXPECT_EQ(m_d2xx.Described(), expected);
-            EXPECT_EQ(m_clock.m_dwSlept - dwSleptBefore, c.dwSlept);
+            EXPECT_EQ(m_clock.m_qwSleptUs - qwSleptBefore, c.qwSleptUs);
             EXPECT_EQ(panel.Opened(), c.bOpened);
             EXPECT_EQ(panel.LinkHoldsHandle(), c.bOpened);
             m_d2xx.ClearCalls();
@@ -372,7 +410,7 @@ TEST_F(LcdPanelTest, ReadKeysTurnsTheDataPinsIntoInputsReadsAndTurnsThemBack) {
         SCOPED_TRACE(c.what);
         m_d2xx.Heal();
         m_d2xx.ClearCalls();
-        m_d2xx.m_nPins = 0xA5;
+        m_stub.m_nPins = 0xA5;
         if (c.fn != Fn::Open) m_d2xx.FailFrom(c.fn, FT_IO_ERROR, c.nAfter);
         EXPECT_EQ(m_panel.ReadKeys(), c.nKeys);
         EXPECT_EQ(m_d2xx.Described(), kRead);

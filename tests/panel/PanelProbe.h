@@ -7,49 +7,43 @@
 #include <vector>
 
 #include "panel/LcdPanel.h"
-#include "win32/Clock.h"
+#include "tests/support/FakeClock.h"
 
 namespace paneltest {
 
 class CPanelProbe : public CLcdPanel {
 public:
-    DWORD& LastTime() { return m_dwLastTime; }
-    DWORD& WaitMs() { return m_dwWaitMs; }
+    ULONGLONG& ReadyUs() { return m_qwReadyUs; }
     BOOL Opened() const { return m_bOpened; }
     BOOL LinkHoldsHandle() const { return m_ft.IsOpen(); }
 };
 
 struct SleepRecord {
-    DWORD dwMs;
+    ULONGLONG qwUs;
     size_t nCallsBefore;  // D2XX calls made when the sleep began
     bool operator==(const SleepRecord& o) const {
-        return dwMs == o.dwMs && nCallsBefore == o.nCallsBefore;
+        return qwUs == o.qwUs && nCallsBefore == o.nCallsBefore;
     }
 };
 
+inline std::ostream& operator<<(std::ostream& os, const SleepRecord& r) {
+    return os << "{" << r.qwUs << " us after call " << r.nCallsBefore << "}";
+}
+
 // Each sleep with the number of D2XX calls made before it, so a test can tell
 // where in a sequence the waits fell.
-class CSleepLogClock : public tavik::CFakeClock {
+class CSleepLogClock : public tavik_test::CFakeClock {
 public:
-    CSleepLogClock(DWORD dwStart, std::function<size_t()> callCount)
-        : tavik::CFakeClock(dwStart), m_callCount(std::move(callCount)) {}
-    void Sleep(DWORD dwMs) override {
-        m_sleeps.push_back({dwMs, m_callCount()});
-        tavik::CFakeClock::Sleep(dwMs);
+    CSleepLogClock(DWORD dwStartMs, std::function<size_t()> callCount)
+        : tavik_test::CFakeClock(dwStartMs), m_callCount(std::move(callCount)) {}
+    void SleepUs(ULONGLONG qwUs) override {
+        m_sleeps.push_back({qwUs, m_callCount()});
+        tavik_test::CFakeClock::SleepUs(qwUs);
     }
     std::vector<SleepRecord> m_sleeps;
 
 private:
     std::function<size_t()> m_callCount;
-};
-
-// Puts a clock behind timeGetTime and Sleep for one scope.
-class CScopedClock {
-public:
-    explicit CScopedClock(tavik::IClock* pClock) { tavik::SetClockForTesting(pClock); }
-    ~CScopedClock() { tavik::SetClockForTesting(nullptr); }
-    CScopedClock(const CScopedClock&) = delete;
-    CScopedClock& operator=(const CScopedClock&) = delete;
 };
 
 }  // namespace paneltest

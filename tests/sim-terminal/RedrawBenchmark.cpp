@@ -8,9 +8,11 @@
 
 #include "panel/LcdPanel.h"
 #include "sim/EmulatedPanel.h"
+#include "sim/terminal/LinkClock.h"
 #include "sim/terminal/TerminalView.h"
 #include "status/StatusPages.h"
 #include "status/SystemCounters.h"
+#include "win32/Clock.h"
 
 namespace {
 
@@ -26,7 +28,11 @@ struct CpuMemPage {
         counters.CloseCounters();
         lcd.Close();
     }
-    sim::CEmulatedPanel panel;
+    // As tavik-sim runs it: one clock for the program and the panel, which the
+    // emulated link moves on instead of sleeping.
+    sim::CLinkClock clock;
+    tavik::CScopedClock scopedClock{&clock};
+    sim::CEmulatedPanel panel{clock};
     tavik::CScopedD2xxBackend backend{&panel};
     CLcdPanel lcd;
     CSystemCounters counters;

@@ -11,6 +11,7 @@
 #include "sim/EmulatedPanel.h"
 #include "sim/terminal/KeyPresses.h"
 #include "sim/terminal/TerminalView.h"
+#include "tests/support/FakeClock.h"
 #include "win32/Clock.h"
 
 namespace {
@@ -64,12 +65,12 @@ TEST(GlyphLookTest, EighthBlocksGrowFromTheLeft) {
 class TerminalViewTest : public ::testing::Test {
 protected:
     TerminalViewTest() {
-        tavik::SetClockForTesting(&m_clock);
+        tavik::SetClock(&m_clock);
         EXPECT_TRUE(m_lcd.Open(0));
     }
     ~TerminalViewTest() override {
         m_lcd.Close();
-        tavik::SetClockForTesting(nullptr);
+        tavik::SetClock(nullptr);
     }
 
     CTerminalView MakeView(CTerminalView::Style style) {
@@ -86,8 +87,8 @@ protected:
         m_lcd.DefineGlyphs(n, rows, 8);
     }
 
-    tavik::CFakeClock m_clock;
-    sim::CEmulatedPanel m_panel;
+    tavik_test::CFakeClock m_clock;
+    sim::CEmulatedPanel m_panel{m_clock};
     tavik::CScopedD2xxBackend m_backend{&m_panel};
     CLcdPanel m_lcd;
     std::vector<std::string> m_out;

@@ -1,99 +1,121 @@
 // The emulated panel checked against the HD44780 datasheet and FTDI's bit-bang
 // description. Every pin byte here is worked out in the test from the wiring
-// (pins 0-3 = DB4-DB7, pin 4 = RS, pin 5 = E), never taken from the driver.
+// (pins 0-3 = DB4-DB7, pin 4 = RS, pin 5 = E), never taken from the driver,
+// and every time from the datasheet's tables.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "sim/EmulatedPanel.h"
+#include "tests/support/FakeClock.h"
 
 namespace {
 
 using sim::CEmulatedPanel;
-using sim::D2xxCall;
+using Pins = std::vector<BYTE>;
+// Pin bytes in writes of their own, one after the other.
+using Steps = std::vector<Pins>;
 
 constexpr BYTE RS = 0x10;
 constexpr BYTE E = 0x20;
 
 // Pin bytes for one nibble strobed on E: set up, E high, E low.
-std::vector<BYTE> Strobe(BYTE nNibble, bool bRs = false) {
+Pins StrobePins(BYTE nNibble, bool bRs = false) {
     const BYTE r = bRs ? RS : 0;
     const BYTE n = static_cast<BYTE>(r | (nNibble & 0x0F));
     return {n, static_cast<BYTE>(n | E), n};
 }
 
 // A whole byte over the 4-bit interface: high nibble, then low nibble.
-std::vector<BYTE> Byte(BYTE nValue, bool bRs = false) {
-    std::vector<BYTE> pins = Strobe(nValue >> 4, bRs);
-    const std::vector<BYTE> low = Strobe(nValue & 0x0F, bRs);
+Pins BytePins(BYTE nValue, bool bRs = false) {
+    Pins pins = StrobePins(nValue >> 4, bRs);
+    const Pins low = StrobePins(nValue & 0x0F, bRs);
     pins.insert(pins.end(), low.begin(), low.end());
     return pins;
 }
 
-std::vector<BYTE> Text(const std::string& s) {
-    std::vector<BYTE> pins;
-    for (char c : s) {
-        const std::vector<BYTE> b = Byte(static_cast<BYTE>(c), true);
-        pins.insert(pins.end(), b.begin(), b.end());
-    }
-    return pins;
+// The same, each as a write of its own.
+Steps Strobe(BYTE nNibble, bool bRs = false) { return {StrobePins(nNibble, bRs)}; }
+Steps Byte(BYTE nValue, bool bRs = false) { return {BytePins(nValue, bRs)}; }
+Steps Text(const std::string& s) {
+    Steps steps;
+    for (char c : s) steps.push_back(BytePins(static_cast<BYTE>(c), true));
+    return steps;
 }
 
-std::vector<BYTE> operator+(std::vector<BYTE> a, const std::vector<BYTE>& b) {
+Steps operator+(Steps a, const Steps& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-bool AnyViolationHas(const CEmulatedPanel& panel, const std::string& what) {
-    for (const std::string& line : panel.Violations()) {
-        if (line.find(what) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+Pins operator+(Pins a, const Pins& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
-std::string AllViolations(const CEmulatedPanel& panel) {
-    std::string s;
-    for (const std::string& line : panel.Violations()) {
-        s += "  " + line + "\n";
-    }
-    return s;
-}
+// The datasheet's initialisation by instruction for a 4-bit interface.
+Steps WakeUpSteps() { return Strobe(3) + Strobe(3) + Strobe(3) + Strobe(2); }
 
-// An open panel in bit-bang mode with all eight pins outputs, not yet initialised.
-class EmulatedPanelTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(FT_OK, panel.Open(0, &h));
-        ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0xFF, 1));
+// The datasheet's execution times at 270 kHz, as they stretch at a slower oscillator.
+uint64_t ScaledNs(uint64_t qwUs, int nKHz) { return (qwUs * 1000 * 270 + nKHz - 1) / nKHz; }
+
+// A panel just plugged in on a clock of the test's, with its power-up wait
+// behind it, opened, all eight pins outputs in bit-bang mode.
+class CBench {
+public:
+    CBench() {
+        clock.Advance(20);
+        EXPECT_EQ(FT_OK, panel.Open(0, &h));
+        EXPECT_EQ(FT_OK, panel.SetBitMode(h, 0xFF, 1));
+        EXPECT_EQ(FT_OK, panel.SetBaudRate(h, 38400));
     }
 
-    FT_STATUS Pins(const std::vector<BYTE>& pins) {
+    // One write of exactly these bytes.
+    FT_STATUS Write(const Pins& pins) {
         DWORD nWritten = 0;
-        std::vector<BYTE> copy = pins;
+        Pins copy = pins;
         return panel.Write(h, copy.data(), static_cast<DWORD>(copy.size()), &nWritten);
     }
-
-    // The datasheet's initialisation by instruction for a 4-bit interface.
-    void WakeUp() {
-        Pins(Strobe(3));
-        Pins(Strobe(3));
-        Pins(Strobe(3));
-        Pins(Strobe(2));
+    // Each step as a write of its own, the controller let finish after each.
+    FT_STATUS Send(const Steps& steps) {
+        FT_STATUS status = FT_OK;
+        for (const Pins& pins : steps) {
+            status = Write(pins);
+            if (status != FT_OK) return status;
+            Settle();
+        }
+        return status;
     }
-
+    // Lets the pins and the controller finish what they have.
+    void Settle() {
+        const uint64_t qwDone = std::max(panel.ControllerReadyAtNs(), panel.PinsDoneAtNs());
+        clock.WaitUntilNs(qwDone);
+    }
     // Initialised, display on, cursor and blink off, empty.
     void Ready() {
-        WakeUp();
-        Pins(Byte(0x0C) + Byte(0x01));
-        ASSERT_TRUE(panel.Violations().empty()) << AllViolations(panel);
+        Send(WakeUpSteps() + Byte(0x0C) + Byte(0x01));
+        EXPECT_TRUE(panel.Violations().empty()) << AllViolations();
     }
 
-    CEmulatedPanel panel;
+    bool AnyViolationHas(const std::string& what) const {
+        for (const std::string& line : panel.Violations()) {
+            if (line.find(what) != std::string::npos) return true;
+        }
+        return false;
+    }
+    std::string AllViolations() const {
+        std::string s;
+        for (const std::string& line : panel.Violations()) s += "  " + line + "\n";
+        return s;
+    }
+
+    tavik_test::CFakeClock clock;
+    CEmulatedPanel panel{clock};
     FT_HANDLE h = FT_NO_HANDLE;
 };
+
+class EmulatedPanelTest : public ::testing::Test, public CBench {};
 
 // --- initialisation -------------------------------------------------------
 
@@ -112,16 +134,16 @@ TEST_F(EmulatedPanelTest, PowersUpInEightBitModeWithTheDisplayOffAndEmpty) {
 // function set 0x2F: 4 bits and two lines. Reading them as 0 would give 0x20,
 // one line, and row 1 would stay dark.
 TEST_F(EmulatedPanelTest, WakeUpLeavesFourBitTwoLineModeWithRowOneUsable) {
-    WakeUp();
+    Send(WakeUpSteps());
     EXPECT_TRUE(panel.IsInitialised());
     EXPECT_TRUE(panel.IsFourBit());
     EXPECT_TRUE(panel.IsTwoLine());
-    EXPECT_TRUE(panel.Violations().empty()) << AllViolations(panel);
+    EXPECT_TRUE(panel.Violations().empty()) << AllViolations();
 
-    Pins(Byte(0x0C) + Byte(0x01) + Byte(0xC0) + Text("row one"));
+    Send(Byte(0x0C) + Byte(0x01) + Byte(0xC0) + Text("row one"));
     EXPECT_EQ("row one         ", panel.RowPicture(1)) << panel.Picture();
     EXPECT_EQ("                ", panel.RowPicture(0));
-    EXPECT_TRUE(panel.Violations().empty()) << AllViolations(panel);
+    EXPECT_TRUE(panel.Violations().empty()) << AllViolations();
 }
 
 // The wake-up sequence must bring the controller back from any state it can be
@@ -129,7 +151,7 @@ TEST_F(EmulatedPanelTest, WakeUpLeavesFourBitTwoLineModeWithRowOneUsable) {
 TEST_F(EmulatedPanelTest, WakeUpAgainFromAnyInterfaceState) {
     struct Case {
         const char* name;
-        std::vector<BYTE> before;
+        Steps before;
     };
     const Case cases[] = {
         {"in 4-bit mode", {}},
@@ -137,71 +159,248 @@ TEST_F(EmulatedPanelTest, WakeUpAgainFromAnyInterfaceState) {
         {"half of a function set taken", Strobe(0x3)},
     };
     for (const Case& c : cases) {
-        CEmulatedPanel fresh;
-        FT_HANDLE hFresh = FT_NO_HANDLE;
-        ASSERT_EQ(FT_OK, fresh.Open(0, &hFresh));
-        ASSERT_EQ(FT_OK, fresh.SetBitMode(hFresh, 0xFF, 1));
-        std::vector<BYTE> pins = Strobe(3) + Strobe(3) + Strobe(3) + Strobe(2) + Byte(0x0C) +
-                                 Byte(0x01) + c.before + Strobe(3) + Strobe(3) + Strobe(3) +
-                                 Strobe(2) + Byte(0x01) + Text("ok");
-        DWORD n = 0;
-        ASSERT_EQ(FT_OK, fresh.Write(hFresh, pins.data(), static_cast<DWORD>(pins.size()), &n));
-        EXPECT_TRUE(fresh.IsFourBit()) << c.name;
-        EXPECT_TRUE(fresh.IsTwoLine()) << c.name;
-        EXPECT_EQ("ok              ", fresh.RowPicture(0)) << c.name;
-        EXPECT_TRUE(fresh.Violations().empty()) << c.name << "\n" << AllViolations(fresh);
+        SCOPED_TRACE(c.name);
+        CBench fresh;
+        fresh.Send(WakeUpSteps() + Byte(0x0C) + Byte(0x01) + c.before + WakeUpSteps() + Byte(0x01) +
+                   Text("ok"));
+        EXPECT_TRUE(fresh.panel.IsFourBit());
+        EXPECT_TRUE(fresh.panel.IsTwoLine());
+        EXPECT_EQ("ok              ", fresh.panel.RowPicture(0));
+        EXPECT_TRUE(fresh.panel.Violations().empty()) << fresh.AllViolations();
     }
 }
 
 TEST_F(EmulatedPanelTest, OneLineFunctionSetLeavesRowOneDark) {
     Ready();
-    Pins(Byte(0x20) + Byte(0xC0) + Text("hidden"));  // 0 0 1 DL=0 N=0 F=0 x x
+    Send(Byte(0x20) + Byte(0xC0) + Text("hidden"));  // 0 0 1 DL=0 N=0 F=0 x x
     EXPECT_FALSE(panel.IsTwoLine());
     EXPECT_EQ("                ", panel.RowPicture(1));
     EXPECT_EQ('h', panel.Ddram(0x40));
     // One line of 80 cells: 0x4F runs on to 0x00, and 0x27 to 0x28.
-    Pins(Byte(0x80 | 0x4F) + Text("z"));
+    Send(Byte(0x80 | 0x4F) + Text("z"));
     EXPECT_EQ(0x00, panel.AddressCounter());
-    Pins(Byte(0x80 | 0x27) + Text("z"));
+    Send(Byte(0x80 | 0x27) + Text("z"));
     EXPECT_EQ(0x28, panel.AddressCounter());
-    EXPECT_TRUE(panel.Violations().empty()) << AllViolations(panel);
+    EXPECT_TRUE(panel.Violations().empty()) << AllViolations();
 
-    Pins(Byte(0x28));  // N=1 again; 0x4F is the last visible cell of row 1
+    Send(Byte(0x28));  // N=1 again; 0x4F is the last visible cell of row 1
     EXPECT_EQ("hidden         z", panel.RowPicture(1));
 }
 
 // --- latching ------------------------------------------------------------
 
 TEST_F(EmulatedPanelTest, EightBitLatchReadsTheOpenLowLinesAsOnes) {
-    Pins(Strobe(3) + Strobe(3) + Strobe(3));
-    Pins(Strobe(0));  // 0x0F: display on, cursor on, blink on
+    Send(Strobe(3) + Strobe(3) + Strobe(3));
+    Send(Strobe(0));  // 0x0F: display on, cursor on, blink on
     EXPECT_TRUE(panel.IsDisplayOn());
     EXPECT_TRUE(panel.IsCursorOn());
     EXPECT_TRUE(panel.IsBlinkOn());
-    Pins(Strobe(8));  // 0x8F: DDRAM address 0x0F
+    Send(Strobe(8));  // 0x8F: DDRAM address 0x0F
     EXPECT_EQ(0x0F, panel.AddressCounter());
     EXPECT_FALSE(panel.IsFourBit());
-    EXPECT_TRUE(panel.Violations().empty()) << AllViolations(panel);
+    EXPECT_TRUE(panel.Violations().empty()) << AllViolations();
 }
 
 TEST_F(EmulatedPanelTest, NibbleIsTakenWhenEFallsNotWhenItRises) {
     Ready();
     const BYTE h4 = 0x4 | RS, l1 = 0x1 | RS;  // 'A' = 0x41
-    Pins({h4, static_cast<BYTE>(h4 | E), h4, l1, static_cast<BYTE>(l1 | E)});
+    Write({h4, static_cast<BYTE>(h4 | E), h4, l1, static_cast<BYTE>(l1 | E)});
     EXPECT_EQ(0x20, panel.Ddram(0)) << "nothing before the second fall";
     EXPECT_EQ(0, panel.AddressCounter());
-    Pins({l1});
+    Write({l1});
     EXPECT_EQ('A', panel.Ddram(0));
     EXPECT_EQ(1, panel.AddressCounter());
 }
 
 TEST_F(EmulatedPanelTest, FourBitBytesArriveHighNibbleFirst) {
     Ready();
-    Pins(Text("Hi") + Byte(0x00, true) + Byte(0xFF, true));
+    Send(Text("Hi") + Byte(0x00, true) + Byte(0xFF, true));
     EXPECT_EQ('H', panel.Ddram(0));
     EXPECT_EQ('i', panel.Ddram(1));
     EXPECT_EQ(0x00, panel.Ddram(2));
     EXPECT_EQ(0xFF, panel.Ddram(3));
+}
+
+// --- time ------------------------------------------------------------------
+
+// When byte nIndex of a write reaches the pins at 614,400 pin bytes a second.
+uint64_t ByteAtNs(uint64_t nIndex) { return nIndex * 1000000000u / 614400; }
+
+// Each instruction keeps the controller busy for its execution time at its
+// oscillator: a nibble just after that is taken, one just before is ignored.
+TEST(EmulatedPanelTimeTest, ControllerIsBusyForEachInstructionsExecutionTime) {
+    struct Kind {
+        const char* what;
+        Pins pins;
+        uint64_t qwUs;     // at 270 kHz
+        const char* row0;  // once a 'Z' has followed it
+    };
+    const Kind kinds[] = {
+        {"clear", BytePins(0x01), 1520, "Z               "},
+        {"return home", BytePins(0x02), 1520, "Z               "},
+        {"display control", BytePins(0x0C), 37, "Z               "},
+        {"display address", BytePins(0x85), 37, "     Z          "},
+        {"data write", BytePins('A', true), 37, "AZ              "},
+    };
+    for (const Kind& k : kinds) {
+        for (int nKHz :
+             {CEmulatedPanel::kNominalOscillatorKHz, CEmulatedPanel::kSlowestOscillatorKHz}) {
+            for (bool bJustAfter : {true, false}) {
+                SCOPED_TRACE(std::string(k.what) + " at " + std::to_string(nKHz) + " kHz, " +
+                             (bJustAfter ? "just after" : "just before"));
+                CBench b;
+                b.panel.SetOscillatorKHz(nKHz);
+                b.panel.SetLinkLatencyUs(0);
+                b.Ready();
+                const uint64_t qwWrittenNs = b.clock.NowNs();
+                b.Write(k.pins);
+                // It executes when E falls the second time, at pin byte 5.
+                const uint64_t qwReadyNs = qwWrittenNs + ByteAtNs(5) + ScaledNs(k.qwUs, nKHz);
+                EXPECT_EQ(qwReadyNs, b.panel.ControllerReadyAtNs());
+
+                // The next write's first nibble falls at its pin byte 2: just
+                // after the controller is done, or up to 2 us before.
+                const uint64_t qwFallNs = bJustAfter ? qwReadyNs + 1000 : qwReadyNs - 1000;
+                b.clock.m_qwNowUs = (qwFallNs - ByteAtNs(2)) / 1000;
+                b.Write(BytePins('Z', true));
+                b.Settle();
+                if (bJustAfter) {
+                    EXPECT_TRUE(b.panel.Violations().empty()) << b.AllViolations();
+                    EXPECT_EQ(k.row0, b.panel.RowPicture(0)) << b.panel.Picture();
+                } else {
+                    ASSERT_FALSE(b.panel.Violations().empty());
+                    EXPECT_TRUE(b.AnyViolationHas(", byte 2 (0x15): nibble 0x05 ignored: it came "))
+                        << b.AllViolations();
+                    EXPECT_TRUE(b.AnyViolationHas(" us before the controller was done with the " +
+                                                  std::string(k.what)))
+                        << b.AllViolations();
+                    // The lost nibble leaves the low one as the next byte's high half.
+                    EXPECT_NE(k.row0, b.panel.RowPicture(0)) << b.panel.Picture();
+                }
+            }
+        }
+    }
+}
+
+TEST(EmulatedPanelTimeTest, IgnoredNibbleIsNamedWithItsCallByteAndHowEarly) {
+    CBench b;
+    b.panel.SetLinkLatencyUs(0);
+    b.Ready();
+    b.Write(BytePins(0x01));  // call #10: a clear, busy 1520 us from its byte 5
+    b.clock.AdvanceUs(1000);
+    b.Write(BytePins('A', true));  // its first nibble falls 1000 us + 2 bytes later
+    ASSERT_EQ(2u, b.panel.Violations().size()) << b.AllViolations();
+    // 1520 us - (1000 us + byte 2 - byte 5) = 525 us, rounded up; the second
+    // nibble comes 3 bytes later and is lost too.
+    EXPECT_EQ(
+        "FT_Write #11, byte 2 (0x14): nibble 0x04 ignored: it came 525 us before the "
+        "controller was done with the clear",
+        b.panel.Violations()[0]);
+    EXPECT_EQ(
+        "FT_Write #11, byte 5 (0x11): nibble 0x01 ignored: it came 520 us before the "
+        "controller was done with the clear",
+        b.panel.Violations()[1]);
+}
+
+// The initialisation's own waits: more than 15 ms after power-up, more than
+// 4.1 ms after the first nibble 3, more than 100 us after the second.
+TEST(EmulatedPanelTimeTest, WakeUpWaitsAreTheDatasheets) {
+    struct Case {
+        const char* what;
+        int nStep;          // the wake-up nibble that comes early
+        uint64_t qwWaitUs;  // how long after the one before (or power-up) it falls
+        bool bTaken;
+    };
+    const Case cases[] = {
+        {"first nibble 14.9 ms after power-up", 0, 14900, false},
+        {"first nibble 15 ms after power-up", 0, 15000, true},
+        {"second nibble 4 ms after the first", 1, 4000, false},
+        {"second nibble 4.1 ms after the first", 1, 4100, true},
+        {"third nibble 90 us after the second", 2, 90, false},
+        {"third nibble 100 us after the second", 2, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tavik_test::CFakeClock clock;  // the panel powers up at 0
+        CEmulatedPanel panel(clock);
+        panel.SetLinkLatencyUs(0);
+        FT_HANDLE h = FT_NO_HANDLE;
+        ASSERT_EQ(FT_OK, panel.Open(0, &h));
+        ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0xFF, 1));
+        ASSERT_EQ(FT_OK, panel.SetBaudRate(h, 38400));
+        uint64_t qwFallNs = 0;
+        for (int nStep = 0; nStep < 4; ++nStep) {
+            qwFallNs += (nStep == c.nStep ? c.qwWaitUs : 20000) * 1000;
+            // The write starts so that E falls (at its byte 2) no sooner than that.
+            clock.m_qwNowUs = (qwFallNs - ByteAtNs(2) + 999) / 1000;
+            qwFallNs = clock.m_qwNowUs * 1000 + ByteAtNs(2);
+            Pins pins = StrobePins(nStep == 3 ? 2 : 3);
+            DWORD n = 0;
+            ASSERT_EQ(FT_OK, panel.Write(h, pins.data(), 3, &n));
+        }
+        EXPECT_EQ(c.bTaken, panel.IsInitialised());
+        EXPECT_EQ(c.bTaken, panel.Violations().empty()) << panel.Violations().size();
+    }
+}
+
+// The link: a call comes back after the link latency, the bytes of a write
+// reach the pins at 16 times the baud rate, and a write waits for the one
+// before to drain.
+TEST(EmulatedPanelTimeTest, WritesTakeTheLinksTimeAndThePinClocks) {
+    tavik_test::CFakeClock clock(100);
+    CEmulatedPanel panel(clock);
+    FT_HANDLE h = FT_NO_HANDLE;
+    ASSERT_EQ(FT_OK, panel.Open(0, &h));
+    EXPECT_EQ(100000u + CEmulatedPanel::kShortestLinkLatencyUs, clock.m_qwNowUs)
+        << "the open came back a link latency later";
+    EXPECT_EQ(0, clock.m_nSleeps) << "waiting on the link is not the program's sleep";
+    ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0xFF, 1));
+    ASSERT_EQ(FT_OK, panel.SetBaudRate(h, 38400));
+
+    panel.SetLinkLatencyUs(1000);
+    const uint64_t qwCalledNs = clock.NowNs();
+    Pins pins(614, 0x00);  // a millisecond's worth at 614,400 pin bytes a second
+    DWORD n = 0;
+    ASSERT_EQ(FT_OK, panel.Write(h, pins.data(), 614, &n));
+    EXPECT_EQ(qwCalledNs + 1000000, clock.NowNs()) << "back when it reached the chip";
+    EXPECT_EQ(qwCalledNs + 1000000 + 614ull * 1000000000 / 614400, panel.PinsDoneAtNs());
+
+    // With no latency the next write reaches the chip at once, but its bytes
+    // follow the first write's.
+    panel.SetLinkLatencyUs(0);
+    const uint64_t qwFirstDoneNs = panel.PinsDoneAtNs();
+    ASSERT_EQ(FT_OK, panel.Write(h, pins.data(), 6, &n));
+    EXPECT_EQ(qwFirstDoneNs + 6ull * 1000000000 / 614400, panel.PinsDoneAtNs());
+
+    // At 9600 baud a pin byte takes four times as long.
+    ASSERT_EQ(FT_OK, panel.SetBaudRate(h, 9600));
+    const uint64_t qwBefore = panel.PinsDoneAtNs();
+    ASSERT_EQ(FT_OK, panel.Write(h, pins.data(), 6, &n));
+    EXPECT_EQ(qwBefore + 6ull * 1000000000 / 153600, panel.PinsDoneAtNs());
+}
+
+TEST(EmulatedPanelTimeTest, EnablePulseTooShortForTheControllerIsNoticed) {
+    CBench b;
+    // 3 Mbaud: 48 million pin bytes a second, 21 ns each; E needs 230 ns high
+    // and at least 500 ns from one rise to the next.
+    ASSERT_EQ(FT_OK, b.panel.SetBaudRate(b.h, 3000000));
+    b.Write(StrobePins(3) + StrobePins(3));
+    EXPECT_TRUE(b.AnyViolationHas("E high for only 21 ns")) << b.AllViolations();
+    EXPECT_TRUE(b.AnyViolationHas("E rose again 63 ns after it last rose")) << b.AllViolations();
+}
+
+// What a person sees when a driver does not wait for a clear: the first
+// nibble of the next instruction is lost and every later pair is off.
+TEST(EmulatedPanelTimeTest, TextRightAfterAClearComesOutGarbled) {
+    CBench b;
+    b.Ready();
+    b.panel.SetLinkLatencyUs(125);
+    b.Write(BytePins(0x01));
+    for (char c : std::string("CPU")) b.Write(BytePins(static_cast<BYTE>(c), true));
+    b.Settle();
+    EXPECT_NE("CPU             ", b.panel.RowPicture(0));
+    EXPECT_TRUE(b.AnyViolationHas("before the controller was done with the clear"))
+        << b.AllViolations();
 }
 
 // --- instructions ----------------------------------------------------------
@@ -209,7 +408,7 @@ TEST_F(EmulatedPanelTest, FourBitBytesArriveHighNibbleFirst) {
 TEST_F(EmulatedPanelTest, InstructionsChangeWhatTheDisplayShows) {
     struct Case {
         const char* name;
-        std::vector<BYTE> pins;  // after Ready(), "abc" written at 0x00
+        Steps steps;  // after Ready(), "abc" written at 0x00
         std::string row0;
         int address;
     };
@@ -232,17 +431,13 @@ TEST_F(EmulatedPanelTest, InstructionsChangeWhatTheDisplayShows) {
         {"DDRAM address then write", Byte(0x8A) + Text("Z"), "abc       Z     ", 0x0B},
     };
     for (const Case& c : cases) {
-        CEmulatedPanel fresh;
-        FT_HANDLE hFresh = FT_NO_HANDLE;
-        ASSERT_EQ(FT_OK, fresh.Open(0, &hFresh));
-        ASSERT_EQ(FT_OK, fresh.SetBitMode(hFresh, 0xFF, 1));
-        std::vector<BYTE> pins = Strobe(3) + Strobe(3) + Strobe(3) + Strobe(2) + Byte(0x0C) +
-                                 Byte(0x01) + Text("abc") + c.pins;
-        DWORD n = 0;
-        ASSERT_EQ(FT_OK, fresh.Write(hFresh, pins.data(), static_cast<DWORD>(pins.size()), &n));
-        EXPECT_EQ(c.row0, fresh.RowPicture(0)) << c.name;
-        EXPECT_EQ(c.address, fresh.AddressCounter()) << c.name;
-        EXPECT_TRUE(fresh.Violations().empty()) << c.name << "\n" << AllViolations(fresh);
+        SCOPED_TRACE(c.name);
+        CBench fresh;
+        fresh.Ready();
+        fresh.Send(Text("abc") + c.steps);
+        EXPECT_EQ(c.row0, fresh.panel.RowPicture(0));
+        EXPECT_EQ(c.address, fresh.panel.AddressCounter());
+        EXPECT_TRUE(fresh.panel.Violations().empty()) << fresh.AllViolations();
     }
 }
 
@@ -256,7 +451,7 @@ TEST_F(EmulatedPanelTest, DisplayControlBitsAreDecoded) {
         {0x0F, true, true, true},    {0x09, false, false, true}, {0x0A, false, true, false},
     };
     for (const auto& c : cases) {
-        Pins(Byte(c.instruction));
+        Send(Byte(c.instruction));
         EXPECT_EQ(c.display, panel.IsDisplayOn()) << int(c.instruction);
         EXPECT_EQ(c.cursor, panel.IsCursorOn()) << int(c.instruction);
         EXPECT_EQ(c.blink, panel.IsBlinkOn()) << int(c.instruction);
@@ -278,20 +473,20 @@ TEST_F(EmulatedPanelTest, AddressCounterRunsFromLineToLineInTwoLineMode) {
         {0x00, false, 1, 0x67}, {0x10, false, 3, 0x0D},
     };
     for (const auto& c : cases) {
-        Pins(Byte(c.increment ? 0x06 : 0x04) + Byte(static_cast<BYTE>(0x80 | c.start)));
+        Send(Byte(c.increment ? 0x06 : 0x04) + Byte(static_cast<BYTE>(0x80 | c.start)));
         for (int i = 0; i < c.writes; ++i) {
-            Pins(Text("x"));
+            Send(Text("x"));
         }
         EXPECT_EQ(c.end, panel.AddressCounter())
             << std::hex << "from 0x" << int(c.start) << (c.increment ? " up " : " down ")
             << std::dec << c.writes;
     }
-    EXPECT_TRUE(panel.Violations().empty()) << AllViolations(panel);
+    EXPECT_TRUE(panel.Violations().empty()) << AllViolations();
 }
 
 TEST_F(EmulatedPanelTest, TextRunsFromTheEndOfRowZeroIntoRowOne) {
     Ready();
-    Pins(Byte(0x80 | 0x26) + Text("ABCD"));
+    Send(Byte(0x80 | 0x26) + Text("ABCD"));
     EXPECT_EQ('A', panel.Ddram(0x26));
     EXPECT_EQ('B', panel.Ddram(0x27));
     EXPECT_EQ('C', panel.Ddram(0x40));
@@ -300,7 +495,7 @@ TEST_F(EmulatedPanelTest, TextRunsFromTheEndOfRowZeroIntoRowOne) {
 
 TEST_F(EmulatedPanelTest, RowOneShowsAddressesFrom0x40) {
     Ready();
-    Pins(Byte(0x80) + Text("0123456789abcdefXY") + Byte(0xC9) + Text("Q"));
+    Send(Byte(0x80) + Text("0123456789abcdefXY") + Byte(0xC9) + Text("Q"));
     EXPECT_EQ("0123456789abcdef", panel.RowPicture(0));  // 0x10, 0x11 exist but are off-screen
     EXPECT_EQ("         Q      ", panel.RowPicture(1));
     EXPECT_EQ('X', panel.Ddram(0x10));
@@ -311,11 +506,11 @@ TEST_F(EmulatedPanelTest, RowOneShowsAddressesFrom0x40) {
 TEST_F(EmulatedPanelTest, GlyphRowsLandInCgramAndShowInTheirCells) {
     Ready();
     const BYTE rows[8] = {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F, 0xE0};
-    std::vector<BYTE> pins = Byte(0x40 | (3 * 8));
+    Steps steps = Byte(0x40 | (3 * 8));
     for (BYTE r : rows) {
-        pins = pins + Byte(r, true);
+        steps = steps + Byte(r, true);
     }
-    Pins(pins);
+    Send(steps);
     EXPECT_TRUE(panel.IsAddressInCgram());
     EXPECT_EQ(4 * 8, panel.AddressCounter());
     const std::array<BYTE, 8> expected = {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F, 0x00};
@@ -323,16 +518,16 @@ TEST_F(EmulatedPanelTest, GlyphRowsLandInCgramAndShowInTheirCells) {
     EXPECT_EQ((std::array<BYTE, 8>{}), panel.Glyph(2));
 
     // Back to DDRAM: codes 3 and 11 (3 + 8) both show glyph 3.
-    Pins(Byte(0x80) + Byte(0x03, true) + Byte(0x0B, true) + Text("x"));
+    Send(Byte(0x80) + Byte(0x03, true) + Byte(0x0B, true) + Text("x"));
     EXPECT_EQ("{3}{3}x             ", panel.RowPicture(0));
     EXPECT_EQ(0x03, panel.RowCodes(0)[0]);
     EXPECT_EQ(0x0B, panel.RowCodes(0)[1]);
-    EXPECT_TRUE(panel.Violations().empty()) << AllViolations(panel);
+    EXPECT_TRUE(panel.Violations().empty()) << AllViolations();
 }
 
 TEST_F(EmulatedPanelTest, CgramAddressWrapsAtSixtyFourRows) {
     Ready();
-    Pins(Byte(0x40 | 0x3F) + Byte(0x15, true) + Byte(0x0A, true));
+    Send(Byte(0x40 | 0x3F) + Byte(0x15, true) + Byte(0x0A, true));
     EXPECT_EQ(0x15, panel.Glyph(7)[7]);
     EXPECT_EQ(0x0A, panel.Glyph(0)[0]);
     EXPECT_EQ(1, panel.AddressCounter());
@@ -349,7 +544,7 @@ TEST_F(EmulatedPanelTest, RowPictureNamesEachKindOfCell) {
         {0x7F, "."},   {0x80, "."},   {0xB1, "."},   {0xFF, "."},
     };
     for (const auto& c : cases) {
-        Pins(Byte(0x80) + Byte(c.code, true));
+        Send(Byte(0x80) + Byte(c.code, true));
         EXPECT_EQ(std::string(c.shown) + std::string(15, ' '), panel.RowPicture(0))
             << "code " << int(c.code);
     }
@@ -360,31 +555,31 @@ TEST_F(EmulatedPanelTest, RowPictureNamesEachKindOfCell) {
 
 TEST_F(EmulatedPanelTest, WritesOutsideBitBangModeGoToTheSerialLine) {
     Ready();
-    Pins(Text("a"));
+    Send(Text("a"));
     ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0x00, 0));
     EXPECT_EQ(0, panel.BitMode());
     EXPECT_EQ(0x00, panel.OutputMask());
-    const std::vector<BYTE> serial = Text("b") + std::vector<BYTE>{0x00, 0x20, 0x00};
-    Pins(serial);
+    const Pins serial = BytePins('b', true) + Pins{0x00, 0x20, 0x00};
+    Write(serial);
     EXPECT_EQ(serial, panel.SerialOut());
     EXPECT_EQ("a               ", panel.RowPicture(0));
     EXPECT_EQ(1, panel.AddressCounter());
-    EXPECT_TRUE(panel.Violations().empty()) << AllViolations(panel);
+    EXPECT_TRUE(panel.Violations().empty()) << AllViolations();
 
     // Back in bit-bang mode the pins hold the last byte written there.
     ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0xFF, 1));
-    EXPECT_EQ(Text("a").back(), panel.PinLevels());
-    EXPECT_TRUE(panel.Violations().empty()) << AllViolations(panel);
+    EXPECT_EQ(BytePins('a', true).back(), panel.PinLevels());
+    EXPECT_TRUE(panel.Violations().empty()) << AllViolations();
 }
 
 TEST_F(EmulatedPanelTest, OutsideBitBangModeEveryPinReadsAsAnInput) {
-    Pins({0x00});
+    Write({0x00});
     ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0x00, 0));
     panel.PressKey(2);
     UCHAR nRead = 0;
     ASSERT_EQ(FT_OK, panel.GetBitMode(h, &nRead));
     EXPECT_EQ(0xFB, nRead);
-    EXPECT_TRUE(panel.Violations().empty()) << AllViolations(panel);
+    EXPECT_TRUE(panel.Violations().empty()) << AllViolations();
 }
 
 TEST_F(EmulatedPanelTest, PinLevelsReadOutputsAsDrivenAndInputsAsPulled) {
@@ -401,7 +596,7 @@ TEST_F(EmulatedPanelTest, PinLevelsReadOutputsAsDrivenAndInputsAsPulled) {
     };
     for (const auto& c : cases) {
         ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0xFF, 1));
-        Pins({c.driven});
+        Write({c.driven});
         ASSERT_EQ(FT_OK, panel.SetBitMode(h, c.mask, 1));
         for (int line : c.held) {
             panel.PressKey(line);
@@ -417,7 +612,7 @@ TEST_F(EmulatedPanelTest, PinLevelsReadOutputsAsDrivenAndInputsAsPulled) {
 
 TEST_F(EmulatedPanelTest, KeyReadBetweenInstructionsLeavesTheDisplayAlone) {
     Ready();
-    Pins(Text("k"));
+    Send(Text("k"));
     panel.PressKey(1);
     ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0xF0, 1));
     UCHAR nRead = 0;
@@ -427,9 +622,9 @@ TEST_F(EmulatedPanelTest, KeyReadBetweenInstructionsLeavesTheDisplayAlone) {
     EXPECT_TRUE(panel.IsKeyHeld(1));
     panel.ReleaseKey(1);
     EXPECT_FALSE(panel.IsKeyHeld(1));
-    Pins(Text("l"));
+    Send(Text("l"));
     EXPECT_EQ("kl              ", panel.RowPicture(0));
-    EXPECT_TRUE(panel.Violations().empty()) << AllViolations(panel);
+    EXPECT_TRUE(panel.Violations().empty()) << AllViolations();
 }
 
 // --- what a real panel would not accept ------------------------------------
@@ -438,54 +633,55 @@ TEST_F(EmulatedPanelTest, EachViolationIsNoticed) {
     struct Case {
         const char* name;
         bool ready;  // initialise first
-        std::vector<BYTE> pins;
+        Steps steps;
         const char* expected;
     };
     const Case cases[] = {
-        {"an instruction before the wake-up", false, Byte(0x01), "before the wake-up"},
+        {"an instruction before the wake-up", false, Strobe(0) + Strobe(1), "before the wake-up"},
         {"data before the switch to 4 bits", false,
          Strobe(3) + Strobe(3) + Strobe(3) + Strobe(4, true),
          "written before the switch to 4 bits"},
         {"the switch to 4 bits too early", false, Strobe(3) + Strobe(2),
          "switch to 4 bits after 1"},
-        {"E left high", true, {0x01, 0x21}, "E left high at the end of the write"},
+        {"E left high", true, {{0x01, 0x21}}, "E left high at the end of the write"},
         {"unknown instruction 0x00", true, Byte(0x00), "unknown instruction 0x00"},
         {"DDRAM address beyond row 0", true, Byte(0x80 | 0x30),
          "DDRAM address 0x30 does not exist"},
-        {"RS rising with E", true, {0x04, 0x34, 0x14}, "RS changed in the same step as E rose"},
+        {"RS rising with E", true, {{0x04, 0x34, 0x14}}, "RS changed in the same step as E rose"},
         {"RS changing while E is high",
          true,
-         {0x04, 0x24, 0x34, 0x14},
+         {{0x04, 0x24, 0x34, 0x14}},
          "RS changed while E was high"},
         {"data changing as E falls",
          true,
-         {0x04, 0x24, 0x05},
+         {{0x04, 0x24, 0x05}},
          "changed in the same step as E fell"},
-        {"RS differing within a byte", true, Strobe(4) + Strobe(1, true),
+        {"RS differing within a byte",
+         true,
+         {StrobePins(4) + StrobePins(1, true)},
          "RS differs between the two nibbles"},
+        {"two instructions in one write",
+         true,
+         {BytePins(0x0C) + BytePins(0x80)},
+         "before the controller was done with the display control"},
     };
     for (const Case& c : cases) {
-        CEmulatedPanel fresh;
-        FT_HANDLE hFresh = FT_NO_HANDLE;
-        ASSERT_EQ(FT_OK, fresh.Open(0, &hFresh));
-        ASSERT_EQ(FT_OK, fresh.SetBitMode(hFresh, 0xFF, 1));
-        std::vector<BYTE> pins = c.pins;
+        SCOPED_TRACE(c.name);
+        CBench fresh;
         if (c.ready) {
-            pins = Strobe(3) + Strobe(3) + Strobe(3) + Strobe(2) + Byte(0x0C) + pins;
+            fresh.Send(WakeUpSteps() + Byte(0x0C));
         }
-        DWORD n = 0;
-        ASSERT_EQ(FT_OK, fresh.Write(hFresh, pins.data(), static_cast<DWORD>(pins.size()), &n));
-        EXPECT_TRUE(AnyViolationHas(fresh, c.expected)) << c.name << "\n" << AllViolations(fresh);
+        fresh.Send(c.steps);
+        EXPECT_TRUE(fresh.AnyViolationHas(c.expected)) << fresh.AllViolations();
     }
 }
 
 TEST_F(EmulatedPanelTest, LatchWhileDataPinsAreInputsIsNoticed) {
     Ready();
-    Pins({0x24});  // E high with a nibble set up
+    Write({0x24});  // E high with a nibble set up
     ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0xF0, 1));
-    Pins({0x04});  // E falls while DB4-DB7 are inputs
-    EXPECT_TRUE(AnyViolationHas(panel, "nibble latched while pins 0x0F are inputs"))
-        << AllViolations(panel);
+    Write({0x04});  // E falls while DB4-DB7 are inputs
+    EXPECT_TRUE(AnyViolationHas("nibble latched while pins 0x0F are inputs")) << AllViolations();
 }
 
 // E as an input floats high; driving it low again is a real falling edge, and
@@ -495,34 +691,36 @@ TEST_F(EmulatedPanelTest, LatchAfterAllPinsWereInputsIsNoticed) {
     ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0x00, 1));
     EXPECT_EQ(0xFF, panel.PinLevels());
     ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0xFF, 1));
-    EXPECT_TRUE(AnyViolationHas(panel, "nibble latched while pins 0x1F are inputs"))
-        << AllViolations(panel);
+    EXPECT_TRUE(AnyViolationHas("nibble latched while pins 0x1F are inputs")) << AllViolations();
 }
 
 TEST_F(EmulatedPanelTest, HalfDoneNibblePairIsNoticedWhenTheLinkStops) {
     Ready();
-    Pins(Strobe(4, true));
+    Send(Strobe(4, true));
     EXPECT_TRUE(panel.Violations().empty()) << "half a byte is fine while more may follow";
     ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0x00, 0));
-    EXPECT_TRUE(AnyViolationHas(panel, "nibble pair left half done on leaving bit-bang mode"))
-        << AllViolations(panel);
+    EXPECT_TRUE(AnyViolationHas("nibble pair left half done on leaving bit-bang mode"))
+        << AllViolations();
     panel.ClearViolations();
     ASSERT_EQ(FT_OK, panel.Close(h));
-    EXPECT_TRUE(AnyViolationHas(panel, "nibble pair left half done at close"))
-        << AllViolations(panel);
+    EXPECT_TRUE(AnyViolationHas("nibble pair left half done at close")) << AllViolations();
 }
 
 TEST_F(EmulatedPanelTest, ViolationLinesSayWhichCallAndByte) {
-    Pins({0x01, 0x21, 0x01});
-    ASSERT_EQ(1u, panel.Violations().size()) << AllViolations(panel);
-    EXPECT_EQ("FT_Write #3, byte 2 (0x01): nibble 0x01 latched before the wake-up (acts as 0x1F)",
+    Write({0x01, 0x21, 0x01});
+    ASSERT_EQ(1u, panel.Violations().size()) << AllViolations();
+    EXPECT_EQ("FT_Write #4, byte 2 (0x01): nibble 0x01 latched before the wake-up (acts as 0x1F)",
               panel.Violations()[0]);
+    ASSERT_EQ(FT_INVALID_PARAMETER, panel.SetBitMode(h, 0xF0, 2));
+    EXPECT_EQ("FT_SetBitMode(0xF0, 2) #5: bit mode 0x02 is not one this panel can work in",
+              panel.Violations()[1]);
 }
 
 // --- D2XX calls ------------------------------------------------------------
 
 TEST(EmulatedPanelCalls, OpenCloseAndHandles) {
-    CEmulatedPanel panel;
+    tavik_test::CFakeClock clock;
+    CEmulatedPanel panel(clock);
     FT_HANDLE h = FT_NO_HANDLE;
     EXPECT_EQ(FT_DEVICE_NOT_FOUND, panel.Open(1, &h));
     EXPECT_EQ(FT_DEVICE_NOT_FOUND, panel.Open(-1, &h));
@@ -575,160 +773,32 @@ TEST(EmulatedPanelCalls, OpenCloseAndHandles) {
 }
 
 TEST(EmulatedPanelCalls, PanelKeepsItsStateFromOneOpenToTheNext) {
-    CEmulatedPanel panel;
-    FT_HANDLE h = FT_NO_HANDLE;
-    ASSERT_EQ(FT_OK, panel.Open(0, &h));
-    ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0xFF, 1));
-    std::vector<BYTE> pins =
-        Strobe(3) + Strobe(3) + Strobe(3) + Strobe(2) + Byte(0x0C) + Byte(0x01) + Text("kept");
-    DWORD n = 0;
-    ASSERT_EQ(FT_OK, panel.Write(h, pins.data(), static_cast<DWORD>(pins.size()), &n));
-    EXPECT_EQ(pins.size(), n);
-    ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0x00, 0));
-    ASSERT_EQ(FT_OK, panel.Close(h));
-    ASSERT_EQ(FT_OK, panel.Open(0, &h));
-    EXPECT_TRUE(panel.IsInitialised());
-    EXPECT_EQ("kept            ", panel.RowPicture(0));
+    CBench b;
+    b.Ready();
+    b.Send(Text("kept"));
+    ASSERT_EQ(FT_OK, b.panel.SetBitMode(b.h, 0x00, 0));
+    ASSERT_EQ(FT_OK, b.panel.Close(b.h));
+    ASSERT_EQ(FT_OK, b.panel.Open(0, &b.h));
+    EXPECT_TRUE(b.panel.IsInitialised());
+    EXPECT_EQ("kept            ", b.panel.RowPicture(0));
 
-    CEmulatedPanel other;
-    EXPECT_FALSE(other.IsInitialised());
-    EXPECT_EQ("                ", other.RowPicture(0));
+    CBench other;
+    EXPECT_FALSE(other.panel.IsInitialised());
+    EXPECT_EQ("                ", other.panel.RowPicture(0));
 }
 
-TEST(EmulatedPanelCalls, EveryCallIsRecordedWithItsStatus) {
-    CEmulatedPanel panel;
-    FT_HANDLE h = FT_NO_HANDLE;
-    panel.Open(3, &h);
-    panel.Open(0, &h);
-    panel.SetBitMode(h, 0xF0, 1);
-    BYTE bytes[] = {0x01, 0x02};
-    DWORD n = 0;
-    panel.Write(h, bytes, 2, &n);
-    panel.Purge(h, 3);
-    panel.SetBaudRate(h, 38400);
-    UCHAR v = 0;
-    panel.GetBitMode(h, &v);
-    panel.ResetDevice(h);
-    panel.Close(h);
-    panel.Close(h);
-
-    const std::vector<sim::CallRecord>& calls = panel.Calls();
-    ASSERT_EQ(10u, calls.size());
-    const struct {
-        D2xxCall call;
-        ULONG arg1, arg2;
-        FT_STATUS status;
-    } expected[] = {
-        {D2xxCall::Open, 3, 0, FT_DEVICE_NOT_FOUND},
-        {D2xxCall::Open, 0, 0, FT_OK},
-        {D2xxCall::SetBitMode, 0xF0, 1, FT_OK},
-        {D2xxCall::Write, 0, 0, FT_OK},
-        {D2xxCall::Purge, 3, 0, FT_OK},
-        {D2xxCall::SetBaudRate, 38400, 0, FT_OK},
-        {D2xxCall::GetBitMode, 0, 0, FT_OK},
-        {D2xxCall::ResetDevice, 0, 0, FT_OK},
-        {D2xxCall::Close, 0, 0, FT_OK},
-        {D2xxCall::Close, 0, 0, FT_INVALID_HANDLE},
-    };
-    for (size_t i = 0; i < calls.size(); ++i) {
-        EXPECT_EQ(expected[i].call, calls[i].call) << i;
-        EXPECT_EQ(expected[i].arg1, calls[i].arg1) << i;
-        EXPECT_EQ(expected[i].arg2, calls[i].arg2) << i;
-        EXPECT_EQ(expected[i].status, calls[i].status) << i;
-    }
-    EXPECT_EQ((std::vector<BYTE>{0x01, 0x02}), calls[3].bytes);
-    EXPECT_EQ(2, panel.CountCalls(D2xxCall::Open));
-    EXPECT_EQ(2, panel.CountCalls(D2xxCall::Close));
-    EXPECT_EQ(1, panel.CountCalls(D2xxCall::Write));
-    panel.ClearCalls();
-    EXPECT_TRUE(panel.Calls().empty());
-    EXPECT_EQ(0, panel.CountCalls(D2xxCall::Open));
-}
-
-TEST_F(EmulatedPanelTest, CallLogSwitchedOffStopsGrowingButThePanelStillWorks) {
-    Ready();
-    panel.SetCallLogging(false);
-    EXPECT_TRUE(panel.Calls().empty());
-    EXPECT_EQ(FT_OK, Pins(Text("ok")));
-    EXPECT_TRUE(panel.Calls().empty());
-    EXPECT_EQ("ok              ", panel.RowPicture(0));
-    panel.SetCallLogging(true);
-    EXPECT_EQ(FT_OK, Pins(Text("!")));
-    EXPECT_EQ(1, panel.CountCalls(D2xxCall::Write));
-}
-
-// --- failures ----------------------------------------------------------------
-
-TEST_F(EmulatedPanelTest, FailFromStrikesAtTheChosenUseAndDoesNothing) {
-    Ready();
-    panel.FailFrom(D2xxCall::Write, FT_IO_ERROR, 2);
-    EXPECT_EQ(FT_OK, Pins(Text("a")));
-    EXPECT_EQ(FT_OK, Pins(Text("b")));
-    DWORD nWritten = 99;
-    std::vector<BYTE> c = Text("c");
-    EXPECT_EQ(FT_IO_ERROR, panel.Write(h, c.data(), static_cast<DWORD>(c.size()), &nWritten));
-    EXPECT_EQ(0u, nWritten);
-    EXPECT_EQ(FT_IO_ERROR, Pins(Text("d")));
-    EXPECT_EQ("ab              ", panel.RowPicture(0));
-    // Other calls still work.
-    EXPECT_EQ(FT_OK, panel.Purge(h, FT_PURGE_TX));
-    std::vector<FT_STATUS> writes;
-    for (const sim::CallRecord& rec : panel.Calls()) {
-        if (rec.call == D2xxCall::Write) {
-            writes.push_back(rec.status);
-        }
-    }
-    ASSERT_LE(4u, writes.size());
-    EXPECT_EQ((std::vector<FT_STATUS>{FT_OK, FT_OK, FT_IO_ERROR, FT_IO_ERROR}),
-              std::vector<FT_STATUS>(writes.end() - 4, writes.end()));
-    EXPECT_EQ(Text("c"), panel.Calls()[panel.Calls().size() - 3].bytes)
-        << "a failed write still records the bytes given";
-    panel.Replug();
-    EXPECT_EQ(FT_OK, Pins(Text("e")));
-    EXPECT_EQ("abe             ", panel.RowPicture(0));
-}
-
-TEST_F(EmulatedPanelTest, EachCallCanBeMadeToFail) {
-    const D2xxCall all[] = {D2xxCall::Close,       D2xxCall::Write, D2xxCall::SetBaudRate,
-                            D2xxCall::ResetDevice, D2xxCall::Purge, D2xxCall::SetBitMode,
-                            D2xxCall::GetBitMode};
-    for (D2xxCall call : all) {
-        panel.FailFrom(call, FT_OTHER_ERROR);
-    }
-    BYTE b = 0x10;
-    DWORD n = 0;
-    UCHAR v = 0x77;
-    EXPECT_EQ(FT_OTHER_ERROR, panel.Write(h, &b, 1, &n));
-    EXPECT_EQ(FT_OTHER_ERROR, panel.SetBaudRate(h, 38400));
-    EXPECT_EQ(9600u, panel.BaudRate());
-    EXPECT_EQ(FT_OTHER_ERROR, panel.ResetDevice(h));
-    EXPECT_EQ(FT_OTHER_ERROR, panel.Purge(h, 3));
-    EXPECT_EQ(FT_OTHER_ERROR, panel.SetBitMode(h, 0xF0, 1));
-    EXPECT_EQ(0xFF, panel.OutputMask());
-    EXPECT_EQ(FT_OTHER_ERROR, panel.GetBitMode(h, &v));
-    EXPECT_EQ(0x77, v);
-    EXPECT_EQ(FT_OTHER_ERROR, panel.Close(h));
-    EXPECT_TRUE(panel.IsOpen());
-    EXPECT_EQ(0x00, panel.PinLevels());
-
-    CEmulatedPanel other;
-    other.FailFrom(D2xxCall::Open, FT_DEVICE_NOT_FOUND, 1);
-    FT_HANDLE h1 = FT_NO_HANDLE, h2 = FT_NO_HANDLE;
-    EXPECT_EQ(FT_OK, other.Open(0, &h1));
-    EXPECT_EQ(FT_OK, other.Close(h1));
-    EXPECT_EQ(FT_DEVICE_NOT_FOUND, other.Open(0, &h2));
-    EXPECT_FALSE(other.IsOpen());
-}
+// --- the cable -------------------------------------------------------------
 
 TEST_F(EmulatedPanelTest, UnplugFailsEveryCallAndReplugBringsTheLinkBack) {
     Ready();
-    Pins(Text("up"));
+    Send(Text("up"));
     panel.Unplug();
+    EXPECT_FALSE(panel.IsPlugged());
     BYTE b = 0;
     DWORD n = 0;
     UCHAR v = 0;
     FT_HANDLE hOther = FT_NO_HANDLE;
-    EXPECT_EQ(FT_IO_ERROR, Pins(Text("x")));
+    EXPECT_EQ(FT_IO_ERROR, Send(Text("x")));
     EXPECT_EQ(FT_IO_ERROR, panel.Write(h, &b, 1, &n));
     EXPECT_EQ(FT_IO_ERROR, panel.SetBitMode(h, 0xF0, 1));
     EXPECT_EQ(FT_IO_ERROR, panel.GetBitMode(h, &v));
@@ -737,13 +807,11 @@ TEST_F(EmulatedPanelTest, UnplugFailsEveryCallAndReplugBringsTheLinkBack) {
     EXPECT_EQ(FT_IO_ERROR, panel.SetBaudRate(h, 38400));
     EXPECT_EQ(FT_IO_ERROR, panel.Close(h));
     EXPECT_EQ(FT_DEVICE_NOT_FOUND, panel.Open(0, &hOther));
-    EXPECT_EQ(FT_NO_HANDLE, hOther);
     EXPECT_EQ("up              ", panel.RowPicture(0));
-    EXPECT_EQ(FT_DEVICE_NOT_FOUND, panel.Calls().back().status);
-    EXPECT_EQ(FT_IO_ERROR, panel.Calls().end()[-2].status);
 
     panel.Replug();
-    EXPECT_EQ(FT_OK, Pins(Text("!")));
+    EXPECT_TRUE(panel.IsPlugged());
+    EXPECT_EQ(FT_OK, Send(Text("!")));
     EXPECT_EQ("up!             ", panel.RowPicture(0));
 }
 
@@ -756,22 +824,22 @@ TEST_F(EmulatedPanelTest, ListenerHearsOfVisibleChangesOnly) {
         ++nHeard;
         seen = panel.RowPicture(0);
     });
-    WakeUp();
+    Send(WakeUpSteps());
     EXPECT_EQ(0, nHeard) << "the display is still off";
-    Pins(Byte(0x0C));
+    Send(Byte(0x0C));
     EXPECT_EQ(1, nHeard);
-    Pins(Text("A"));
+    Send(Text("A"));
     EXPECT_EQ(2, nHeard);
     EXPECT_EQ("A               ", seen) << "told after the change";
-    Pins(Byte(0x85));  // cursor off: moving the address shows nothing
+    Send(Byte(0x85));  // cursor off: moving the address shows nothing
     panel.Purge(h, 3);
     panel.PressKey(0);
     EXPECT_EQ(2, nHeard);
-    Pins(Byte(0x40) + Byte(0x1F, true));  // a glyph row changes
+    Send(Byte(0x40) + Byte(0x1F, true));  // a glyph row changes
     EXPECT_EQ(3, nHeard);
-    Pins(Byte(0x0E));  // cursor on
+    Send(Byte(0x0E));  // cursor on
     EXPECT_EQ(4, nHeard);
-    Pins(Byte(0x08));  // display off
+    Send(Byte(0x08));  // display off
     EXPECT_EQ(5, nHeard);
 }
 

@@ -1,0 +1,27 @@
+// The time the emulated panel keeps: when each D2XX call reaches the chip, when
+// each pin byte reaches the pins, and how long the controller stays busy.
+#pragma once
+
+#include <cstdint>
+
+namespace sim {
+
+class ITimeBase {
+public:
+    virtual ~ITimeBase() = default;
+    // Nanoseconds since an arbitrary start; never goes back.
+    virtual uint64_t NowNs() = 0;
+    // Holds the caller of a D2XX call until NowNs() has reached qwNs, as a
+    // synchronous call over USB holds its caller until it has come back.
+    virtual void WaitUntilNs(uint64_t qwNs) = 0;
+};
+
+// The program's own fine clock (QueryPerformanceCounter on Windows), for a
+// panel that serves a program in real time: a caller held up really waits.
+class CProgramTime : public ITimeBase {
+public:
+    uint64_t NowNs() override;
+    void WaitUntilNs(uint64_t qwNs) override;
+};
+
+}  // namespace sim
