@@ -1,7 +1,7 @@
 // The cost of one redraw in tavik-sim: the refresh tick of the CPU and memory
 // page (counters sampled from this machine's /proc, the page written through
-// the panel driver into the emulated panel), and the terminal picture drawn
-// from it, in place and as plain lines.
+// the panel driver into the emulated panel), a page change, and the terminal
+// picture drawn from it, in place and as plain lines.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -53,6 +53,23 @@ void BM_TitleRefreshTick(benchmark::State& state) {
     for (auto _ : state) page.pages.OnTimer(TIMER_REFRESH);
 }
 BENCHMARK(BM_TitleRefreshTick);
+
+// A page change: the clear, then the page. Besides its cost, the time it
+// takes on the panel's clock: the emulated link's round trips and the waits
+// for the controller.
+void BM_PageChange(benchmark::State& state) {
+    CpuMemPage page;
+    uint64_t qwPanelUs = 0;
+    for (auto _ : state) {
+        page.pages.m_nPage = (page.pages.m_nPage + 1) % PAGE_COUNT;
+        const uint64_t qwStart = page.clock.NowUs();
+        page.pages.ShowPage();
+        qwPanelUs += page.clock.NowUs() - qwStart;
+    }
+    state.counters["panel_ms"] = benchmark::Counter(static_cast<double>(qwPanelUs) / 1000.0,
+                                                    benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PageChange);
 
 void BM_TerminalRedraw(benchmark::State& state) {
     CpuMemPage page;
