@@ -42,6 +42,8 @@ LRESULT CTavikDlg::OnTrayNotify(WPARAM /*wParam*/, LPARAM lParam) {
         case WM_LBUTTONDBLCLK:
             m_bShowAllowed = TRUE;
             ShowWindow(SW_RESTORE);
+            // Showing alone may leave the window behind the one the user works in.
+            SetForegroundWindow();
             break;
         case WM_RBUTTONDOWN: {
             // Only a foreground window's menu closes when the user clicks elsewhere.

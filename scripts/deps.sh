@@ -24,4 +24,5 @@ tavik_install_packages() {
 
 TAVIK_BUILD_PACKAGES=(cmake make g++ pkg-config libftdi1-dev)
 TAVIK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev
-    g++-mingw-w64-x86-64 wine wine64 xvfb xauth fonts-wine fonts-ipafont-gothic locales)
+    g++-mingw-w64-x86-64 wine wine64 xvfb xauth fonts-wine fonts-ipafont-gothic locales
+    python3-pefile)

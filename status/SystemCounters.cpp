@@ -5,7 +5,7 @@
 
 namespace {
 
-// The English counter names, which PDH accepts whatever the system's language.
+// The English counter names, added as such whatever the system's language.
 const char kCpuCounterPath[] = "\\Processor(_Total)\\% Processor Time";
 const char kMemCounterPath[] = "\\Memory\\Available MBytes";
 const char kDiskCounterPath[] = "\\PhysicalDisk(_Total)\\Disk Bytes/sec";
@@ -57,8 +57,9 @@ BOOL CSystemCounters::OpenCounters() {
     };
     for (const auto& counter : counters) {
         PDH_HCOUNTER hCounter = nullptr;
-        status = PdhAddCounterA(m_hQuery, counter.pszPath, 0, &hCounter);
+        status = tavik::AddEnglishCounter(m_hQuery, counter.pszPath, 0, &hCounter);
         if (status != ERROR_SUCCESS) {
+            // The same text whichever of the two PDH calls was made.
             ShowStatus("PdhAddCounter (Sta=%08x)", status);
             return FALSE;
         }

@@ -64,6 +64,9 @@ struct LoopState {
     int nNextWatch = 1;
     std::map<std::string, UINT> registered;
     UINT nNextRegistered = 0xC000;
+    // Only SetForegroundWindow makes a window the foreground one: shown, it stays
+    // behind the user's work, as a background program's window does on Windows.
+    HWND hForeground = NULL;
 };
 
 LoopState& Loop() {
@@ -268,6 +271,7 @@ void UnregisterWindow(CWnd* pWnd) {
     if (hWnd == NULL) return;
     LoopState& s = Loop();
     s.windows.erase(hWnd);
+    if (s.hForeground == hWnd) s.hForeground = NULL;
     s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
                                   [&](const Timer& t) { return t.hWnd == hWnd; }),
                    s.timers.end());
@@ -360,6 +364,8 @@ BOOL GetCursorPos(LPPOINT lpPoint) {
 
 int GetSystemMetrics(int /*nIndex*/) { return 0; }
 
+HWND GetForegroundWindow() { return Loop().hForeground; }
+
 BOOL Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData) {
     if (lpData == nullptr) return FALSE;
     if (TrayHook()) TrayHook()(dwMessage, *lpData);
@@ -392,6 +398,8 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
     SendMessage(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
     if (bShow && (wp.flags & SWP_SHOWWINDOW)) m_bVisible = TRUE;
     if (!bShow && (wp.flags & SWP_HIDEWINDOW)) m_bVisible = FALSE;
+    // A hidden window is no longer the one in front.
+    if (!m_bVisible && Loop().hForeground == m_hWnd) Loop().hForeground = NULL;
     return bWasVisible;
 }
 
@@ -402,7 +410,11 @@ void CWnd::GetClientRect(LPRECT lpRect) const {
     if (lpRect) *lpRect = RECT{0, 0, 0, 0};
 }
 
-BOOL CWnd::SetForegroundWindow() { return m_hWnd != NULL; }
+BOOL CWnd::SetForegroundWindow() {
+    if (m_hWnd == NULL) return FALSE;
+    Loop().hForeground = m_hWnd;
+    return TRUE;
+}
 BOOL CWnd::ModifyStyleEx(DWORD /*dwRemove*/, DWORD /*dwAdd*/, UINT /*nFlags*/) {
     return m_hWnd != NULL;
 }

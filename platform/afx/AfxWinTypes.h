@@ -158,6 +158,9 @@ UINT RegisterWindowMessageA(LPCSTR lpString);
 BOOL GetCursorPos(LPPOINT lpPoint);
 // No display: every metric is 0.
 int GetSystemMetrics(int nIndex);
+// The window CWnd::SetForegroundWindow last brought to the front, until it is
+// hidden or gone; NULL when there is none.
+HWND GetForegroundWindow();
 // No notification area: nothing is shown; the call succeeds.
 BOOL Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData);
 

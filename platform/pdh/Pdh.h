@@ -74,6 +74,11 @@ PDH_FUNCTION PdhOpenQueryA(LPCSTR szDataSource, DWORD_PTR dwUserData, PDH_HQUERY
 PDH_FUNCTION PdhAddCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath, DWORD_PTR dwUserData,
                             PDH_HCOUNTER* phCounter);
 
+// The same, by the counter's English name. Our counters have no other names, so
+// it takes and refuses exactly what PdhAddCounterA does.
+PDH_FUNCTION PdhAddEnglishCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath,
+                                   DWORD_PTR dwUserData, PDH_HCOUNTER* phCounter);
+
 // Takes one sample of every counter in the query; PDH_NO_DATA when it has none.
 // A counter whose file cannot be read this time gets an invalid sample.
 PDH_FUNCTION PdhCollectQueryData(PDH_HQUERY hQuery);
@@ -90,3 +95,16 @@ PDH_FUNCTION PdhCloseQuery(PDH_HQUERY hQuery);
 
 }  // extern "C"
 #endif
+
+namespace tavik {
+
+// Adds the counter with the English path szFullCounterPath to the query.
+// PdhAddCounterA takes the names of the system's display language only (a
+// Japanese or German Windows refuses the English ones), so this calls
+// PdhAddEnglishCounterA where pdh.dll has it (Windows Vista and later), found
+// at run time, and PdhAddCounterA where it has not. Returns the status of the
+// call it made.
+PDH_STATUS AddEnglishCounter(PDH_HQUERY hQuery, LPCSTR szFullCounterPath, DWORD_PTR dwUserData,
+                             PDH_HCOUNTER* phCounter);
+
+}  // namespace tavik

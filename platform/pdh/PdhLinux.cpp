@@ -403,6 +403,17 @@ PDH_FUNCTION PdhAddCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath, DWORD_P
     return ERROR_SUCCESS;
 }
 
+PDH_FUNCTION PdhAddEnglishCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath,
+                                   DWORD_PTR dwUserData, PDH_HCOUNTER* phCounter) {
+    return PdhAddCounterA(hQuery, szFullCounterPath, dwUserData, phCounter);
+}
+
+// This PDH always has the English entry point.
+PDH_STATUS tavik::AddEnglishCounter(PDH_HQUERY hQuery, LPCSTR szFullCounterPath,
+                                    DWORD_PTR dwUserData, PDH_HCOUNTER* phCounter) {
+    return PdhAddEnglishCounterA(hQuery, szFullCounterPath, dwUserData, phCounter);
+}
+
 PDH_FUNCTION PdhCollectQueryData(PDH_HQUERY hQuery) {
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> lock(registry.mutex);

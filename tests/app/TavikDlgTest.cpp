@@ -338,6 +338,34 @@ TEST_F(TavikDlgTest, HiddenUntilTheTrayAsksThenHidesInsteadOfClosing) {
     EXPECT_TRUE(dlg.m_bShowAllowed);
 }
 
+// Shown from the tray, the window comes to the front instead of opening behind
+// the window the user works in; each time it is shown again.
+TEST_F(TavikDlgTest, TheTrayDoubleClickBringsTheWindowToTheFront) {
+    tavik::CScopedD2xxBackend backend(&m_panel);
+    CProbeDlg dlg(m_clock);
+    std::vector<std::string> seen;
+    auto look = [&](DWORD dwAt, const char* what) {
+        dlg.InLoopAt(dwAt, [&dlg, &seen, what] {
+            seen.push_back(std::string(what) + (GetForegroundWindow() == dlg.GetSafeHwnd()
+                                                    ? ": in front"
+                                                    : ": behind"));
+        });
+    };
+    look(100, "start");
+    dlg.InLoopAt(200, [&] { dlg.SendMessage(WM_TRAYNOTIFY, 0, WM_LBUTTONDBLCLK); });
+    look(210, "double-click");
+    dlg.InLoopAt(300, [&] { dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+    look(310, "Cancel");
+    dlg.InLoopAt(400, [&] { dlg.SendMessage(WM_TRAYNOTIFY, 0, WM_LBUTTONDBLCLK); });
+    look(410, "double-click");
+    dlg.ExitAt(1000);
+    Run(dlg);
+
+    std::vector<std::string> expected = {"start: behind", "double-click: in front",
+                                         "Cancel: behind", "double-click: in front"};
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(TavikDlgTest, TrayIconIsAddedBeforeThePanelAndAddedAgainWhenTheShellRestarts) {
     tavik::CScopedD2xxBackend backend(&m_rec);
     CProbeDlg dlg(m_clock);

@@ -77,13 +77,24 @@ const PathCase kPathCases[] = {
     {"\\PhysicalDisk(_Total)\\Disk Read Bytes/sec", PDH_CSTATUS_NO_COUNTER},
 };
 
+// Our counters have only their English names, so the English entry point and
+// the program's way in (which takes it) answer as PdhAddCounterA does.
 TEST_F(PdhTest, AddCounterStatusFollowsThePath) {
     Open();
-    for (const PathCase& c : kPathCases) {
-        PDH_HCOUNTER hCounter = nullptr;
-        EXPECT_EQ(AsDword(PdhAddCounterA(m_hQuery, c.pszPath, 0, &hCounter)), c.dwStatus)
-            << '"' << c.pszPath << '"';
-        EXPECT_EQ(hCounter != nullptr, c.dwStatus == ERROR_SUCCESS) << '"' << c.pszPath << '"';
+    const struct {
+        const char* pszName;
+        PDH_STATUS(WINAPI* pfnAdd)(PDH_HQUERY, LPCSTR, DWORD_PTR, PDH_HCOUNTER*);
+    } entries[] = {{"PdhAddCounterA", PdhAddCounterA},
+                   {"PdhAddEnglishCounterA", PdhAddEnglishCounterA},
+                   {"tavik::AddEnglishCounter", tavik::AddEnglishCounter}};
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.pszName);
+        for (const PathCase& c : kPathCases) {
+            PDH_HCOUNTER hCounter = nullptr;
+            EXPECT_EQ(AsDword(entry.pfnAdd(m_hQuery, c.pszPath, 0, &hCounter)), c.dwStatus)
+                << '"' << c.pszPath << '"';
+            EXPECT_EQ(hCounter != nullptr, c.dwStatus == ERROR_SUCCESS) << '"' << c.pszPath << '"';
+        }
     }
 }
 

@@ -40,6 +40,8 @@
 //                           shell does
 //   taskbar-created         the shell's "TaskbarCreated" message, as after its restart
 //   pdh-log [LINE ...]      the test pdh.dll's log of opens, adds and closes is exactly LINEs
+//   common-controls MAJOR   the program's comctl32.dll is that of the side-by-side
+//                           assembly Microsoft.Windows.Common-Controls MAJOR.x
 //   snapshot FILE           the emulated panel's window as it is on screen, to a BMP file
 //   sleep MS
 //
@@ -51,6 +53,7 @@
 // started later from a test whose output it would then hold open.
 // clang-format off
 #include <windows.h>
+#include <psapi.h>     // needs windows.h first
 #include <shellapi.h>  // needs windows.h first
 // clang-format on
 
@@ -181,6 +184,36 @@ bool SaveWindowImage(HWND hWnd, const std::wstring& path) {
 struct Failure {
     std::string what;
 };
+
+// Where the comctl32.dll loaded into hProcess comes from; empty when none is.
+std::wstring CommonControlsPath(HANDLE hProcess) {
+    HMODULE modules[1024];
+    DWORD cbNeeded = 0;
+    if (!EnumProcessModules(hProcess, modules, sizeof modules, &cbNeeded)) return L"";
+    for (DWORD i = 0; i < cbNeeded / sizeof(HMODULE) && i < 1024; ++i) {
+        wchar_t szPath[MAX_PATH];
+        if (!GetModuleFileNameExW(hProcess, modules[i], szPath, MAX_PATH)) continue;
+        std::wstring path = szPath;
+        if (lstrcmpiW(path.substr(path.find_last_of(L'\\') + 1).c_str(), L"comctl32.dll") == 0) {
+            return path;
+        }
+    }
+    return L"";
+}
+
+// The major version of the side-by-side Common-Controls assembly that path lies
+// in (...\WinSxS\ARCH_microsoft.windows.common-controls_TOKEN_VERSION_...\),
+// or 0 when it lies in none: the system folder's comctl32.dll, which a program
+// without a manifest gets. Its file version would not tell: wine gives both
+// copies the same.
+int CommonControlsAssemblyMajor(std::wstring path) {
+    CharLowerW(&path[0]);
+    const std::wstring kAssembly = L"_microsoft.windows.common-controls_";
+    size_t pos = path.find(kAssembly);
+    if (path.find(L"\\winsxs\\") == std::wstring::npos || pos == std::wstring::npos) return 0;
+    pos = path.find(L'_', pos + kAssembly.size());  // after the public key token
+    return pos == std::wstring::npos ? 0 : _wtoi(path.c_str() + pos + 1);
+}
 
 // Splits a scenario line into words; "quoted words" keep their blanks.
 std::vector<std::string> SplitWords(const std::string& line) {
@@ -649,6 +682,13 @@ void CDriver::Run(const std::vector<std::string>& w) {
     } else if (verb == "pdh-log") {
         std::vector<std::string> want(w.begin() + 1, w.end());
         if (PdhLog() != want) throw Failure{"the PDH log differs"};
+    } else if (verb == "common-controls") {
+        need(1);
+        RequireRunning();
+        std::wstring path = CommonControlsPath(m_pi.hProcess);
+        if (CommonControlsAssemblyMajor(path) != ToInt(w[1])) {
+            throw Failure{"the program's comctl32.dll: " + (path.empty() ? "none" : Narrow(path))};
+        }
     } else if (verb == "snapshot") {
         need(1);
         HWND hPanel = PanelWindow();

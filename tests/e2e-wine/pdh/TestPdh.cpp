@@ -1,17 +1,30 @@
-// pdh.dll for the end-to-end tests: the five PDH calls the program makes, with
+// pdh.dll for the end-to-end tests: the PDH calls the program makes, with
 // figures chosen by the test instead of measured (wine's PDH has no memory or
 // disk counters). It keeps PDH's documented rules that the program relies on:
 // the English counter paths, a status for every call, and rate counters that
 // have a value only from their second collection on.
 //
+// Built twice: as the pdh.dll of Windows Vista and later, with
+// PdhAddEnglishCounterA, and with TAVIK_TEST_PDH_NO_ENGLISH_ENTRY as that of
+// an older Windows, without it.
+//
 // Environment:
 //   TAVIK_TEST_PDH_CPU, TAVIK_TEST_PDH_MEM_MB, TAVIK_TEST_PDH_DISK_BPS
 //       the processor load (percent), available memory (MB), disk bytes/s
+//   TAVIK_TEST_PDH_LOCALISED=1              a Windows in another display language:
+//                                           PdhAddCounterA refuses the English
+//                                           paths with PDH_CSTATUS_NO_OBJECT, as it
+//                                           takes only that language's names (which
+//                                           are not served); PdhAddEnglishCounterA
+//                                           takes them
 //   TAVIK_TEST_PDH_FAIL_OPEN=STATUS         PdhOpenQueryA fails with STATUS (hex)
 //   TAVIK_TEST_PDH_FAIL_ADD=NAME:STATUS     adding counter NAME (cpu, mem, disk)
-//                                           fails with STATUS (hex)
+//                                           fails with STATUS (hex), through
+//                                           either call
 //   TAVIK_TEST_PDH_LOG=FILE                 every open, add and close is appended
-//                                           to FILE, one line each
+//                                           to FILE, one line each: "add" for
+//                                           PdhAddCounterA, "add-english" for
+//                                           PdhAddEnglishCounterA
 #include <pdh.h>
 #include <pdhmsg.h>
 #include <windows.h>
@@ -135,8 +148,13 @@ PDH_STATUS WINAPI PdhOpenQueryA(LPCSTR szDataSource, DWORD_PTR /*dwUserData*/,
     return ERROR_SUCCESS;
 }
 
-PDH_STATUS WINAPI PdhAddCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath,
-                                 DWORD_PTR /*dwUserData*/, PDH_HCOUNTER* phCounter) {
+}  // extern "C"
+
+namespace {
+
+// Both ways of adding a counter; bEnglish for PdhAddEnglishCounterA.
+PDH_STATUS AddCounter(PDH_HQUERY hQuery, LPCSTR szFullCounterPath, PDH_HCOUNTER* phCounter,
+                      bool bEnglish) {
     CLock lock;
     Query* pQuery = AsQuery(hQuery);
     PDH_STATUS status = ERROR_SUCCESS;
@@ -147,6 +165,8 @@ PDH_STATUS WINAPI PdhAddCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath,
         status = PDH_INVALID_ARGUMENT;
     } else if (!(pKind = KindOfPath(szFullCounterPath))) {
         status = PDH_CSTATUS_NO_OBJECT;
+    } else if (!bEnglish && Environment("TAVIK_TEST_PDH_LOCALISED") == "1") {
+        status = PDH_CSTATUS_NO_OBJECT;
     } else {
         std::string fail = Environment("TAVIK_TEST_PDH_FAIL_ADD");
         std::string::size_type colon = fail.find(':');
@@ -154,8 +174,8 @@ PDH_STATUS WINAPI PdhAddCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath,
             status = ParseStatus(fail.substr(colon + 1));
         }
     }
-    Log(std::string("add ") + (szFullCounterPath ? szFullCounterPath : "(null)") + " " +
-        Hex(status));
+    Log(std::string(bEnglish ? "add-english " : "add ") +
+        (szFullCounterPath ? szFullCounterPath : "(null)") + " " + Hex(status));
     if (status != ERROR_SUCCESS) return status;
 
     Counter* pCounter = new Counter;
@@ -166,6 +186,22 @@ PDH_STATUS WINAPI PdhAddCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath,
     *phCounter = pCounter;
     return ERROR_SUCCESS;
 }
+
+}  // namespace
+
+extern "C" {
+
+PDH_STATUS WINAPI PdhAddCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath,
+                                 DWORD_PTR /*dwUserData*/, PDH_HCOUNTER* phCounter) {
+    return AddCounter(hQuery, szFullCounterPath, phCounter, false);
+}
+
+#ifndef TAVIK_TEST_PDH_NO_ENGLISH_ENTRY
+PDH_STATUS WINAPI PdhAddEnglishCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath,
+                                        DWORD_PTR /*dwUserData*/, PDH_HCOUNTER* phCounter) {
+    return AddCounter(hQuery, szFullCounterPath, phCounter, true);
+}
+#endif
 
 PDH_STATUS WINAPI PdhCollectQueryData(PDH_HQUERY hQuery) {
     CLock lock;

@@ -1,0 +1,474 @@
+#!/usr/bin/env python3
+"""Reads the resources of the built Tavik.exe back and compares them with the
+table of what the program carries, one row per resource.
+
+    check_resources.py TAVIK_EXE
+
+pefile (Debian's python3-pefile) walks the resource directory and reads the
+version block; the dialog templates, the menu, the string table and the icon
+group are read here from the bytes it hands over, as Windows reads them.
+Every difference is printed with where it is; the exit code is 1 when any row
+differs, when a resource is missing, or when the program carries one that is
+not in the table.
+"""
+
+import struct
+import sys
+import xml.etree.ElementTree as ElementTree
+
+import pefile
+
+JAPANESE = 1041
+
+# Resource types.
+RT_ICON, RT_MENU, RT_DIALOG, RT_STRING, RT_GROUP_ICON = 3, 4, 5, 6, 14
+RT_VERSION, RT_MANIFEST = 16, 24
+TYPE_NAMES = {RT_ICON: "icon image", RT_MENU: "menu", RT_DIALOG: "dialog",
+              RT_STRING: "string block", RT_GROUP_ICON: "icon", RT_VERSION: "version",
+              RT_MANIFEST: "manifest"}
+
+# Window and control styles.
+WS_POPUP, WS_CHILD, WS_VISIBLE = 0x80000000, 0x40000000, 0x10000000
+WS_CAPTION, WS_SYSMENU, WS_GROUP, WS_TABSTOP = 0x00C00000, 0x00080000, 0x00020000, 0x00010000
+DS_SETFONT, DS_MODALFRAME, DS_CENTER = 0x40, 0x80, 0x800
+WS_EX_TOOLWINDOW, WS_EX_APPWINDOW = 0x80, 0x40000
+SS_LEFT, SS_ICON, SS_NOPREFIX = 0x0, 0x3, 0x80
+BS_PUSHBUTTON, BS_DEFPUSHBUTTON = 0x0, 0x1
+WINDOW_STYLES = [(WS_POPUP, "WS_POPUP"), (WS_CHILD, "WS_CHILD"), (WS_VISIBLE, "WS_VISIBLE"),
+                 (WS_CAPTION, "WS_CAPTION"), (WS_SYSMENU, "WS_SYSMENU"), (WS_GROUP, "WS_GROUP"),
+                 (WS_TABSTOP, "WS_TABSTOP")]
+DIALOG_STYLES = WINDOW_STYLES + [(DS_CENTER, "DS_CENTER"), (DS_MODALFRAME, "DS_MODALFRAME"),
+                                 (DS_SETFONT, "DS_SETFONT")]
+EX_STYLES = [(WS_EX_TOOLWINDOW, "WS_EX_TOOLWINDOW"), (WS_EX_APPWINDOW, "WS_EX_APPWINDOW")]
+# A control's low word means what its class makes of it.
+CONTROL_TYPES = {"STATIC": (0x1F, {SS_LEFT: "SS_LEFT", SS_ICON: "SS_ICON"},
+                            [(SS_NOPREFIX, "SS_NOPREFIX")]),
+                 "BUTTON": (0xF, {BS_PUSHBUTTON: "BS_PUSHBUTTON",
+                                  BS_DEFPUSHBUTTON: "BS_DEFPUSHBUTTON"}, [])}
+
+IDOK, IDCANCEL, IDC_STATIC = 1, 2, -1
+ID_APP_EXIT = 57665
+MF_POPUP, MF_END = 0x10, 0x80
+
+# Predefined window classes, as a template may name them by number.
+CLASS_ORDINALS = {0x80: "BUTTON", 0x81: "EDIT", 0x82: "STATIC", 0x83: "LISTBOX",
+                  0x84: "SCROLLBAR", 0x85: "COMBOBOX"}
+
+VOS__WINDOWS32, VFT_APP = 0x4, 0x1
+
+FONT = {"points": 9, "face": "ＭＳ Ｐゴシック"}
+
+
+def style(value, names, cls=None):
+    """A style as its number and, for reading a difference, its names."""
+    words = [name for bit, name in names if value & bit]
+    if cls in CONTROL_TYPES:
+        mask, types, bits = CONTROL_TYPES[cls]
+        words.append(types.get(value & mask, "type %d" % (value & mask)))
+        words += [name for bit, name in bits if value & bit]
+    return "0x%08x (%s)" % (value, " ".join(words) or "-")
+
+
+def control(cls, text, ident, x, y, cx, cy, styles, exstyle=0):
+    return {"class": cls, "text": text, "id": ident, "at": (x, y), "size": (cx, cy),
+            "style": style(WS_CHILD | WS_VISIBLE | styles, WINDOW_STYLES, cls),
+            "exstyle": style(exstyle, EX_STYLES)}
+
+
+# ------------------------------------------------------------------ the table
+
+ABOUT_BOX = {
+    "template": "DIALOG",
+    "at": (0, 0), "size": (235, 55),
+    "style": style(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, DIALOG_STYLES),
+    "exstyle": style(0, EX_STYLES),
+    "menu": None, "class": None,
+    "caption": "Tavikのﾊﾞｰｼﾞｮﾝ情報",
+    "font": FONT,
+    "controls": [
+        control("STATIC", "#128", IDC_STATIC, 11, 17, 20, 20, SS_ICON),
+        control("STATIC", "Tavik Version 1.0", IDC_STATIC, 40, 10, 119, 8,
+                SS_LEFT | SS_NOPREFIX | WS_GROUP),
+        control("STATIC", "Copyright (C) 2026", IDC_STATIC, 40, 25, 119, 8, SS_LEFT | WS_GROUP),
+        control("BUTTON", "OK", IDOK, 178, 7, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP),
+    ],
+}
+
+MAIN_DIALOG = {
+    "template": "DIALOGEX",
+    "help id": 0,
+    "at": (0, 0), "size": (179, 105),
+    "style": style(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                   DIALOG_STYLES),
+    "exstyle": style(WS_EX_APPWINDOW | WS_EX_TOOLWINDOW, EX_STYLES),
+    "menu": None, "class": None,
+    "caption": "Tavik",
+    "font": dict(FONT, weight=0, italic=0, charset=1),
+    "controls": [
+        dict(control("BUTTON", "閉じる(&C)", IDCANCEL, 120, 80, 50, 14,
+                     BS_PUSHBUTTON | WS_TABSTOP), **{"help id": 0}),
+    ],
+}
+
+STRINGS = {101: "Tavik のﾊﾞｰｼﾞｮﾝ情報(&A)..."}
+
+TRAY_MENU = [
+    {"popup": "MENU", "flags": 0, "items": [{"item": "終了(&X)", "id": ID_APP_EXIT, "flags": 0}]},
+]
+
+ICON = [{"size": (32, 32), "colours": 16, "bits per pixel": 4},
+        {"size": (16, 16), "colours": 16, "bits per pixel": 4}]
+
+VERSION = {
+    "file version": (1, 0, 0, 1),
+    "product version": (1, 0, 0, 1),
+    "flags mask": 0x3F,
+    "flags": 0,
+    "os": VOS__WINDOWS32,
+    "type": VFT_APP,
+    "string tables": {"041104B0": [
+        ("CompanyName", ""),
+        ("FileDescription", "Tavik MFC ｱﾌﾟﾘｹｰｼｮﾝ"),
+        ("FileVersion", "1, 0, 0, 1"),
+        ("InternalName", "Tavik"),
+        ("LegalCopyright", "Copyright (C) 2026"),
+        ("LegalTrademarks", ""),
+        ("OriginalFilename", "Tavik.EXE"),
+        ("ProductName", "Tavik ｱﾌﾟﾘｹｰｼｮﾝ"),
+        ("ProductVersion", "1, 0, 0, 1"),
+    ]},
+    "translations": [(JAPANESE, 1200)],
+}
+
+MANIFEST = {
+    "execution level": {"level": "asInvoker", "uiAccess": "false"},
+    "supported OS": [
+        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # Windows 7
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  # Windows 8
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  # Windows 8.1
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  # Windows 10 and 11
+    ],
+    "dpiAware": "true",
+    "dpiAwareness": "PerMonitorV2, System",
+    "dependencies": [{"type": "win32", "name": "Microsoft.Windows.Common-Controls",
+                      "version": "6.0.0.0", "processorArchitecture": "*",
+                      "publicKeyToken": "6595b64144ccf1df", "language": "*"}],
+}
+
+
+# ------------------------------------------------------------------ readers
+
+class Reader:
+    """Little-endian fields from a resource's bytes, as the templates lay them out."""
+
+    def __init__(self, data):
+        self.data = data
+        self.pos = 0
+
+    def take(self, fmt):
+        values = struct.unpack_from("<" + fmt, self.data, self.pos)
+        self.pos += struct.calcsize("<" + fmt)
+        return values if len(values) > 1 else values[0]
+
+    def align(self, n):
+        self.pos = (self.pos + n - 1) // n * n
+
+    def text(self):
+        """A zero-ended UTF-16 string."""
+        end = self.pos
+        while self.data[end:end + 2] != b"\0\0":
+            end += 2
+        value = self.data[self.pos:end].decode("utf-16-le")
+        self.pos = end + 2
+        return value
+
+    def text_or_ordinal(self):
+        """A template field that is empty (None), a number ("#N") or a string."""
+        first = self.take("H")
+        if first == 0:
+            return None
+        if first == 0xFFFF:
+            return "#%d" % self.take("H")
+        self.pos -= 2
+        return self.text()
+
+
+def read_dialog(data):
+    r = Reader(data)
+    extended = r.take("HH") == (1, 0xFFFF)
+    if extended:
+        help_id, exstyle, dlg_style = r.take("III")
+    else:
+        r.pos = 0
+        dlg_style, exstyle = r.take("II")
+    count, x, y, cx, cy = r.take("Hhhhh")
+    dialog = {"template": "DIALOGEX" if extended else "DIALOG"}
+    if extended:
+        dialog["help id"] = help_id
+    dialog.update({"at": (x, y), "size": (cx, cy), "style": style(dlg_style, DIALOG_STYLES),
+                   "exstyle": style(exstyle, EX_STYLES), "menu": r.text_or_ordinal(),
+                   "class": r.text_or_ordinal(), "caption": r.text()})
+    if dlg_style & DS_SETFONT:
+        font = {"points": r.take("H")}
+        if extended:
+            font["weight"], font["italic"], font["charset"] = r.take("HBB")
+        font["face"] = r.text()
+        dialog["font"] = font
+    controls = []
+    for _ in range(count):
+        r.align(4)
+        item = {}
+        if extended:
+            item["help id"], item_exstyle, item_style = r.take("III")
+        else:
+            item_style, item_exstyle = r.take("II")
+        x, y, cx, cy = r.take("hhhh")
+        ident = r.take("i" if extended else "h")
+        cls = r.text_or_ordinal()
+        if cls and cls.startswith("#"):
+            cls = CLASS_ORDINALS.get(int(cls[1:]), cls)
+        cls = cls.upper() if cls else cls
+        item.update({"class": cls, "text": r.text_or_ordinal(), "id": ident, "at": (x, y),
+                     "size": (cx, cy), "style": style(item_style, WINDOW_STYLES, cls),
+                     "exstyle": style(item_exstyle, EX_STYLES)})
+        extra = r.take("H")
+        if extra:
+            item["creation data"] = data[r.pos:r.pos + extra].hex()
+            r.pos += extra
+        controls.append(item)
+    dialog["controls"] = controls
+    if r.pos < len(data.rstrip(b"\0")):
+        dialog["bytes after the controls"] = len(data) - r.pos
+    return dialog
+
+
+def read_menu(data):
+    r = Reader(data)
+    header = r.take("HH")
+    if header != (0, 0):
+        return {"header": header}
+
+    def level():
+        items = []
+        while True:
+            flags = r.take("H")
+            if flags & MF_POPUP:
+                entry = {"popup": r.text()}
+                entry["flags"] = flags & ~(MF_POPUP | MF_END)
+                entry["items"] = level()
+            else:
+                ident = r.take("H")
+                entry = {"item": r.text(), "id": ident, "flags": flags & ~MF_END}
+            items.append(entry)
+            if flags & MF_END:
+                return items
+
+    return level()
+
+
+def read_strings(blocks):
+    """Every non-empty string of the string blocks, by id."""
+    strings = {}
+    for block, data in blocks.items():
+        r = Reader(data)
+        for i in range(16):
+            length = r.take("H")
+            if length:
+                strings[(block - 1) * 16 + i] = data[r.pos:r.pos + 2 * length].decode("utf-16-le")
+                r.pos += 2 * length
+    return strings
+
+
+def read_icon(group, images):
+    """The icon group's entries, each checked against the image it names."""
+    r = Reader(group)
+    reserved, kind, count = r.take("HHH")
+    if (reserved, kind) != (0, 1):
+        return {"header": (reserved, kind)}
+    entries = []
+    named = set()
+    for _ in range(count):
+        width, height, colours, _, _, bits, size, ident = r.take("BBBBHHIH")
+        entry = {"size": (width or 256, height or 256), "colours": colours,
+                 "bits per pixel": bits}
+        named.add(ident)
+        image = images.get(ident)
+        if image is None:
+            entry["image"] = "missing"
+        else:
+            # The image is a DIB whose height counts the colour and the mask rows.
+            _, bi_width, bi_height, _, bi_bits = struct.unpack_from("<IiiHH", image)
+            if (bi_width, bi_height // 2, bi_bits) != (entry["size"] + (bits,)):
+                entry["image"] = "%d x %d, %d bits per pixel" % (bi_width, bi_height // 2, bi_bits)
+            if len(image) != size:
+                entry["image bytes"] = "%d, the group says %d" % (len(image), size)
+        entries.append(entry)
+    entries += [{"image %d" % ident: "not in the group"} for ident in sorted(set(images) - named)]
+    return entries
+
+
+def read_version(pe):
+    fixed = pe.VS_FIXEDFILEINFO[0]
+
+    def four(ms, ls):
+        return (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+
+    version = {
+        "file version": four(fixed.FileVersionMS, fixed.FileVersionLS),
+        "product version": four(fixed.ProductVersionMS, fixed.ProductVersionLS),
+        "flags mask": fixed.FileFlagsMask,
+        "flags": fixed.FileFlags,
+        "os": fixed.FileOS,
+        "type": fixed.FileType,
+        "string tables": {},
+        "translations": [],
+    }
+    for info in pe.FileInfo[0]:
+        for table in getattr(info, "StringTable", []):
+            version["string tables"][table.LangID.decode()] = [
+                (key.decode(), value.decode()) for key, value in table.entries.items()]
+        for var in getattr(info, "Var", []):
+            for key, value in var.entry.items():
+                if key == b"Translation":
+                    words = [int(word, 16) for word in value.split()]
+                    version["translations"] = list(zip(words[0::2], words[1::2]))
+    return version
+
+
+def read_manifest(data):
+    if data.startswith(b"\xef\xbb\xbf"):
+        return {"encoding": "has a byte-order mark"}
+    try:
+        root = ElementTree.fromstring(data)
+    except ElementTree.ParseError as error:
+        return {"xml": str(error)}
+
+    def local(element):
+        return element.tag.rsplit("}", 1)[-1]
+
+    found = {"execution level": None, "supported OS": [], "dpiAware": None,
+             "dpiAwareness": None, "dependencies": []}
+    for element in root.iter():
+        name = local(element)
+        if name == "requestedExecutionLevel":
+            found["execution level"] = dict(element.attrib)
+        elif name == "supportedOS":
+            found["supported OS"].append(element.get("Id"))
+        elif name in ("dpiAware", "dpiAwareness"):
+            found[name] = (element.text or "").strip()
+        elif name == "dependentAssembly":
+            for identity in element:
+                if local(identity) == "assemblyIdentity":
+                    found["dependencies"].append(dict(identity.attrib))
+    return found
+
+
+# ------------------------------------------------------------------ comparing
+
+def differences(expected, found, where=""):
+    """Where found differs from expected, one line each."""
+    if isinstance(expected, dict) and isinstance(found, dict):
+        lines = []
+        for key in expected:
+            if key not in found:
+                lines.append("%s%s: missing" % (where, key))
+            else:
+                lines += differences(expected[key], found[key], "%s%s: " % (where, key))
+        lines += ["%s%s: not expected (%r)" % (where, key, found[key])
+                  for key in found if key not in expected]
+        return lines
+    if isinstance(expected, list) and isinstance(found, list):
+        lines = []
+        for i, (e, f) in enumerate(zip(expected, found)):
+            lines += differences(e, f, "%s[%d] " % (where, i))
+        lines += ["%s[%d] missing (%r)" % (where, i, e)
+                  for i, e in enumerate(expected) if i >= len(found)]
+        lines += ["%s[%d] not expected (%r)" % (where, i, f)
+                  for i, f in enumerate(found) if i >= len(expected)]
+        return lines
+    if expected != found:
+        return ["%sexpected %r, found %r" % (where, expected, found)]
+    return []
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
+        return 2
+    pe = pefile.PE(argv[1])
+
+    # Every resource, by type and id, with its languages and bytes.
+    resources = {}
+    directory = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
+    for kind in directory.entries if directory else []:
+        for name in kind.directory.entries:
+            for lang in name.directory.entries:
+                ident = name.id if name.name is None else str(name.name)
+                key = (kind.id if kind.name is None else str(kind.name), ident)
+                entry = resources.setdefault(key, {"languages": [], "data": None})
+                entry["languages"].append(lang.id)
+                entry["data"] = pe.get_data(lang.data.struct.OffsetToData, lang.data.struct.Size)
+
+    def data(kind, ident):
+        entry = resources.get((kind, ident))
+        return entry["data"] if entry else None
+
+    def icon_images():
+        return {ident: entry["data"] for (kind, ident), entry in resources.items()
+                if kind == RT_ICON}
+
+    def string_blocks():
+        return {ident: entry["data"] for (kind, ident), entry in resources.items()
+                if kind == RT_STRING}
+
+    # (row, the resources it covers, expected, how to read it)
+    rows = [
+        ("100 IDD_ABOUTBOX, dialog", [(RT_DIALOG, 100)], ABOUT_BOX,
+         lambda: read_dialog(data(RT_DIALOG, 100))),
+        ("102 IDD_TAVIK_DIALOG, extended dialog", [(RT_DIALOG, 102)], MAIN_DIALOG,
+         lambda: read_dialog(data(RT_DIALOG, 102))),
+        ("101 IDS_ABOUTBOX, string", [(RT_STRING, 101 // 16 + 1)], STRINGS,
+         lambda: read_strings(string_blocks())),
+        ("128 IDR_MAINFRAME, icon", [(RT_GROUP_ICON, 128)] +
+         [key for key in resources if key[0] == RT_ICON], ICON,
+         lambda: read_icon(data(RT_GROUP_ICON, 128), icon_images())),
+        ("129 IDR_TRAYMENU, menu", [(RT_MENU, 129)], TRAY_MENU,
+         lambda: read_menu(data(RT_MENU, 129))),
+        ("1 VS_VERSION_INFO, version", [(RT_VERSION, 1)], VERSION, lambda: read_version(pe)),
+        ("1 CREATEPROCESS_MANIFEST_RESOURCE_ID, manifest", [(RT_MANIFEST, 1)], MANIFEST,
+         lambda: read_manifest(data(RT_MANIFEST, 1))),
+    ]
+
+    failed = 0
+    covered = set()
+    for name, keys, expected, read in rows:
+        lines = []
+        for key in keys:
+            covered.add(key)
+            if key not in resources:
+                lines.append("%s %s: missing" % (TYPE_NAMES.get(key[0], key[0]), key[1]))
+            elif resources[key]["languages"] != [JAPANESE]:
+                lines.append("%s %s: languages %s, expected [%d]" % (
+                    TYPE_NAMES.get(key[0], key[0]), key[1], resources[key]["languages"],
+                    JAPANESE))
+        if not any(line.endswith("missing") for line in lines):
+            lines += differences(expected, read())
+        failed += bool(lines)
+        print("%-4s %s" % ("FAIL" if lines else "ok", name))
+        for line in lines:
+            print("       " + line)
+
+    extra = sorted((str(kind), str(ident)) for kind, ident in resources
+                   if (kind, ident) not in covered)
+    print("%-4s no resource outside the table" % ("FAIL" if extra else "ok"))
+    failed += bool(extra)
+    for kind, ident in extra:
+        print("       %s %s" % (TYPE_NAMES.get(int(kind), kind) if kind.isdigit() else kind, ident))
+
+    passed = len(rows) + 1 - failed
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
