@@ -685,7 +685,13 @@ void CDriver::Run(const std::vector<std::string>& w) {
     } else if (verb == "common-controls") {
         need(1);
         RequireRunning();
-        std::wstring path = CommonControlsPath(m_pi.hProcess);
+        // The program may still be loading its libraries when this step comes.
+        std::wstring path;
+        for (DWORD dwWaited = 0; dwWaited < kWaitMs; dwWaited += kPollMs) {
+            path = CommonControlsPath(m_pi.hProcess);
+            if (!path.empty()) break;
+            Sleep(kPollMs);
+        }
         if (CommonControlsAssemblyMajor(path) != ToInt(w[1])) {
             throw Failure{"the program's comctl32.dll: " + (path.empty() ? "none" : Narrow(path))};
         }
