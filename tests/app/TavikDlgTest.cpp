@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -399,11 +400,41 @@ TEST_P(TavikAppTest, RunsTheDialogUntilTheExitCommand) {
     ExpectPanelGivenBack();
 }
 
+// The About box open over the main dialog: its loop ends with the program's.
+TEST_P(TavikAppTest, EndsWithTheAboutBoxOpen) {
+    tavik::CScopedD2xxBackend backend(&m_panel);
+    bool bStarted = false;
+    m_panel.SetChangeListener([&] {
+        if (!bStarted) {
+            bStarted = true;
+            m_clock.Start();
+        }
+    });
+    // Posted, so that the About box runs from the main dialog's handler, as
+    // the system menu's item runs it.
+    m_clock.At(1200, [] { AfxGetMainWnd()->PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); });
+    m_clock.At(1500, GetParam().send);
+    // Should the loops not end, this ends the test instead of hanging it.
+    m_clock.At(30000, [] {
+        std::fputs("the About box's loop did not end with the program's\n", stderr);
+        std::abort();
+    });
+    char szName[] = "tavik";
+    char* argv[] = {szName, nullptr};
+    EXPECT_EQ(tavik::AfxRunApp(1, argv), 0);
+    m_panel.SetChangeListener(nullptr);
+
+    EXPECT_TRUE(m_messages.empty());
+    ExpectPanelGivenBack();
+}
+
 INSTANTIATE_TEST_SUITE_P(AllWays, TavikAppTest,
                          ::testing::Values(AppExitCase{"PostAppExit",
                                                        [] { tavik::AfxPostAppExit(); }},
                                            AppExitCase{"Sigterm", [] { raise(SIGTERM); }},
-                                           AppExitCase{"Sigint", [] { raise(SIGINT); }}),
+                                           AppExitCase{"Sigint", [] { raise(SIGINT); }},
+                                           AppExitCase{"Sighup", [] { raise(SIGHUP); }},
+                                           AppExitCase{"Sigquit", [] { raise(SIGQUIT); }}),
                          [](const ::testing::TestParamInfo<AppExitCase>& param) {
                              return std::string(param.param.name);
                          });
