@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,8 @@ struct ExitCase {
     const char* name;
     std::function<void(CLoopDlg&)> send;
 };
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 const ExitCase kExitWays[] = {
     {"Command", [](CLoopDlg& d) { d.PostMessage(WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, 0), 0); }},

@@ -75,8 +75,24 @@ bool CChildProcess::Spawn(const std::string& program, const std::vector<std::str
     for (std::string& s : argStrings) argv.push_back(&s[0]);
     argv.push_back(nullptr);
 
+    // The test's environment, with what was set for the child over it.
+    std::vector<std::string> envStrings = m_environment;
+    for (char** ppVar = environ; *ppVar != nullptr; ++ppVar) {
+        const std::string var = *ppVar;
+        const std::string name = var.substr(0, var.find('='));
+        bool bOverridden = false;
+        for (const std::string& set : m_environment) {
+            bOverridden = bOverridden || set.compare(0, name.size() + 1, name + "=") == 0;
+        }
+        if (!bOverridden) envStrings.push_back(var);
+    }
+    std::vector<char*> envp;
+    for (std::string& s : envStrings) envp.push_back(&s[0]);
+    envp.push_back(nullptr);
+
     pid_t pid = -1;
-    const int nResult = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    const int nResult =
+        posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (nResult != 0) return false;
@@ -84,6 +100,10 @@ bool CChildProcess::Spawn(const std::string& program, const std::vector<std::str
     // A child that has stopped reading must not take the test down.
     signal(SIGPIPE, SIG_IGN);
     return true;
+}
+
+void CChildProcess::SetEnvironment(const std::string& name, const std::string& value) {
+    m_environment.push_back(name + "=" + value);
 }
 
 bool CChildProcess::Start(const std::string& program, const std::vector<std::string>& args) {

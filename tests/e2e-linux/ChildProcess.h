@@ -20,6 +20,10 @@ public:
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
 
+    // Sets name to value in the environment of the child started next (on top
+    // of the test's own).
+    void SetEnvironment(const std::string& name, const std::string& value);
+
     // Starts program with args (argv[0] is program itself); false if it could
     // not be started.
     bool Start(const std::string& program, const std::vector<std::string>& args = {});
@@ -73,6 +77,7 @@ private:
     int m_fdErr = -1;
     int m_fdTerminal = -1;  // StartOnTerminal: the terminal's child side, for its modes
     struct termios m_initialModes {};
+    std::vector<std::string> m_environment;  // "NAME=value" set for the child
     std::string m_out;
     std::string m_err;
     bool m_bExited = false;

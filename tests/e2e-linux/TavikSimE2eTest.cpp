@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -221,6 +222,8 @@ struct SignalCase {
     bool bTerminal;  // on a pseudo-terminal, else on pipes
 };
 
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
 class TavikSimSignalTest : public ::testing::TestWithParam<SignalCase> {};
 
 // Ctrl-C, kill, the terminal hanging up, Ctrl-\: each ends it the clean way,
@@ -312,6 +315,18 @@ struct CommandLineCase {
     const char* errHas;    // what stderr contains ("" : nothing at all)
 };
 
+TEST(CommandLineTest, TaviksHelpShowsHowToChooseThePanel) {
+    CChildProcess tavik;
+    ASSERT_TRUE(tavik.Start(TAVIK_PATH, {"--help"}));
+    ASSERT_TRUE(tavik.WaitForExit(kExitMs));
+    for (const char* pszPart :
+         {"--device DEVICE", "--list", "TAVIK_DEVICE", "d:BUS/DEVICE", "p:PORT", "i:VENDOR:PRODUCT",
+          "s:VENDOR:PRODUCT:SERIAL", "60-tavik.rules", "plugdev", "SIGHUP", "in use"}) {
+        EXPECT_NE(tavik.Out().find(pszPart), std::string::npos) << pszPart;
+    }
+    for (const std::string& line : tavik.OutLines()) EXPECT_LE(line.size(), 79u) << line;
+}
+
 TEST(CommandLineTest, HelpVersionAndWhatTheProgramsDoNotTake) {
     const CommandLineCase cases[] = {
         {TAVIK_SIM_PATH, {"--help"}, 0, "Usage: tavik-sim [OPTION]\n", ""},
@@ -320,9 +335,19 @@ TEST(CommandLineTest, HelpVersionAndWhatTheProgramsDoNotTake) {
         {TAVIK_SIM_PATH, {"--bogus"}, 2, "", "tavik-sim: unrecognized option '--bogus'"},
         {TAVIK_SIM_PATH, {"file"}, 2, "", "tavik-sim: unexpected argument 'file'"},
         {TAVIK_SIM_PATH, {"--", "--help"}, 2, "", "unexpected argument '--help'"},
-        {TAVIK_PATH, {"--help"}, 0, "Usage: tavik [OPTION]\n", ""},
+        // tavik-sim drives its own emulated panel: no chip to choose.
+        {TAVIK_SIM_PATH, {"--device", "A50285BI"}, 2, "", "unrecognized option '--device'"},
+        {TAVIK_SIM_PATH, {"--list"}, 2, "", "tavik-sim: unrecognized option '--list'"},
+        {TAVIK_PATH, {"--help"}, 0, "Usage: tavik [OPTION]...\n", ""},
+        {TAVIK_PATH, {"--device", "x", "--help"}, 0, "Usage: tavik [OPTION]...\n", ""},
+        {TAVIK_PATH, {"--list", "--help"}, 0, "Usage: tavik [OPTION]...\n", ""},
         {TAVIK_PATH, {"--version"}, 0, "tavik " TAVIK_VERSION "\n", ""},
         {TAVIK_PATH, {"-x"}, 2, "", "tavik: unrecognized option '-x'"},
+        {TAVIK_PATH, {"--device"}, 2, "", "tavik: option '--device' needs a DEVICE"},
+        {TAVIK_PATH, {"--device", "a", "--device", "b"}, 2, "", "tavik: --device given twice"},
+        {TAVIK_PATH, {"--device="}, 2, "", "tavik: an empty DEVICE names no chip"},
+        {TAVIK_PATH, {"--device", "p:1-"}, 2, "", "'p:1-': p: takes a USB port path"},
+        {TAVIK_PATH, {"--list", "extra"}, 2, "", "tavik: unexpected argument 'extra'"},
     };
     for (const CommandLineCase& c : cases) {
         std::string line = c.program;
