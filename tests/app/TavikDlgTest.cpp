@@ -374,23 +374,31 @@ struct AppExitCase {
     std::function<void()> send;
 };
 
-class TavikAppTest : public TavikDlgTest, public ::testing::WithParamInterface<AppExitCase> {};
+class TavikAppTest : public TavikDlgTest, public ::testing::WithParamInterface<AppExitCase> {
+protected:
+    // Runs the application on the emulated panel, the clock's steps counted
+    // from its first drawing; its exit code.
+    int RunApp() {
+        tavik::CScopedD2xxBackend backend(&m_panel);
+        // No probe here: the steps run from the clock, the last one ends the program.
+        bool bStarted = false;
+        m_panel.SetChangeListener([&] {
+            if (!bStarted) {
+                bStarted = true;
+                m_clock.Start();
+            }
+        });
+        char szName[] = "tavik";
+        char* argv[] = {szName, nullptr};
+        const int nResult = tavik::AfxRunApp(1, argv);
+        m_panel.SetChangeListener(nullptr);
+        return nResult;
+    }
+};
 
 TEST_P(TavikAppTest, RunsTheDialogUntilTheExitCommand) {
-    tavik::CScopedD2xxBackend backend(&m_panel);
-    // No probe here: the steps run from the clock, the last one ends the program.
-    bool bStarted = false;
-    m_panel.SetChangeListener([&] {
-        if (!bStarted) {
-            bStarted = true;
-            m_clock.Start();
-        }
-    });
     m_clock.At(1500, GetParam().send);
-    char szName[] = "tavik";
-    char* argv[] = {szName, nullptr};
-    EXPECT_EQ(tavik::AfxRunApp(1, argv), 0);
-    m_panel.SetChangeListener(nullptr);
+    EXPECT_EQ(RunApp(), 0);
 
     EXPECT_EQ(AfxGetApp(), &theApp);
     EXPECT_TRUE(m_messages.empty());
@@ -402,14 +410,6 @@ TEST_P(TavikAppTest, RunsTheDialogUntilTheExitCommand) {
 
 // The About box open over the main dialog: its loop ends with the program's.
 TEST_P(TavikAppTest, EndsWithTheAboutBoxOpen) {
-    tavik::CScopedD2xxBackend backend(&m_panel);
-    bool bStarted = false;
-    m_panel.SetChangeListener([&] {
-        if (!bStarted) {
-            bStarted = true;
-            m_clock.Start();
-        }
-    });
     // Posted, so that the About box runs from the main dialog's handler, as
     // the system menu's item runs it.
     m_clock.At(1200, [] { AfxGetMainWnd()->PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); });
@@ -419,10 +419,7 @@ TEST_P(TavikAppTest, EndsWithTheAboutBoxOpen) {
         std::fputs("the About box's loop did not end with the program's\n", stderr);
         std::abort();
     });
-    char szName[] = "tavik";
-    char* argv[] = {szName, nullptr};
-    EXPECT_EQ(tavik::AfxRunApp(1, argv), 0);
-    m_panel.SetChangeListener(nullptr);
+    EXPECT_EQ(RunApp(), 0);
 
     EXPECT_TRUE(m_messages.empty());
     ExpectPanelGivenBack();

@@ -118,6 +118,12 @@ protected:
     std::string m_statePath;
 };
 
+// A case's name as the test's name.
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+    return param.param.name;
+}
+
 // ---------------------------------------------------------------- signals
 
 class TavikSignalTest : public TavikOnFakeChipsTest, public ::testing::WithParamInterface<int> {};
@@ -190,9 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"ByIdsAndSerial", {"--device", "s:0x0403:0x6001:A50285BI"}, "", "A50285BI"},
         ChoiceCase{"FromTheEnvironment", {}, "p:2-1.1.2", "2-1.1.2"},
         ChoiceCase{"TheOptionOverTheEnvironment", {"--device", "DN01XYZ"}, "p:2-1.1.2", "DN01XYZ"}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& param) {
-        return std::string(param.param.name);
-    });
+    CaseName<ChoiceCase>);
 
 // No chip opens: the reason, then the program's own message, once each; it
 // stays up and ends cleanly, having touched no chip.
@@ -239,9 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "the FTDI chip at 1-1.4 is in use: its driver or another program would not "
                     "let go of it"}),
-    [](const ::testing::TestParamInfo<RefusalCase>& param) {
-        return std::string(param.param.name);
-    });
+    CaseName<RefusalCase>);
 
 // ---------------------------------------------------------------- --list
 
@@ -306,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  {},
                  "tavik: no FTDI chip matches 'd:9/9'\n"}),
-    [](const ::testing::TestParamInfo<ListCase>& param) { return std::string(param.param.name); });
+    CaseName<ListCase>);
 
 TEST_F(TavikOnFakeChipsTest, AMalformedDeviceInTheEnvironmentIsACommandLineError) {
     CChildProcess tavik;

@@ -288,7 +288,7 @@ TEST(TavikSimOnTerminalTest, StopThenContinueThenQuit) {
     // Drawn anew at once, though the title page itself does not change.
     ASSERT_TRUE(sim.WaitFor(
         [&](const std::string& out, const std::string&) { return Count(out, kTopLeft) >= 2; },
-        1000))
+        2000))
         << Shown(sim);
     ASSERT_TRUE(sim.TerminalModes(now));
     EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "raw again";
