@@ -198,14 +198,17 @@ void CD2xxLibftdi::Gather(ftdi_context* ctx, ftdi_device_list* pList, bool bStri
 }
 
 void CD2xxLibftdi::ReportNoneChosen(const std::vector<FtdiChip>& chips) {
+    const std::string matches = "no FTDI chip matches '" + m_choice.given + "'";
+    const bool bIds =
+        m_choice.kind == DeviceChoice::Ids || m_choice.kind == DeviceChoice::IdsSerial;
     if (chips.empty()) {
-        Report("no FTDI chip found");
+        // Only the chips with the ids named were looked for.
+        Report(bIds ? matches + " (none has these ids)" : std::string("no FTDI chip found"));
         return;
     }
     if (m_choice.kind == DeviceChoice::Any) return;  // a device number past the last chip
     int nUnread = 0;
     for (const FtdiChip& chip : chips) nUnread += chip.bNoPermission ? 1 : 0;
-    const std::string matches = "no FTDI chip matches '" + m_choice.given + "'";
     if (m_choice.NeedsStrings() && nUnread > 0) {
         Report(matches + ": no permission to read the serial number and description of " +
                std::to_string(nUnread) + " of the " + std::to_string(chips.size()) +

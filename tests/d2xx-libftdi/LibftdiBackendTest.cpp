@@ -441,6 +441,14 @@ TEST(LibftdiReportTest, SaysWhyNoChipOpened) {
         {"no chip", {}, "", 0, FT_DEVICE_NOT_FOUND, "no FTDI chip found"},
         {"no chip by that name", SeveralChips(), "nothing", 0, FT_DEVICE_NOT_FOUND,
          "no FTDI chip matches 'nothing' ('tavik --list' shows the 3 found)"},
+        {"no chip with those ids", SeveralChips(), "i:0x0403:0x6010", 0, FT_DEVICE_NOT_FOUND,
+         "no FTDI chip matches 'i:0x0403:0x6010' (none has these ids)"},
+        {"no chip on the bus by that name",
+         {},
+         "A50285BI",
+         0,
+         FT_DEVICE_NOT_FOUND,
+         "no FTDI chip found"},
         {"names unreadable", noPermission, "A50285BI", 0, FT_DEVICE_NOT_FOUND,
          "no FTDI chip matches 'A50285BI': no permission to read the serial number and "
          "description of 3 of the 3 found (the udev rule 60-tavik.rules gives the chips to the "
