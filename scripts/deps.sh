@@ -22,7 +22,10 @@ tavik_install_packages() {
         "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }
 
-TAVIK_BUILD_PACKAGES=(cmake make g++ pkg-config libftdi1-dev)
+TAVIK_BUILD_PACKAGES=(cmake make g++ pkg-config libftdi1-dev libusb-1.0-0-dev)
+# cpack's DEB generator: dpkg-shlibdeps for the dependencies, file to find the ELF files.
+TAVIK_PACKAGE_PACKAGES=(dpkg-dev file)
+# The package's checks need lintian, systemd-analyze (systemd) and man (man-db).
 TAVIK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev
     g++-mingw-w64-x86-64 wine wine64 xvfb xauth fonts-wine fonts-ipafont-gothic locales
-    python3-pefile)
+    python3-pefile "${TAVIK_PACKAGE_PACKAGES[@]}" lintian systemd man-db)

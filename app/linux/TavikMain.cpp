@@ -1,32 +1,93 @@
 // tavik: the status display on a real panel, an FTDI chip found through libftdi1.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "afx/AfxLoop.h"
 #include "app/linux/CommandLine.h"
 #include "d2xx/D2xxLibftdi.h"
+#include "d2xx/FtdiChips.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: tavik [OPTION]\n"
+    "Usage: tavik [OPTION]...\n"
     "Shows this machine's CPU load, memory used and disk throughput on a 16x2\n"
     "character LCD whose four keys step through the pages. The panel hangs on the\n"
-    "bit-bang pins of the first FTDI USB chip found (FT232R/BM, FT2232, FT4232,\n"
-    "FT232H or FT-X). Runs until interrupted (Ctrl-C or SIGTERM), then puts the\n"
-    "chip back in its normal mode and gives it back to the serial driver.\n"
+    "bit-bang pins of an FTDI USB chip (FT232R/BM, FT2232, FT4232, FT232H or FT-X):\n"
+    "the first one found, or the one --device names. A chip that another program\n"
+    "has (its serial port open, or claimed through libusb) is left alone, as in\n"
+    "use. Runs until ended (Ctrl-C, Ctrl-\\, SIGTERM or SIGHUP), then puts the chip\n"
+    "back in its normal mode and gives it back to the serial driver.\n"
     "\n"
-    "Without root the chip must be open to you: install dist/linux/60-tavik.rules\n"
-    "in /etc/udev/rules.d and be in the plugdev group (see README.md).\n"
+    "      --device DEVICE  drive the chip that DEVICE names\n"
+    "      --list           list the FTDI chips found (those DEVICE names) and exit\n"
+    "  -h, --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
     "\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n";
+    "DEVICE is one of:\n"
+    "  TEXT                     the chip whose serial number is TEXT, or else the\n"
+    "                           first whose USB description is TEXT\n"
+    "  d:BUS/DEVICE             bus and device number, as lsusb shows them\n"
+    "  p:PORT                   the USB port path (p:1-1.4), the same after a replug\n"
+    "  i:VENDOR:PRODUCT[:N]     the first (or N-th, from 0) chip with these USB ids\n"
+    "  s:VENDOR:PRODUCT:SERIAL  the chip with these ids and this serial number\n"
+    "Without --device, a DEVICE in the environment variable TAVIK_DEVICE is used.\n"
+    "--list prints one chip a line: its number, serial number, description,\n"
+    "d: and p: forms, and what holds it (its serial port and driver, in use).\n"
+    "\n"
+    "Without root the chip must be open to you: the udev rule 60-tavik.rules gives\n"
+    "the chips to the plugdev group (see tavik(1)).\n"
+    "\n"
+    "Exit status: 0 when ended, 1 when --list found no chip or the bus could not\n"
+    "be read, 2 for a wrong command line or DEVICE.\n";
+
+void ReportToStderr(const std::string& text) { std::fprintf(stderr, "tavik: %s\n", text.c_str()); }
+
+// --list: the chips choice names, numbered as FT_Open numbers them.
+int ListChips(tavik::CD2xxLibftdi& backend, const tavik::DeviceChoice& choice) {
+    std::vector<tavik::FtdiChip> chips;
+    if (backend.ListChips(chips) != FT_OK) {
+        ReportToStderr("the USB bus could not be read");
+        return 1;
+    }
+    const std::vector<size_t> chosen = tavik::SelectChips(choice, chips);
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        std::printf("%s\n", tavik::ListLine(static_cast<int>(i), chips[chosen[i]]).c_str());
+    }
+    if (std::fflush(stdout) != 0) return 1;
+    if (!chosen.empty()) return 0;
+    ReportToStderr(choice.kind == tavik::DeviceChoice::Any
+                       ? std::string("no FTDI chip found")
+                       : "no FTDI chip matches '" + choice.given + "'");
+    return 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int nAnswered =
-        tavik::AnswerCommandLine(tavik::ParseCommandLine(argc, argv), "tavik", kUsage);
+    const tavik::CommandLine line = tavik::ParseCommandLine(argc, argv, tavik::Options::Device);
+    const int nAnswered = tavik::AnswerCommandLine(line, "tavik", kUsage);
     if (nAnswered >= 0) return nAnswered;
 
+    // The panel: --device, else TAVIK_DEVICE (how the service is told), else
+    // the first chip found.
+    tavik::DeviceChoice choice;
+    const char* pszEnvironment = std::getenv("TAVIK_DEVICE");
+    const bool bFromEnvironment = !line.bDevice && pszEnvironment && *pszEnvironment;
+    if (line.bDevice || bFromEnvironment) {
+        std::string error;
+        if (!tavik::ParseDeviceChoice(line.bDevice ? line.device : pszEnvironment, choice, error)) {
+            return tavik::CommandLineError("tavik",
+                                           (bFromEnvironment ? "TAVIK_DEVICE: " : "") + error);
+        }
+    }
+
     tavik::CD2xxLibftdi backend;
+    backend.SetChoice(choice);
+    if (line.action == tavik::CommandLine::List) return ListChips(backend, choice);
+    backend.SetReporter(ReportToStderr);
     tavik::CScopedD2xxBackend scoped(&backend);
     return tavik::AfxRunApp(argc, argv);
 }

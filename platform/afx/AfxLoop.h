@@ -15,10 +15,14 @@
 // the loop never blocks: it moves the clock on to the next timer instead, or by
 // a second when no timer runs.
 //
-// SIGINT and SIGTERM, while AfxRunApp or a modal loop runs, become the exit command:
-// WM_COMMAND ID_APP_EXIT to the application's main window (the outermost modal
-// dialog when there is no main window), through its message map, so the
-// program leaves by its normal path.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT, while AfxRunApp or a modal loop runs,
+// become the exit command: WM_COMMAND ID_APP_EXIT to the application's main
+// window (the outermost modal dialog when there is no main window), through its
+// message map, so the program leaves by its normal path.
+//
+// A modal dialog ends also when a dialog it runs inside has ended (its result
+// is then IDCANCEL): the exit command ends the program even while the About box
+// is open over the main dialog.
 #pragma once
 
 #ifndef _WIN32
@@ -40,7 +44,7 @@ int AfxWatchInput(int fd, std::function<void()> onReadable);
 // Stops watching; safe from inside the watch's own callback.
 void AfxUnwatchInput(int nWatch);
 
-// Sends the exit command (as SIGINT and SIGTERM do) to the main window, from
+// Sends the exit command (as the signals above do) to the main window, from
 // the loop. Async-signal-safe and safe from any thread: it only writes a byte
 // to the loop's wake-up pipe.
 void AfxPostAppExit();

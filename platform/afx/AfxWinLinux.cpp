@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -108,7 +109,13 @@ extern "C" void OnExitSignal(int) {
     errno = saved;
 }
 
-// SIGINT and SIGTERM become the exit command while the outermost holder lives.
+// The signals that end the program: Ctrl-C, a polite kill, the terminal or the
+// session going away (SIGHUP) and Ctrl-\ (SIGQUIT). While the outermost holder
+// lives, each becomes the exit command, so that the panel is let go the clean
+// way instead of the process dying with it in bit-bang mode.
+const int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr size_t kExitSignalCount = sizeof kExitSignals / sizeof kExitSignals[0];
+
 class CExitSignals {
 public:
     CExitSignals() {
@@ -121,25 +128,25 @@ public:
         sa.sa_handler = OnExitSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &sa, &s_previousInt);
-        sigaction(SIGTERM, &sa, &s_previousTerm);
+        for (size_t i = 0; i < kExitSignalCount; ++i) {
+            sigaction(kExitSignals[i], &sa, &s_previous[i]);
+        }
     }
     ~CExitSignals() {
         if (--s_nDepth > 0) return;
-        sigaction(SIGINT, &s_previousInt, nullptr);
-        sigaction(SIGTERM, &s_previousTerm, nullptr);
+        for (size_t i = 0; i < kExitSignalCount; ++i) {
+            sigaction(kExitSignals[i], &s_previous[i], nullptr);
+        }
     }
     CExitSignals(const CExitSignals&) = delete;
     CExitSignals& operator=(const CExitSignals&) = delete;
 
 private:
     static int s_nDepth;
-    static struct sigaction s_previousInt;
-    static struct sigaction s_previousTerm;
+    static struct sigaction s_previous[kExitSignalCount];
 };
 int CExitSignals::s_nDepth = 0;
-struct sigaction CExitSignals::s_previousInt {};
-struct sigaction CExitSignals::s_previousTerm {};
+struct sigaction CExitSignals::s_previous[kExitSignalCount] {};
 
 BOOL IsRunning(HWND hWnd) { return hWnd != NULL && Loop().windows.count(hWnd) != 0; }
 
@@ -245,11 +252,12 @@ int TimeToNextTimer() {
     return nNearest < 0 ? 0 : nNearest;
 }
 
-void RunModalLoop(const BOOL& bEnd) {
+// Runs until ended() holds.
+void RunModalLoop(const std::function<bool()>& ended) {
     LoopState& s = Loop();
-    while (!bEnd) {
+    while (!ended()) {
         WaitForInput(s.posted.empty() ? TimeToNextTimer() : 0);
-        if (bEnd) break;
+        if (ended()) break;
         if (!s.posted.empty()) {
             PostedMessage msg = s.posted.front();
             s.posted.pop_front();
@@ -473,7 +481,18 @@ INT_PTR CDialog::DoModal() {
     }
     // A modal dialog is shown once it is initialised, unless it has ended already.
     if (!m_bEndModal) ShowWindow(SW_SHOWNORMAL);
-    RunModalLoop(m_bEndModal);
+    // A dialog also ends when one it runs inside has ended, as a window goes
+    // with its owner: the exit command that ends the main dialog closes the
+    // About box over it too, instead of leaving the program in the inner loop.
+    RunModalLoop([this, &s] {
+        if (m_bEndModal) return true;
+        for (CDialog* pOuter : s.modal) {
+            if (pOuter == this) break;
+            if (pOuter->m_bEndModal) return true;
+        }
+        return false;
+    });
+    if (!m_bEndModal) EndDialog(IDCANCEL);
 
     s.modal.erase(std::find(s.modal.begin(), s.modal.end(), this));
     ShowWindow(SW_HIDE);

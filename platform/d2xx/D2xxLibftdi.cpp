@@ -1,8 +1,12 @@
 #include "d2xx/D2xxLibftdi.h"
 
 #include <ftdi.h>
+#include <libusb.h>
 
 #include <climits>
+#include <utility>
+
+#include "d2xx/UsbSerialPort.h"
 
 namespace tavik {
 
@@ -12,10 +16,28 @@ class CSystemLibftdi : public ILibftdi {
 public:
     int Init(ftdi_context* ftdi) override { return ftdi_init(ftdi); }
     void Deinit(ftdi_context* ftdi) override { ftdi_deinit(ftdi); }
-    int FindAll(ftdi_context* ftdi, ftdi_device_list** ppList) override {
-        return ftdi_usb_find_all(ftdi, ppList, 0, 0);
+    int FindAll(ftdi_context* ftdi, ftdi_device_list** ppList, int nVendor, int nProduct) override {
+        return ftdi_usb_find_all(ftdi, ppList, nVendor, nProduct);
     }
     void ListFree(ftdi_device_list** ppList) override { ftdi_list_free(ppList); }
+    int GetStrings(ftdi_context* ftdi, libusb_device* pDev, char* pszDescription,
+                   int nDescriptionSize, char* pszSerial, int nSerialSize) override {
+        return ftdi_usb_get_strings(ftdi, pDev, nullptr, 0, pszDescription, nDescriptionSize,
+                                    pszSerial, nSerialSize);
+    }
+    int DeviceIds(libusb_device* pDev, int* pnVendor, int* pnProduct) override {
+        libusb_device_descriptor desc{};
+        const int nResult = libusb_get_device_descriptor(pDev, &desc);
+        if (nResult < 0) return nResult;
+        *pnVendor = desc.idVendor;
+        *pnProduct = desc.idProduct;
+        return 0;
+    }
+    int BusNumber(libusb_device* pDev) override { return libusb_get_bus_number(pDev); }
+    int DeviceAddress(libusb_device* pDev) override { return libusb_get_device_address(pDev); }
+    int PortNumbers(libusb_device* pDev, uint8_t* pPorts, int nSize) override {
+        return libusb_get_port_numbers(pDev, pPorts, nSize);
+    }
     int OpenDev(ftdi_context* ftdi, libusb_device* pDev) override {
         return ftdi_usb_open_dev(ftdi, pDev);
     }
@@ -57,6 +79,10 @@ FT_STATUS LibftdiStatus(LibftdiCall call, int nResult) {
             if (nResult == -3) return FT_INSUFFICIENT_RESOURCES;
             if (nResult == -5 || nResult == -6) return FT_IO_ERROR;  // the bus could not be read
             break;
+        case LibftdiCall::GetStrings:
+            // -4: libusb_open refused (no permission); -7 to -9, -11: a
+            // descriptor could not be read.
+            return nResult == -4 ? FT_DEVICE_NOT_OPENED : FT_IO_ERROR;
         case LibftdiCall::OpenDev:
             switch (nResult) {
                 case -3:   // configuration busy: another driver holds it
@@ -122,6 +148,77 @@ CD2xxLibftdi::Device* CD2xxLibftdi::Find(FT_HANDLE hDevice) {
     return it == m_devices.end() ? nullptr : it->second.get();
 }
 
+void CD2xxLibftdi::Report(const std::string& text) {
+    if (m_bOpenedOnce || text == m_lastReported) return;
+    m_lastReported = text;
+    if (m_report) m_report(text);
+}
+
+// The USB strings of one chip. A chip without a serial number fails the read
+// of it (-9); its description is then read alone.
+void CD2xxLibftdi::ReadStrings(ftdi_context* ctx, libusb_device* pDev, FtdiChip& chip) {
+    char szDescription[128] = "";
+    char szSerial[128] = "";
+    int nResult =
+        m_lib.GetStrings(ctx, pDev, szDescription, sizeof szDescription, szSerial, sizeof szSerial);
+    if (nResult == -9) {
+        szSerial[0] = '\0';
+        nResult = m_lib.GetStrings(ctx, pDev, szDescription, sizeof szDescription, nullptr, 0);
+    }
+    chip.bStringsRead = nResult >= 0;
+    chip.bNoPermission = nResult == -4;
+    if (chip.bStringsRead) {
+        szDescription[sizeof szDescription - 1] = '\0';
+        szSerial[sizeof szSerial - 1] = '\0';
+        chip.description = szDescription;
+        chip.serial = szSerial;
+    }
+}
+
+void CD2xxLibftdi::Gather(ftdi_context* ctx, ftdi_device_list* pList, bool bStrings,
+                          std::vector<FtdiChip>& chips, std::vector<libusb_device*>& devices) {
+    for (ftdi_device_list* pEntry = pList; pEntry != nullptr; pEntry = pEntry->next) {
+        libusb_device* pDev = pEntry->dev;
+        FtdiChip chip;
+        m_lib.DeviceIds(pDev, &chip.nVendor, &chip.nProduct);
+        chip.nBus = m_lib.BusNumber(pDev);
+        chip.nAddress = m_lib.DeviceAddress(pDev);
+        uint8_t ports[16];
+        const int nPorts = m_lib.PortNumbers(pDev, ports, sizeof ports);
+        if (nPorts > 0) {
+            chip.port = std::to_string(chip.nBus);
+            for (int i = 0; i < nPorts; ++i) {
+                chip.port += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+            }
+        }
+        if (bStrings) ReadStrings(ctx, pDev, chip);
+        chips.push_back(chip);
+        devices.push_back(pDev);
+    }
+}
+
+void CD2xxLibftdi::ReportNoneChosen(const std::vector<FtdiChip>& chips) {
+    const std::string matches = "no FTDI chip matches '" + m_choice.given + "'";
+    const bool bIds =
+        m_choice.kind == DeviceChoice::Ids || m_choice.kind == DeviceChoice::IdsSerial;
+    if (chips.empty()) {
+        // Only the chips with the ids named were looked for.
+        Report(bIds ? matches + " (none has these ids)" : std::string("no FTDI chip found"));
+        return;
+    }
+    if (m_choice.kind == DeviceChoice::Any) return;  // a device number past the last chip
+    int nUnread = 0;
+    for (const FtdiChip& chip : chips) nUnread += chip.bNoPermission ? 1 : 0;
+    if (m_choice.NeedsStrings() && nUnread > 0) {
+        Report(matches + ": no permission to read the serial number and description of " +
+               std::to_string(nUnread) + " of the " + std::to_string(chips.size()) +
+               " found (the udev rule 60-tavik.rules gives the chips to the plugdev group; "
+               "see tavik(1))");
+        return;
+    }
+    Report(matches + " ('tavik --list' shows the " + std::to_string(chips.size()) + " found)");
+}
+
 FT_STATUS CD2xxLibftdi::Open(int nDevice, FT_HANDLE* pHandle) {
     if (pHandle == nullptr) return FT_INVALID_PARAMETER;
     if (nDevice < 0) return FT_DEVICE_NOT_FOUND;
@@ -129,36 +226,91 @@ FT_STATUS CD2xxLibftdi::Open(int nDevice, FT_HANDLE* pHandle) {
     auto pDevice = std::make_unique<Device>(m_lib);
     ftdi_context* ctx = &pDevice->m_ctx;
     int nResult = m_lib.Init(ctx);
-    if (nResult < 0) return LibftdiStatus(LibftdiCall::Init, nResult);
+    if (nResult < 0) {
+        if (nResult == -3) Report("no FTDI chip found (USB could not be started)");
+        return LibftdiStatus(LibftdiCall::Init, nResult);
+    }
     // Let libusb detach the kernel's serial driver on claiming the interface
     // and attach it again on release, so that the chip is a serial port again
     // once the program has closed it.
     ctx->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
     if (ftdi_set_interface(ctx, INTERFACE_A) < 0) return FT_OTHER_ERROR;
 
+    const bool bIds =
+        m_choice.kind == DeviceChoice::Ids || m_choice.kind == DeviceChoice::IdsSerial;
     ftdi_device_list* pList = nullptr;
-    nResult = m_lib.FindAll(ctx, &pList);
+    nResult = m_lib.FindAll(ctx, &pList, bIds ? m_choice.nVendor : 0, bIds ? m_choice.nProduct : 0);
     FT_STATUS status = LibftdiStatus(LibftdiCall::FindAll, nResult);
     if (status == FT_OK) {
-        ftdi_device_list* pEntry = pList;
-        for (int i = 0; pEntry != nullptr && i < nDevice; ++i) pEntry = pEntry->next;
-        if (pEntry == nullptr) {
+        std::vector<FtdiChip> chips;
+        std::vector<libusb_device*> devices;
+        Gather(ctx, pList, m_choice.NeedsStrings(), chips, devices);
+        const std::vector<size_t> chosen = SelectChips(m_choice, chips);
+        if (static_cast<size_t>(nDevice) >= chosen.size()) {
+            ReportNoneChosen(chips);
             status = FT_DEVICE_NOT_FOUND;
         } else {
-            // libusb_open holds its own reference to the device, so the list
-            // can go once this returns.
-            status = LibftdiStatus(LibftdiCall::OpenDev, m_lib.OpenDev(ctx, pEntry->dev));
+            FtdiChip& chip = chips[chosen[static_cast<size_t>(nDevice)]];
+            chip.held = ReadUsbSerialPortState(chip.port, 0);
+            if (chip.held.InUse()) {
+                // Claiming it would hang up the other program's serial port.
+                Report(ChipName(chip) + " is in use: " +
+                       (chip.held.holder.empty() ? "another program has claimed it through libusb"
+                                                 : chip.held.holder));
+                status = FT_DEVICE_NOT_OPENED;
+            } else {
+                // libusb_open holds its own reference to the device, so the
+                // list can go once this returns.
+                nResult = m_lib.OpenDev(ctx, devices[chosen[static_cast<size_t>(nDevice)]]);
+                status = LibftdiStatus(LibftdiCall::OpenDev, nResult);
+                if (nResult == -4 || nResult == -8) {
+                    Report("no permission to open " + ChipName(chip) + " (" + DeviceNode(chip) +
+                           "): the udev rule 60-tavik.rules gives it to the plugdev group; "
+                           "see tavik(1)");
+                } else if (nResult == -3 || nResult == -5 || nResult == -11) {
+                    Report(ChipName(chip) +
+                           " is in use: its driver or another program would not let go of it");
+                } else if (status != FT_OK) {
+                    Report(ChipName(chip) + " could not be opened (libftdi error " +
+                           std::to_string(nResult) + ")");
+                }
+            }
         }
+    } else {
+        Report("the USB bus could not be read (libftdi error " + std::to_string(nResult) + ")");
     }
     // Also after a failure: libftdi may have listed some devices before it.
     m_lib.ListFree(&pList);
     if (status != FT_OK) return status;
 
+    m_bOpenedOnce = true;
     pDevice->m_bOpen = true;
     uintptr_t nHandle = m_nNextHandle++;
     m_devices.emplace(nHandle, std::move(pDevice));
     *pHandle = reinterpret_cast<FT_HANDLE>(nHandle);
     return FT_OK;
+}
+
+FT_STATUS CD2xxLibftdi::ListChips(std::vector<FtdiChip>& chips) {
+    chips.clear();
+    ftdi_context ctx{};
+    int nResult = m_lib.Init(&ctx);
+    if (nResult < 0) {
+        m_lib.Deinit(&ctx);
+        // No USB on this machine: no chip either.
+        return nResult == -3 ? FT_OK : LibftdiStatus(LibftdiCall::Init, nResult);
+    }
+    ftdi_device_list* pList = nullptr;
+    nResult = m_lib.FindAll(&ctx, &pList, 0, 0);
+    const FT_STATUS status = LibftdiStatus(LibftdiCall::FindAll, nResult);
+    if (status == FT_OK) {
+        std::vector<libusb_device*> devices;
+        Gather(&ctx, pList, true, chips, devices);
+        for (FtdiChip& chip : chips) chip.held = ReadUsbSerialPortState(chip.port, 0);
+    }
+    m_lib.ListFree(&pList);
+    m_lib.Deinit(&ctx);
+    return status;
 }
 
 FT_STATUS CD2xxLibftdi::Close(FT_HANDLE hDevice) {

@@ -3,15 +3,24 @@
 // Device number n is the n-th FTDI chip on the bus among libftdi's default
 // vendor/product ids (0x0403 with 0x6001, 0x6010, 0x6011, 0x6014, 0x6015: the
 // FT232R/BM, FT2232, FT4232, FT232H and FT-X families), on its first
-// interface. The kernel's serial driver is detached while a device is open and
-// given back when it is closed.
+// interface; with a choice (tavik --device), the n-th of the chips it names.
+// The kernel's serial driver is detached while a device is open and given back
+// when it is closed.
+//
+// A chip that another program has (its serial port open, or claimed through
+// libusb; see UsbSerialPort.h) is refused with FT_DEVICE_NOT_OPENED, as the
+// vendor's library refuses a device open elsewhere, before anything touches it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "d2xx/D2xxBackend.h"
+#include "d2xx/FtdiChips.h"
 
 struct ftdi_context;
 struct ftdi_device_list;
@@ -26,9 +35,18 @@ public:
     virtual ~ILibftdi() = default;
     virtual int Init(ftdi_context* ftdi) = 0;     // ftdi_init
     virtual void Deinit(ftdi_context* ftdi) = 0;  // ftdi_deinit
-    // ftdi_usb_find_all with 0:0, libftdi's default FTDI ids.
-    virtual int FindAll(ftdi_context* ftdi, ftdi_device_list** ppList) = 0;
-    virtual void ListFree(ftdi_device_list** ppList) = 0;              // ftdi_list_free
+    // ftdi_usb_find_all; 0:0 stands for libftdi's default FTDI ids.
+    virtual int FindAll(ftdi_context* ftdi, ftdi_device_list** ppList, int nVendor,
+                        int nProduct) = 0;
+    virtual void ListFree(ftdi_device_list** ppList) = 0;  // ftdi_list_free
+    // ftdi_usb_get_strings without the manufacturer; a null serial is not read.
+    virtual int GetStrings(ftdi_context* ftdi, libusb_device* pDev, char* pszDescription,
+                           int nDescriptionSize, char* pszSerial, int nSerialSize) = 0;
+    // What libusb knows of a listed device without opening it.
+    virtual int DeviceIds(libusb_device* pDev, int* pnVendor, int* pnProduct) = 0;
+    virtual int BusNumber(libusb_device* pDev) = 0;      // libusb_get_bus_number
+    virtual int DeviceAddress(libusb_device* pDev) = 0;  // libusb_get_device_address
+    virtual int PortNumbers(libusb_device* pDev, uint8_t* pPorts, int nSize) = 0;
     virtual int OpenDev(ftdi_context* ftdi, libusb_device* pDev) = 0;  // ftdi_usb_open_dev
     virtual int Close(ftdi_context* ftdi) = 0;                         // ftdi_usb_close
     virtual int Write(ftdi_context* ftdi, const unsigned char* pBuf, int nSize) = 0;
@@ -47,6 +65,7 @@ ILibftdi& SystemLibftdi();
 enum class LibftdiCall {
     Init,
     FindAll,
+    GetStrings,
     OpenDev,
     Close,
     Write,
@@ -64,11 +83,25 @@ FT_STATUS LibftdiStatus(LibftdiCall call, int nResult);
 
 class CD2xxLibftdi : public ID2xxBackend {
 public:
+    // Why a chip could not be opened, as a person reads it.
+    using Reporter = std::function<void(const std::string& text)>;
+
     explicit CD2xxLibftdi(ILibftdi& lib = SystemLibftdi());
     // Closes every device still open, as FT_Close would.
     ~CD2xxLibftdi() override;
     CD2xxLibftdi(const CD2xxLibftdi&) = delete;
     CD2xxLibftdi& operator=(const CD2xxLibftdi&) = delete;
+
+    // The chips Open numbers; every chip until this is called.
+    void SetChoice(const DeviceChoice& choice) { m_choice = choice; }
+    // Told why an Open failed: no chip, none that the choice names, in use,
+    // no permission. Each reason once however often Open is tried, and
+    // nothing more once a chip has been opened.
+    void SetReporter(Reporter report) { m_report = std::move(report); }
+
+    // Every chip with libftdi's default ids, in bus order, with its strings
+    // and what holds it. FT_OK also when there is none.
+    FT_STATUS ListChips(std::vector<FtdiChip>& chips);
 
     FT_STATUS Open(int nDevice, FT_HANDLE* pHandle) override;
     FT_STATUS Close(FT_HANDLE hDevice) override;
@@ -84,8 +117,18 @@ public:
 private:
     struct Device;
     Device* Find(FT_HANDLE hDevice);
+    // The chips of list, gathered into chips (and their libusb devices into devices).
+    void Gather(ftdi_context* ctx, ftdi_device_list* pList, bool bStrings,
+                std::vector<FtdiChip>& chips, std::vector<libusb_device*>& devices);
+    void ReadStrings(ftdi_context* ctx, libusb_device* pDev, FtdiChip& chip);
+    void ReportNoneChosen(const std::vector<FtdiChip>& chips);
+    void Report(const std::string& text);
 
     ILibftdi& m_lib;
+    DeviceChoice m_choice;
+    Reporter m_report;
+    std::string m_lastReported;
+    bool m_bOpenedOnce = false;
     // Handles are serial numbers, never reused, so a stale handle kept by a
     // caller after a failed close can never reach a device opened later.
     std::map<uintptr_t, std::unique_ptr<Device>> m_devices;

@@ -13,7 +13,7 @@ CKeyPresses::Action CKeyPresses::OnInput(char c, DWORD dwNow) {
         m_panel.PressKey(nLine);
         line.phase = Phase::Held;
         line.dwUntil = dwNow + kHoldMs;
-    } else {
+    } else if (line.nQueued < kMaxQueued) {
         ++line.nQueued;
     }
     return Action::Press;

@@ -16,6 +16,9 @@ public:
     static constexpr DWORD kHoldMs = 250;
     // Between two presses of one key the line is up this long, seen at least once.
     static constexpr DWORD kGapMs = 150;
+    // Presses of a key typed while it is held wait their turn, up to this many;
+    // more are dropped, as a keyboard drops keys typed ahead of a full buffer.
+    static constexpr int kMaxQueued = 3;
 
     enum class Action { None, Press, Quit };
 
@@ -34,7 +37,7 @@ private:
     struct Line {
         Phase phase = Phase::Up;
         DWORD dwUntil = 0;  // end of the hold or of the gap
-        int nQueued = 0;    // presses typed while held
+        int nQueued = 0;    // presses typed while held, at most kMaxQueued
     };
 
     CEmulatedPanel& m_panel;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 namespace sim {
@@ -16,13 +17,16 @@ struct termios g_saved;
 struct termios g_raw;
 int g_fdIn = -1;
 int g_fdOut = -1;
-volatile sig_atomic_t g_bRaw = 0;
+volatile sig_atomic_t g_bRaw = 0;     // the terminal is in raw mode now
+volatile sig_atomic_t g_bWanted = 0;  // and should be, while the program runs
 volatile sig_atomic_t g_bResumed = 0;
+volatile int g_fdResume = -1;  // an eventfd told of each continuation
 bool g_bAtExit = false;
 
 const int kFatalSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGABRT};
 struct sigaction g_previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 struct sigaction g_previousTstp;
+struct sigaction g_previousCont;
 
 // Async-signal-safe: tcsetattr and write only. On the way out past the normal
 // path, the cursor is shown again and the colours reset too.
@@ -38,32 +42,61 @@ void RestoreNow(bool bAbrupt) {
 }
 
 extern "C" void OnFatalSignal(int nSignal) {
+    g_bWanted = 0;
     RestoreNow(true);
     // Then what the signal would have done.
     signal(nSignal, SIG_DFL);
     raise(nSignal);
 }
 
-extern "C" void OnStop(int) {
-    const int saved = errno;
-    const bool bWasRaw = g_bRaw != 0;
-    RestoreNow(true);
-    signal(SIGTSTP, SIG_DFL);
-    raise(SIGTSTP);  // stops here until continued
+extern "C" void OnStop(int);
+
+void InstallStopHandler(struct sigaction* pPrevious) {
     struct sigaction sa {};
     sa.sa_handler = OnStop;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    sigaction(SIGTSTP, &sa, nullptr);
-    if (bWasRaw) {
-        tcsetattr(g_fdIn, TCSANOW, &g_raw);
-        g_bRaw = 1;
-        g_bResumed = 1;
+    sigaction(SIGTSTP, &sa, pPrevious);
+}
+
+// Ctrl-Z: the terminal as it was, then the stop the default action makes. The
+// signal is blocked while this handler runs; raised as it is, it would only
+// become pending, arrive again the moment the handler returns and find the
+// handler put back: an endless loop of terminal resets. So it is raised with
+// the default action and unblocked, and the process stops inside raise().
+extern "C" void OnStop(int) {
+    const int saved = errno;
+    RestoreNow(true);
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+    // Continued (OnContinue has run): ready for the next Ctrl-Z.
+    InstallStopHandler(nullptr);
+    errno = saved;
+}
+
+// fg or bg after a stop: raw mode back, and the loop told to draw the picture
+// anew, as the shell has written over the terminal meanwhile.
+extern "C" void OnContinue(int) {
+    const int saved = errno;
+    if (g_bWanted && !g_bRaw && tcsetattr(g_fdIn, TCSANOW, &g_raw) == 0) g_bRaw = 1;
+    g_bResumed = 1;
+    const int fd = g_fdResume;
+    if (fd >= 0) {
+        const uint64_t nOne = 1;
+        ssize_t n = write(fd, &nOne, sizeof nOne);
+        (void)n;
     }
     errno = saved;
 }
 
-extern "C" void RestoreAtExit() { RestoreNow(true); }
+extern "C" void RestoreAtExit() {
+    g_bWanted = 0;
+    RestoreNow(true);
+}
 
 }  // namespace
 
@@ -88,11 +121,12 @@ CRawTerminal::CRawTerminal(int fdIn, int fdOut) {
     for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
         sigaction(kFatalSignals[i], &sa, &g_previous[i]);
     }
-    struct sigaction stop {};
-    stop.sa_handler = OnStop;
-    sigemptyset(&stop.sa_mask);
-    stop.sa_flags = SA_RESTART;
-    sigaction(SIGTSTP, &stop, &g_previousTstp);
+    InstallStopHandler(&g_previousTstp);
+    struct sigaction cont {};
+    cont.sa_handler = OnContinue;
+    sigemptyset(&cont.sa_mask);
+    cont.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &cont, &g_previousCont);
     if (!g_bAtExit) {
         std::atexit(RestoreAtExit);
         g_bAtExit = true;
@@ -100,18 +134,24 @@ CRawTerminal::CRawTerminal(int fdIn, int fdOut) {
 
     if (tcsetattr(fdIn, TCSANOW, &g_raw) != 0) return;
     g_bRaw = 1;
+    g_bWanted = 1;
     m_bActive = true;
 }
 
 CRawTerminal::~CRawTerminal() {
     if (g_fdIn < 0) return;
+    g_bWanted = 0;
+    g_fdResume = -1;
     RestoreNow(false);
     for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
         sigaction(kFatalSignals[i], &g_previous[i], nullptr);
     }
     sigaction(SIGTSTP, &g_previousTstp, nullptr);
+    sigaction(SIGCONT, &g_previousCont, nullptr);
     g_fdIn = -1;
 }
+
+void CRawTerminal::NotifyOnResume(int fdEvent) { g_fdResume = fdEvent; }
 
 bool CRawTerminal::TakeResumed() {
     if (!g_bResumed) return false;

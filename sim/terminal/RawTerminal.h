@@ -1,6 +1,7 @@
 // The keyboard one key at a time: the terminal without line editing or echo,
 // and put back as it was on every way out of the program (normal return,
-// exit(), a fatal signal, a stop with Ctrl-Z and its continuation).
+// exit(), a fatal signal) and for as long as a Ctrl-Z keeps it stopped; raw
+// again when it is continued.
 #pragma once
 
 namespace sim {
@@ -19,6 +20,9 @@ public:
     // True once after the program was stopped and continued: the terminal's
     // contents may have moved, so a picture drawn in place should be redrawn.
     static bool TakeResumed();
+    // Each continuation also adds 1 to the eventfd fdEvent (-1: none), so that
+    // the loop wakes up to redraw. Undo it before closing the descriptor.
+    void NotifyOnResume(int fdEvent);
 
 private:
     bool m_bActive = false;

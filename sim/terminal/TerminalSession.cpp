@@ -24,6 +24,8 @@ CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
     if (m_fdRedraw >= 0) {
         m_nRedrawWatch = tavik::AfxWatchInput(m_fdRedraw, [this] { OnRedraw(); });
         m_panel.SetChangeListener([this] { OnChange(); });
+        // After a stop, the picture is drawn anew at once, not at the next change.
+        m_raw.NotifyOnResume(m_fdRedraw);
     } else {
         // Without the wake-up, draw at every change.
         m_panel.SetChangeListener([this] { m_view.Refresh(); });
@@ -36,6 +38,7 @@ CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
 
 CTerminalSession::~CTerminalSession() {
     Finish();
+    m_raw.NotifyOnResume(-1);
     if (m_fdRedraw >= 0) close(m_fdRedraw);
     if (m_fdRelease >= 0) close(m_fdRelease);
 }
@@ -79,7 +82,8 @@ void CTerminalSession::OnRedraw() {
     ssize_t n = read(m_fdRedraw, &nCount, sizeof nCount);
     (void)n;
     m_bRedrawPending = false;
-    if (CRawTerminal::TakeResumed()) m_view.Invalidate();
+    // Plain lines are not drawn in place: nothing to draw again.
+    if (CRawTerminal::TakeResumed() && m_style == CTerminalView::Style::Ansi) m_view.Invalidate();
     m_view.Refresh();
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -210,11 +211,38 @@ struct ExitCase {
     std::function<void(CLoopDlg&)> send;
 };
 
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
+const ExitCase kExitWays[] = {
+    {"Command", [](CLoopDlg& d) { d.PostMessage(WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, 0), 0); }},
+    {"PostAppExit", [](CLoopDlg&) { tavik::AfxPostAppExit(); }},
+    {"Sigint", [](CLoopDlg&) { raise(SIGINT); }},
+    {"Sigterm", [](CLoopDlg&) { raise(SIGTERM); }},
+    // The terminal or the session gone, and Ctrl-\: the program still leaves
+    // the clean way.
+    {"Sighup", [](CLoopDlg&) { raise(SIGHUP); }},
+    {"Sigquit", [](CLoopDlg&) { raise(SIGQUIT); }},
+};
+
+std::string ExitCaseName(const ::testing::TestParamInfo<ExitCase>& param) {
+    return param.param.name;
+}
+
+// The handlers of the four exit signals, to see that the loop gives them back.
+std::vector<void (*)(int)> ExitSignalHandlers() {
+    std::vector<void (*)(int)> handlers;
+    for (int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction sa {};
+        sigaction(nSignal, nullptr, &sa);
+        handlers.push_back(sa.sa_handler);
+    }
+    return handlers;
+}
+
 class AfxLoopExitTest : public AfxLoopTest, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(AfxLoopExitTest, EndsTheLoopThroughTheMapThenDestroys) {
-    struct sigaction before {};
-    sigaction(SIGTERM, nullptr, &before);
+    const std::vector<void (*)(int)> before = ExitSignalHandlers();
 
     CLoopDlg dlg;
     dlg.onInit = [](CLoopDlg& d) { d.SetTimer(1, 100, nullptr); };
@@ -230,21 +258,49 @@ TEST_P(AfxLoopExitTest, EndsTheLoopThroughTheMapThenDestroys) {
     EXPECT_EQ(dlg.events.back(), (Event{5500, "destroy"}));
 
     // The signals are the program's own again once the loop has ended.
-    struct sigaction after {};
-    sigaction(SIGTERM, nullptr, &after);
-    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    EXPECT_EQ(ExitSignalHandlers(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllWays, AfxLoopExitTest,
-    ::testing::Values(ExitCase{"Command",
-                               [](CLoopDlg& d) {
-                                   d.PostMessage(WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, 0), 0);
-                               }},
-                      ExitCase{"PostAppExit", [](CLoopDlg&) { tavik::AfxPostAppExit(); }},
-                      ExitCase{"Sigint", [](CLoopDlg&) { raise(SIGINT); }},
-                      ExitCase{"Sigterm", [](CLoopDlg&) { raise(SIGTERM); }}),
-    [](const ::testing::TestParamInfo<ExitCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllWays, AfxLoopExitTest, ::testing::ValuesIn(kExitWays), ExitCaseName);
+
+// A dialog run from inside another, as the About box from the main dialog: the
+// exit command, however it comes, ends both loops, the inner one first.
+class AfxNestedLoopExitTest : public AfxLoopExitTest {};
+
+TEST_P(AfxNestedLoopExitTest, EndsTheInnerDialogAndTheOuterOne) {
+    CLoopDlg outer;
+    CLoopDlg inner;
+    INT_PTR nInnerResult = 0;
+    outer.onInit = [](CLoopDlg& d) { d.SetTimer(1, 100, nullptr); };
+    outer.onTimer = [&](CLoopDlg& d, UINT) {
+        if (timeGetTime() - 5000 != 200) return;
+        // Opened from a handler of the outer dialog, as the system menu's About item does.
+        nInnerResult = inner.DoModal();
+        d.Record("inner ended");
+    };
+    inner.onInit = [](CLoopDlg& d) { d.SetTimer(2, 100, nullptr); };
+    inner.onTimer = [&](CLoopDlg& d, UINT) {
+        if (timeGetTime() - 5000 == 500) GetParam().send(outer);
+        if (timeGetTime() - 5000 >= 5000) d.EndDialog(-2);  // a safety net
+    };
+    EXPECT_EQ(outer.DoModal(), IDOK);
+    EXPECT_EQ(nInnerResult, IDCANCEL);
+
+    // The outer dialog's timers ran on meanwhile; then the exit, and nothing
+    // more of either loop.
+    std::vector<std::string> outerLast;
+    for (size_t i = outer.events.size() < 3 ? 0 : outer.events.size() - 3; i < outer.events.size();
+         ++i) {
+        outerLast.push_back(outer.events[i].what);
+    }
+    EXPECT_EQ(outerLast, (std::vector<std::string>{"exit", "inner ended", "destroy"}));
+    ASSERT_FALSE(inner.events.empty());
+    EXPECT_EQ(inner.events.back(), (Event{5500, "destroy"}));
+    EXPECT_EQ(outer.events.back(), (Event{5500, "destroy"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllWays, AfxNestedLoopExitTest, ::testing::ValuesIn(kExitWays),
+                         ExitCaseName);
 
 TEST_F(AfxLoopTest, AnExitRequestLeftFromAnEarlierRunIsNotThisRunsOne) {
     {

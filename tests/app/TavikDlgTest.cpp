@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -404,23 +405,31 @@ struct AppExitCase {
     std::function<void()> send;
 };
 
-class TavikAppTest : public TavikDlgTest, public ::testing::WithParamInterface<AppExitCase> {};
+class TavikAppTest : public TavikDlgTest, public ::testing::WithParamInterface<AppExitCase> {
+protected:
+    // Runs the application on the emulated panel, the clock's steps counted
+    // from its first drawing; its exit code.
+    int RunApp() {
+        tavik::CScopedD2xxBackend backend(&m_rec);
+        // No probe here: the steps run from the clock, the last one ends the program.
+        bool bStarted = false;
+        m_panel.SetChangeListener([&] {
+            if (!bStarted) {
+                bStarted = true;
+                m_clock.Start();
+            }
+        });
+        char szName[] = "tavik";
+        char* argv[] = {szName, nullptr};
+        const int nResult = tavik::AfxRunApp(1, argv);
+        m_panel.SetChangeListener(nullptr);
+        return nResult;
+    }
+};
 
 TEST_P(TavikAppTest, RunsTheDialogUntilTheExitCommand) {
-    tavik::CScopedD2xxBackend backend(&m_rec);
-    // No probe here: the steps run from the clock, the last one ends the program.
-    bool bStarted = false;
-    m_panel.SetChangeListener([&] {
-        if (!bStarted) {
-            bStarted = true;
-            m_clock.Start();
-        }
-    });
     m_clock.At(1500, GetParam().send);
-    char szName[] = "tavik";
-    char* argv[] = {szName, nullptr};
-    EXPECT_EQ(tavik::AfxRunApp(1, argv), 0);
-    m_panel.SetChangeListener(nullptr);
+    EXPECT_EQ(RunApp(), 0);
 
     EXPECT_EQ(AfxGetApp(), &theApp);
     EXPECT_TRUE(m_messages.empty());
@@ -430,11 +439,30 @@ TEST_P(TavikAppTest, RunsTheDialogUntilTheExitCommand) {
     ExpectPanelGivenBack();
 }
 
+// The About box open over the main dialog: its loop ends with the program's.
+TEST_P(TavikAppTest, EndsWithTheAboutBoxOpen) {
+    // Posted, so that the About box runs from the main dialog's handler, as
+    // the system menu's item runs it.
+    m_clock.At(1200, [] { AfxGetMainWnd()->PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); });
+    m_clock.At(1500, GetParam().send);
+    // Should the loops not end, this ends the test instead of hanging it.
+    m_clock.At(30000, [] {
+        std::fputs("the About box's loop did not end with the program's\n", stderr);
+        std::abort();
+    });
+    EXPECT_EQ(RunApp(), 0);
+
+    EXPECT_TRUE(m_messages.empty());
+    ExpectPanelGivenBack();
+}
+
 INSTANTIATE_TEST_SUITE_P(AllWays, TavikAppTest,
                          ::testing::Values(AppExitCase{"PostAppExit",
                                                        [] { tavik::AfxPostAppExit(); }},
                                            AppExitCase{"Sigterm", [] { raise(SIGTERM); }},
-                                           AppExitCase{"Sigint", [] { raise(SIGINT); }}),
+                                           AppExitCase{"Sigint", [] { raise(SIGINT); }},
+                                           AppExitCase{"Sighup", [] { raise(SIGHUP); }},
+                                           AppExitCase{"Sigquit", [] { raise(SIGQUIT); }}),
                          [](const ::testing::TestParamInfo<AppExitCase>& param) {
                              return std::string(param.param.name);
                          });

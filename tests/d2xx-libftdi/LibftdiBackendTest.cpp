@@ -5,8 +5,13 @@
 #include <ftdi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "UsbFixture.h"
 #include "d2xx/D2xxLibftdi.h"
 #include "panel/LcdPanel.h"
 
@@ -71,12 +76,34 @@ TEST(LibftdiStatusTest, MapsEachFailureToTheNearestD2xxStatus) {
 
 // ---------------------------------------------------------- a stand-in libftdi
 
+// One chip on the stand-in's bus.
+struct FakeChip {
+    int nBus;
+    int nAddress;
+    std::vector<uint8_t> ports;
+    int nVendor;
+    int nProduct;
+    std::string serial;  // "" : the chip has no serial number
+    std::string description;
+    int nStringsResult = 0;  // what reading its strings returns (-4: no permission)
+};
+
+// libftdi's default ids, which ftdi_usb_find_all with 0:0 lists.
+bool DefaultIds(int nVendor, int nProduct) {
+    return nVendor == 0x0403 && (nProduct == 0x6001 || nProduct == 0x6010 || nProduct == 0x6011 ||
+                                 nProduct == 0x6014 || nProduct == 0x6015);
+}
+
 // Behaves as libftdi 1.5 does where the backend depends on it: ftdi_init leaves
 // the context in auto-detach mode, ftdi_set_bitmode sets the context's bit-bang
-// flag, and ftdi_set_baudrate programs four times the rate asked for while that
-// flag is set.
+// flag, ftdi_set_baudrate programs four times the rate asked for while that
+// flag is set, ftdi_usb_find_all with 0:0 lists the default ids only, and a
+// chip without a serial number fails the read of it with -9.
 class CFakeLibftdi : public tavik::ILibftdi {
 public:
+    // The bus: chips, or else nDevices FT232R chips on bus 250 (which no
+    // machine has, so that nothing of this machine's /sys holds them).
+    std::vector<FakeChip> chips;
     int nDevices = 1;
     int nInitResult = 0;
     int nFindResult = 0;  // a failure to report, or 0 for the device count
@@ -92,8 +119,14 @@ public:
     std::vector<int> detachModeAtOpen;     // module_detach_mode at each open
     std::vector<int> programmedRates;      // the rate the chip's divisor was set for
     std::vector<std::vector<unsigned char>> writes;
-    std::vector<char> flushes;  // 'R' or 'T'
-    int nInits = 0, nDeinits = 0, nCloses = 0, nLists = 0, nListFrees = 0;
+    std::vector<char> flushes;                 // 'R' or 'T'
+    std::vector<std::pair<int, int>> findIds;  // the vendor and product each search asked for
+    int nInits = 0, nDeinits = 0, nCloses = 0, nLists = 0, nListFrees = 0, nStringReads = 0;
+
+    // The libusb device a chip of the bus is listed as.
+    static libusb_device* DeviceOf(size_t nChip) {
+        return reinterpret_cast<libusb_device*>(0x1000 + nChip);
+    }
 
     int Init(ftdi_context* ftdi) override {
         ++nInits;
@@ -103,15 +136,50 @@ public:
         return nInitResult;
     }
     void Deinit(ftdi_context*) override { ++nDeinits; }
-    int FindAll(ftdi_context*, ftdi_device_list** ppList) override {
+    int FindAll(ftdi_context*, ftdi_device_list** ppList, int nVendor, int nProduct) override {
+        findIds.push_back({nVendor, nProduct});
         *ppList = nullptr;
         ftdi_device_list** ppNext = ppList;
-        for (int i = 0; i < nDevices; ++i) {
-            *ppNext = new ftdi_device_list{nullptr, reinterpret_cast<libusb_device*>(0x1000 + i)};
+        const std::vector<FakeChip>& bus = Bus();
+        int nFound = 0;
+        for (size_t i = 0; i < bus.size(); ++i) {
+            const FakeChip& chip = bus[i];
+            if (nVendor == 0 && nProduct == 0
+                    ? !DefaultIds(chip.nVendor, chip.nProduct)
+                    : chip.nVendor != nVendor || chip.nProduct != nProduct) {
+                continue;
+            }
+            *ppNext = new ftdi_device_list{nullptr, DeviceOf(i)};
             ppNext = &(*ppNext)->next;
             ++nLists;
+            ++nFound;
         }
-        return nFindResult != 0 ? nFindResult : nDevices;
+        return nFindResult != 0 ? nFindResult : nFound;
+    }
+    int GetStrings(ftdi_context*, libusb_device* pDev, char* pszDescription, int nDescriptionSize,
+                   char* pszSerial, int nSerialSize) override {
+        const FakeChip& chip = ChipOf(pDev);
+        ++nStringReads;
+        if (chip.nStringsResult < 0) return chip.nStringsResult;
+        if (pszSerial != nullptr && chip.serial.empty()) return -9;
+        snprintf(pszDescription, static_cast<size_t>(nDescriptionSize), "%s",
+                 chip.description.c_str());
+        if (pszSerial)
+            snprintf(pszSerial, static_cast<size_t>(nSerialSize), "%s", chip.serial.c_str());
+        return 0;
+    }
+    int DeviceIds(libusb_device* pDev, int* pnVendor, int* pnProduct) override {
+        *pnVendor = ChipOf(pDev).nVendor;
+        *pnProduct = ChipOf(pDev).nProduct;
+        return 0;
+    }
+    int BusNumber(libusb_device* pDev) override { return ChipOf(pDev).nBus; }
+    int DeviceAddress(libusb_device* pDev) override { return ChipOf(pDev).nAddress; }
+    int PortNumbers(libusb_device* pDev, uint8_t* pPorts, int nSize) override {
+        const std::vector<uint8_t>& ports = ChipOf(pDev).ports;
+        if (static_cast<int>(ports.size()) > nSize) return -8;  // LIBUSB_ERROR_OVERFLOW
+        std::copy(ports.begin(), ports.end(), pPorts);
+        return static_cast<int>(ports.size());
     }
     void ListFree(ftdi_device_list** ppList) override {
         while (*ppList != nullptr) {
@@ -156,6 +224,28 @@ public:
         *pPins = nPins;
         return 0;
     }
+
+private:
+    const std::vector<FakeChip>& Bus() {
+        if (chips.empty()) {
+            m_plain.clear();
+            for (int i = 0; i < nDevices; ++i) {
+                m_plain.push_back({250,
+                                   2 + i,
+                                   {static_cast<uint8_t>(1 + i)},
+                                   0x0403,
+                                   0x6001,
+                                   "FT" + std::to_string(i),
+                                   "FT232R USB UART"});
+            }
+            return m_plain;
+        }
+        return chips;
+    }
+    const FakeChip& ChipOf(libusb_device* pDev) {
+        return Bus()[reinterpret_cast<uintptr_t>(pDev) - 0x1000];
+    }
+    std::vector<FakeChip> m_plain;
 };
 
 class LibftdiBackendTest : public ::testing::Test {
@@ -244,6 +334,241 @@ TEST_F(LibftdiBackendTest, HandleIsNeitherNullNorTheNoDeviceValueAndIsNotReused)
     EXPECT_EQ(m_backend.Close(h1), FT_INVALID_HANDLE);
     EXPECT_EQ(m_backend.OpenCount(), 1);
     EXPECT_EQ(m_backend.Close(h2), FT_OK);
+}
+
+// ---------------------------------------------------------------- choosing the chip
+
+// A bus as a user with several FTDI chips has it: an Arduino's FT232R, a
+// TTL-232R cable, the panel's FT232R without a serial number, and a chip with
+// its own product id, which only a search by that id lists.
+std::vector<FakeChip> SeveralChips() {
+    return {
+        {1, 4, {1, 4}, 0x0403, 0x6001, "A50285BI", "FT232R USB UART"},
+        {1, 7, {2}, 0x0403, 0x6015, "DN01XYZ", "TTL232R-3V3"},
+        {2, 3, {1, 1, 2}, 0x0403, 0x6001, "", "FT232R USB UART"},
+        {3, 2, {1}, 0x0403, 0x6666, "CUSTOM1", "Custom board"},
+    };
+}
+
+class LibftdiChoiceTest : public LibftdiBackendTest {
+protected:
+    void SetUp() override {
+        m_lib.chips = SeveralChips();
+        m_backend.SetReporter([this](const std::string& text) { m_reports.push_back(text); });
+    }
+    void Choose(const std::string& device) {
+        tavik::DeviceChoice choice;
+        std::string error;
+        ASSERT_TRUE(tavik::ParseDeviceChoice(device, choice, error)) << error;
+        m_backend.SetChoice(choice);
+    }
+    // Opens device nDevice; the chip (its index in SeveralChips) opened, or -1.
+    int OpenedChip(int nDevice = 0) {
+        const size_t nBefore = m_lib.openedDevices.size();
+        FT_HANDLE h = FT_NO_HANDLE;
+        m_status = m_backend.Open(nDevice, &h);
+        if (m_status == FT_OK) m_backend.Close(h);
+        if (m_lib.openedDevices.size() == nBefore) return -1;
+        return static_cast<int>(m_lib.openedDevices.back() - 0x1000);
+    }
+
+    FT_STATUS m_status = FT_OK;
+    std::vector<std::string> m_reports;
+};
+
+TEST_F(LibftdiChoiceTest, DeviceOpensTheChipItNames) {
+    const struct {
+        const char* device;
+        int nDevice;              // the FT_Open number
+        int nChip;                // the chip opened, or -1 for none
+        std::pair<int, int> ids;  // what libftdi was asked to list
+    } cases[] = {
+        {"A50285BI", 0, 0, {0, 0}},
+        {"TTL232R-3V3", 0, 1, {0, 0}},
+        {"FT232R USB UART", 0, 0, {0, 0}},  // the first of the two
+        {"FT232R USB UART", 1, 2, {0, 0}},  // and the second
+        {"d:001/007", 0, 1, {0, 0}},
+        {"d:2/3", 0, 2, {0, 0}},
+        {"p:2-1.1.2", 0, 2, {0, 0}},
+        {"p:1-1", 0, -1, {0, 0}},
+        {"i:0x0403:0x6015", 0, 1, {0x0403, 0x6015}},
+        {"i:1027:24577:1", 0, 2, {0x0403, 0x6001}},
+        {"i:0x0403:0x6001:2", 0, -1, {0x0403, 0x6001}},
+        {"i:0x0403:0x6666", 0, 3, {0x0403, 0x6666}},  // an id of its own, listed when asked for
+        {"CUSTOM1", 0, -1, {0, 0}},                   // but not among the default ids
+        {"s:0x0403:0x6015:DN01XYZ", 0, 1, {0x0403, 0x6015}},
+        {"s:0x0403:0x6001:DN01XYZ", 0, -1, {0x0403, 0x6001}},
+        {"nothing", 0, -1, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.device + "' device " + std::to_string(c.nDevice));
+        Choose(c.device);
+        m_lib.findIds.clear();
+        EXPECT_EQ(OpenedChip(c.nDevice), c.nChip);
+        EXPECT_EQ(m_status, c.nChip >= 0 ? FT_OK : FT_DEVICE_NOT_FOUND);
+        ASSERT_EQ(m_lib.findIds.size(), 1u);
+        EXPECT_EQ(m_lib.findIds[0], c.ids);
+    }
+    EXPECT_EQ(m_lib.nListFrees, m_lib.nLists);
+    EXPECT_EQ(m_lib.nDeinits, m_lib.nInits);
+}
+
+TEST_F(LibftdiChoiceTest, StringsAreReadOnlyWhenTheChoiceNeedsThem) {
+    Choose("p:1-2");
+    EXPECT_EQ(OpenedChip(), 1);
+    EXPECT_EQ(m_lib.nStringReads, 0) << "no chip is opened to read its strings";
+    m_backend.SetChoice(tavik::DeviceChoice());
+    EXPECT_EQ(OpenedChip(), 0);
+    EXPECT_EQ(m_lib.nStringReads, 0);
+    Choose("TTL232R-3V3");
+    EXPECT_EQ(OpenedChip(), 1);
+    EXPECT_GT(m_lib.nStringReads, 0);
+}
+
+// What a person reads when no chip opens, for each reason.
+TEST(LibftdiReportTest, SaysWhyNoChipOpened) {
+    struct Case {
+        const char* name;
+        std::vector<FakeChip> chips;
+        const char* device;  // "" : no choice
+        int nOpenResult;
+        FT_STATUS status;
+        const char* report;
+    };
+    std::vector<FakeChip> noPermission = SeveralChips();
+    for (FakeChip& chip : noPermission) chip.nStringsResult = -4;
+    const Case cases[] = {
+        {"no chip", {}, "", 0, FT_DEVICE_NOT_FOUND, "no FTDI chip found"},
+        {"no chip by that name", SeveralChips(), "nothing", 0, FT_DEVICE_NOT_FOUND,
+         "no FTDI chip matches 'nothing' ('tavik --list' shows the 3 found)"},
+        {"no chip with those ids", SeveralChips(), "i:0x0403:0x6010", 0, FT_DEVICE_NOT_FOUND,
+         "no FTDI chip matches 'i:0x0403:0x6010' (none has these ids)"},
+        {"no chip on the bus by that name",
+         {},
+         "A50285BI",
+         0,
+         FT_DEVICE_NOT_FOUND,
+         "no FTDI chip found"},
+        {"names unreadable", noPermission, "A50285BI", 0, FT_DEVICE_NOT_FOUND,
+         "no FTDI chip matches 'A50285BI': no permission to read the serial number and "
+         "description of 3 of the 3 found (the udev rule 60-tavik.rules gives the chips to the "
+         "plugdev group; see tavik(1))"},
+        {"no permission to open", SeveralChips(), "", -8, FT_DEVICE_NOT_OPENED,
+         "no permission to open the FTDI chip at 1-1.4 (/dev/bus/usb/001/004): the udev rule "
+         "60-tavik.rules gives it to the plugdev group; see tavik(1)"},
+        {"libusb_open refused", SeveralChips(), "DN01XYZ", -4, FT_DEVICE_NOT_OPENED,
+         "no permission to open the FTDI chip DN01XYZ at 1-2 (/dev/bus/usb/001/007): the udev "
+         "rule 60-tavik.rules gives it to the plugdev group; see tavik(1)"},
+        {"claimed by another program", SeveralChips(), "A50285BI", -5, FT_DEVICE_NOT_OPENED,
+         "the FTDI chip A50285BI at 1-1.4 is in use: its driver or another program would not "
+         "let go of it"},
+        {"reset failed", SeveralChips(), "", -6, FT_IO_ERROR,
+         "the FTDI chip at 1-1.4 could not be opened (libftdi error -6)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakeLibftdi lib;
+        lib.chips = c.chips;
+        lib.nDevices = 0;
+        lib.nOpenResult = c.nOpenResult;
+        CD2xxLibftdi backend(lib);
+        std::vector<std::string> reports;
+        backend.SetReporter([&](const std::string& text) { reports.push_back(text); });
+        if (*c.device) {
+            tavik::DeviceChoice choice;
+            std::string error;
+            ASSERT_TRUE(tavik::ParseDeviceChoice(c.device, choice, error));
+            backend.SetChoice(choice);
+        }
+        FT_HANDLE h = FT_NO_HANDLE;
+        EXPECT_EQ(backend.Open(0, &h), c.status);
+        EXPECT_EQ(reports, std::vector<std::string>{c.report});
+        // Tried again and again, as a program waiting for its panel does: said once.
+        for (int i = 0; i < 5; ++i) backend.Open(0, &h);
+        EXPECT_EQ(reports.size(), 1u);
+    }
+}
+
+TEST_F(LibftdiChoiceTest, ANewReasonIsSaidAndNothingOnceAChipHasOpened) {
+    m_lib.chips.clear();
+    m_lib.nDevices = 0;
+    EXPECT_EQ(OpenedChip(), -1);
+    m_lib.chips = SeveralChips();
+    m_lib.nOpenResult = -8;
+    EXPECT_EQ(OpenedChip(), 0);  // tried, refused
+    m_lib.nOpenResult = 0;
+    EXPECT_EQ(OpenedChip(), 0);
+    EXPECT_EQ(m_status, FT_OK);
+    // Gone again after it had opened: nothing more is said.
+    m_lib.chips.clear();
+    EXPECT_EQ(OpenedChip(), -1);
+    ASSERT_EQ(m_reports.size(), 2u);
+    EXPECT_EQ(m_reports[0], "no FTDI chip found");
+    EXPECT_EQ(m_reports[1].rfind("no permission to open", 0), 0u) << m_reports[1];
+}
+
+// A chip whose serial port another program has open is refused before
+// anything touches it: claiming it would hang that program's port up.
+TEST_F(LibftdiChoiceTest, AChipWhosePortIsOpenElsewhereIsInUse) {
+    tavik_test::CUsbFixture fixture;
+    fixture.BindDriver("1-1.4", "ftdi_sio", "ttyUSB0");
+    fixture.BindDriver("1-2", "ftdi_sio", "ttyUSB1");
+    fixture.OpenIn(4242, "arduino", 7, "/dev/ttyUSB0");
+
+    // The default device 0 is that chip: refused, not swapped for the next one.
+    EXPECT_EQ(OpenedChip(), -1);
+    EXPECT_EQ(m_status, FT_DEVICE_NOT_OPENED);
+    EXPECT_TRUE(m_lib.openedDevices.empty());
+    // Named, it is refused all the same.
+    Choose("A50285BI");
+    EXPECT_EQ(OpenedChip(), -1);
+    EXPECT_EQ(m_status, FT_DEVICE_NOT_OPENED);
+    // Each said once; the serial number only where it was read to choose the chip.
+    EXPECT_EQ(
+        m_reports,
+        (std::vector<std::string>{
+            "the FTDI chip at 1-1.4 is in use: /dev/ttyUSB0 is open in arduino (process 4242)",
+            "the FTDI chip A50285BI at 1-1.4 is in use: /dev/ttyUSB0 is open in arduino "
+            "(process 4242)"}));
+    // Held by the serial driver with its port closed, a chip is free to take.
+    Choose("TTL232R-3V3");
+    EXPECT_EQ(OpenedChip(), 1);
+    EXPECT_EQ(m_status, FT_OK);
+}
+
+TEST_F(LibftdiChoiceTest, AChipClaimedThroughLibusbIsInUse) {
+    tavik_test::CUsbFixture fixture;
+    fixture.BindDriver("1-1.4", "usbfs");
+    EXPECT_EQ(OpenedChip(), -1);
+    EXPECT_EQ(m_status, FT_DEVICE_NOT_OPENED);
+    EXPECT_EQ(m_reports, std::vector<std::string>{"the FTDI chip at 1-1.4 is in use: another "
+                                                  "program has claimed it through libusb"});
+}
+
+TEST_F(LibftdiChoiceTest, ListShowsEveryChipWithDefaultIdsAndWhatHoldsIt) {
+    tavik_test::CUsbFixture fixture;
+    fixture.BindDriver("1-1.4", "ftdi_sio", "ttyUSB0");
+    fixture.OpenIn(4242, "minicom", 3, "/dev/ttyUSB0");
+    fixture.BindDriver("1-2", "ftdi_sio", "ttyUSB1");
+    m_lib.chips[2].nStringsResult = -4;
+    std::vector<tavik::FtdiChip> chips;
+    ASSERT_EQ(m_backend.ListChips(chips), FT_OK);
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < chips.size(); ++i) {
+        lines.push_back(tavik::ListLine(static_cast<int>(i), chips[i]));
+    }
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "0  A50285BI  \"FT232R USB UART\"  d:001/004  p:1-1.4  ttyUSB0 (ftdi_sio), in "
+                  "use: /dev/ttyUSB0 is open in minicom (process 4242)",
+                  "1  DN01XYZ  \"TTL232R-3V3\"  d:001/007  p:1-2  ttyUSB1 (ftdi_sio)",
+                  "2  ?  ?  d:002/003  p:2-1.1.2  no driver; no permission to read its strings "
+                  "(see the udev rule)",
+              }));
+    EXPECT_TRUE(m_lib.openedDevices.empty()) << "listing opens no chip for the program";
+    EXPECT_EQ(m_lib.nListFrees, m_lib.nLists);
+    EXPECT_EQ(m_lib.nDeinits, m_lib.nInits);
+    EXPECT_TRUE(m_reports.empty());
 }
 
 // ---------------------------------------------------------------- closing

@@ -1,4 +1,5 @@
-// tavik on a machine without an FTDI chip: it says "Device can't open !",
+// tavik on a machine without an FTDI chip: it says there is none and "Device
+// can't open !",
 // draws nothing, stays up (its tray icon is the way out on Windows) and ends
 // cleanly on SIGTERM.
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ bool ChipPresent() {
 TEST(TavikWithoutChipTest, SaysTheDeviceCannotOpenAndEndsCleanlyOnSigterm) {
     if (ChipPresent()) GTEST_SKIP() << "an FTDI chip is plugged in (or busy) here";
     tavik_test::CChildProcess tavik;
+    tavik.SetEnvironment("TAVIK_DEVICE", "");  // the first chip, whatever the test's environment
     ASSERT_TRUE(tavik.Start(TAVIK_PATH));
     ASSERT_TRUE(tavik.WaitForError("Device can't open !\n", 3000)) << "stderr: " << tavik.Err();
     // The program lives on without its timers (the output is read meanwhile).
@@ -31,7 +33,8 @@ TEST(TavikWithoutChipTest, SaysTheDeviceCannotOpenAndEndsCleanlyOnSigterm) {
     EXPECT_TRUE(tavik.Exited()) << "ended by signal " << tavik.TermSignal();
     EXPECT_EQ(tavik.ExitCode(), 0);
     EXPECT_EQ(tavik.Out(), "");
-    EXPECT_EQ(tavik.Err(), "tavik: Device can't open !\n") << "said once, and nothing else";
+    EXPECT_EQ(tavik.Err(), "tavik: no FTDI chip found\ntavik: Device can't open !\n")
+        << "why, and the program's own message, each once";
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,19 +41,16 @@ CChildProcess::~CChildProcess() {
     CloseFd(m_fdIn);
     CloseFd(m_fdOut);
     CloseFd(m_fdErr);
+    CloseFd(m_fdTerminal);
 }
 
-bool CChildProcess::Start(const std::string& program, const std::vector<std::string>& args) {
-    int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return false;
-    if (pipe2(out, O_CLOEXEC) != 0) return false;
-    if (pipe2(err, O_CLOEXEC) != 0) return false;
-
+bool CChildProcess::Spawn(const std::string& program, const std::vector<std::string>& args,
+                          int fdIn, int fdOut, int fdErr, bool bOwnGroup) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fdIn, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fdOut, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fdErr, STDERR_FILENO);
 
     // The child starts with the default signal dispositions, whatever the
     // test runner has set.
@@ -62,7 +61,12 @@ bool CChildProcess::Start(const std::string& program, const std::vector<std::str
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (bOwnGroup) {
+        posix_spawnattr_setpgroup(&attr, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attr, flags);
 
     std::vector<std::string> argStrings;
     argStrings.push_back(program);
@@ -71,27 +75,95 @@ bool CChildProcess::Start(const std::string& program, const std::vector<std::str
     for (std::string& s : argStrings) argv.push_back(&s[0]);
     argv.push_back(nullptr);
 
+    // The test's environment, with what was set for the child over it.
+    std::vector<std::string> envStrings = m_environment;
+    for (char** ppVar = environ; *ppVar != nullptr; ++ppVar) {
+        const std::string var = *ppVar;
+        const std::string name = var.substr(0, var.find('='));
+        bool bOverridden = false;
+        for (const std::string& set : m_environment) {
+            bOverridden = bOverridden || set.compare(0, name.size() + 1, name + "=") == 0;
+        }
+        if (!bOverridden) envStrings.push_back(var);
+    }
+    std::vector<char*> envp;
+    for (std::string& s : envStrings) envp.push_back(&s[0]);
+    envp.push_back(nullptr);
+
     pid_t pid = -1;
-    const int nResult = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    const int nResult =
+        posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
+    if (nResult != 0) return false;
+    m_pid = pid;
+    // A child that has stopped reading must not take the test down.
+    signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+void CChildProcess::SetEnvironment(const std::string& name, const std::string& value) {
+    m_environment.push_back(name + "=" + value);
+}
+
+bool CChildProcess::Start(const std::string& program, const std::vector<std::string>& args) {
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return false;
+    if (pipe2(out, O_CLOEXEC) != 0) return false;
+    if (pipe2(err, O_CLOEXEC) != 0) return false;
+    const bool bStarted = Spawn(program, args, in[0], out[1], err[1], false);
     close(in[0]);
     close(out[1]);
     close(err[1]);
-    if (nResult != 0) {
+    if (!bStarted) {
         close(in[1]);
         close(out[0]);
         close(err[0]);
         return false;
     }
-    m_pid = pid;
     m_fdIn = in[1];
     m_fdOut = out[0];
     m_fdErr = err[0];
     fcntl(m_fdOut, F_SETFL, O_NONBLOCK);
     fcntl(m_fdErr, F_SETFL, O_NONBLOCK);
-    // A child that has stopped reading must not take the test down.
-    signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+bool CChildProcess::StartOnTerminal(const std::string& program,
+                                    const std::vector<std::string>& args) {
+    const int fdMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fdMaster < 0) return false;
+    const char* pszName = nullptr;
+    if (grantpt(fdMaster) != 0 || unlockpt(fdMaster) != 0 ||
+        (pszName = ptsname(fdMaster)) == nullptr) {
+        close(fdMaster);
+        return false;
+    }
+    const int fdSlave = open(pszName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fdSlave < 0) {
+        close(fdMaster);
+        return false;
+    }
+    if (tcgetattr(fdSlave, &m_initialModes) != 0 ||
+        !Spawn(program, args, fdSlave, fdSlave, fdSlave, true)) {
+        close(fdSlave);
+        close(fdMaster);
+        return false;
+    }
+    m_fdTerminal = fdSlave;
+    m_fdOut = fdMaster;
+    m_fdIn = fcntl(fdMaster, F_DUPFD_CLOEXEC, 0);
+    fcntl(m_fdOut, F_SETFL, O_NONBLOCK);
+    return true;
+}
+
+bool CChildProcess::TerminalModes(struct termios& modes) const {
+    return m_fdTerminal >= 0 && tcgetattr(m_fdTerminal, &modes) == 0;
+}
+
+bool CChildProcess::InitialTerminalModes(struct termios& modes) const {
+    if (m_fdTerminal < 0) return false;
+    modes = m_initialModes;
     return true;
 }
 
@@ -180,6 +252,23 @@ bool CChildProcess::StillRunning() {
     return true;
 }
 
+bool CChildProcess::WaitForStop(int nMs) {
+    const long long deadline = NowMs() + nMs;
+    for (;;) {
+        if (m_pid <= 0) return false;
+        int nStatus = 0;
+        const pid_t pid = waitpid(m_pid, &nStatus, WNOHANG | WUNTRACED);
+        if (pid == m_pid && WIFSTOPPED(nStatus)) return true;
+        if (pid == m_pid) {
+            Reap(nStatus);
+            return false;
+        }
+        const long long left = deadline - NowMs();
+        if (left <= 0) return false;
+        Pump(static_cast<int>(left < 20 ? left : 20));
+    }
+}
+
 bool CChildProcess::WaitForExit(int nMs) {
     const long long deadline = NowMs() + nMs;
     while (StillRunning()) {
@@ -188,7 +277,8 @@ bool CChildProcess::WaitForExit(int nMs) {
         Pump(static_cast<int>(left < 20 ? left : 20));
     }
     // What it wrote last, unless something it started still holds the pipes.
-    const long long drainUntil = NowMs() + 2000;
+    // A terminal's child side is held here too: what is there is all there is.
+    const long long drainUntil = NowMs() + (m_fdTerminal >= 0 ? 100 : 2000);
     while ((m_fdOut >= 0 || m_fdErr >= 0) && NowMs() < drainUntil) Pump(100);
     return true;
 }

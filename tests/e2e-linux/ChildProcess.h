@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -19,9 +20,21 @@ public:
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
 
+    // Sets name to value in the environment of the child started next (on top
+    // of the test's own).
+    void SetEnvironment(const std::string& name, const std::string& value);
+
     // Starts program with args (argv[0] is program itself); false if it could
     // not be started.
     bool Start(const std::string& program, const std::vector<std::string>& args = {});
+    // The same with all three standard streams on one new pseudo-terminal, the
+    // child in a process group of its own (not orphaned, so that a stop
+    // signal stops it). Out() then holds everything it wrote; Err() stays empty.
+    bool StartOnTerminal(const std::string& program, const std::vector<std::string>& args = {});
+    // The pseudo-terminal's modes now, as the child sees them, or as they were
+    // before it started (false without a terminal).
+    bool TerminalModes(struct termios& modes) const;
+    bool InitialTerminalModes(struct termios& modes) const;
 
     bool WriteInput(const std::string& text);
     void CloseInput();
@@ -36,6 +49,9 @@ public:
     // Waits up to nMs for the child to end, reading what it still writes.
     // True when it ended; then ExitCode() or TermSignal() say how.
     bool WaitForExit(int nMs);
+    // Waits up to nMs for the child to stop (SIGTSTP and the like), reading its
+    // output meanwhile; true when it stopped.
+    bool WaitForStop(int nMs);
     bool Running() const { return m_pid > 0; }
     bool Exited() const { return m_bExited; }
     int ExitCode() const { return m_nExitCode; }
@@ -49,6 +65,8 @@ public:
     std::vector<std::string> OutLines() const;
 
 private:
+    bool Spawn(const std::string& program, const std::vector<std::string>& args, int fdIn,
+               int fdOut, int fdErr, bool bOwnGroup);
     // Reads what is there, waiting up to nMs for something to arrive.
     void Pump(int nMs);
     void Reap(int nStatus);
@@ -57,6 +75,9 @@ private:
     int m_fdIn = -1;
     int m_fdOut = -1;
     int m_fdErr = -1;
+    int m_fdTerminal = -1;  // StartOnTerminal: the terminal's child side, for its modes
+    struct termios m_initialModes {};
+    std::vector<std::string> m_environment;  // "NAME=value" set for the child
     std::string m_out;
     std::string m_err;
     bool m_bExited = false;

@@ -1,11 +1,14 @@
-// tavik-sim end to end, its output to a pipe and its keys from one: the title
-// page soon after start, a key stepping to this machine's CPU and memory
-// figures, SIGTERM, SIGINT and q each ending it with exit code 0 and the chip
-// back in its normal mode; and both programs' command lines.
+// tavik-sim end to end, its output to a pipe and its keys from one, or on a
+// terminal: the title page soon after start, a key stepping to this machine's
+// CPU and memory figures, q and the exit signals each ending it with exit code
+// 0 and the chip back in its normal mode, a stop and its continuation on a
+// terminal; and both programs' command lines.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -178,6 +181,130 @@ TEST_F(TavikSimTest, TheEndOfTheInputDoesNotEndIt) {
     ExpectCleanExit();
 }
 
+// ------------------------------------------------------------ signals
+
+// What the plain output says of the chip at the end, on a pipe or a terminal
+// (where the line ends in "\r\n").
+bool EndsWithChipInNormalMode(const CChildProcess& child) {
+    const std::string& out = child.Out();
+    const size_t nAt = out.rfind(kNormalAtExit);
+    return nAt != std::string::npos &&
+           out.find_first_not_of("\r\n", nAt + sizeof kNormalAtExit - 1) == std::string::npos;
+}
+
+// The modes a person would notice, field by field.
+std::string ModesDiffer(const termios& a, const termios& b) {
+    std::string diff;
+    if (a.c_iflag != b.c_iflag) diff += " c_iflag";
+    if (a.c_oflag != b.c_oflag) diff += " c_oflag";
+    if (a.c_cflag != b.c_cflag) diff += " c_cflag";
+    if (a.c_lflag != b.c_lflag) diff += " c_lflag";
+    for (size_t i = 0; i < NCCS; ++i) {
+        if (a.c_cc[i] != b.c_cc[i]) diff += " c_cc[" + std::to_string(i) + "]";
+    }
+    return diff;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The picture's top left corner: drawn once for each whole picture.
+const char kTopLeft[] = "\u250C";
+// What puts the cursor back: the terminal handed back after a stop, and at the end.
+const char kCursorShown[] = "\x1b[?25h";
+
+struct SignalCase {
+    const char* name;
+    int nSignal;
+    bool bTerminal;  // on a pseudo-terminal, else on pipes
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class TavikSimSignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+// Ctrl-C, kill, the terminal hanging up, Ctrl-\: each ends it the clean way,
+// the chip back in its normal mode and a terminal as it was.
+TEST_P(TavikSimSignalTest, EndsItCleanly) {
+    const SignalCase& c = GetParam();
+    CChildProcess sim;
+    ASSERT_TRUE(c.bTerminal ? sim.StartOnTerminal(TAVIK_SIM_PATH) : sim.Start(TAVIK_SIM_PATH));
+    ASSERT_TRUE(sim.WaitForOutput("= Quillomarve = ", kTitleMs)) << Shown(sim);
+    ASSERT_TRUE(sim.Signal(c.nSignal));
+    ASSERT_TRUE(sim.WaitForExit(kExitMs)) << "still running\n" << Shown(sim);
+    EXPECT_TRUE(sim.Exited()) << "ended by signal " << sim.TermSignal() << "\n" << Shown(sim);
+    EXPECT_EQ(sim.ExitCode(), 0) << Shown(sim);
+    EXPECT_TRUE(EndsWithChipInNormalMode(sim)) << Shown(sim);
+    EXPECT_EQ(sim.Err(), "");
+    if (c.bTerminal) {
+        termios before{}, after{};
+        ASSERT_TRUE(sim.InitialTerminalModes(before));
+        ASSERT_TRUE(sim.TerminalModes(after));
+        EXPECT_EQ(ModesDiffer(before, after), "");
+        EXPECT_EQ(Count(sim.Out(), kCursorShown), 1u) << "the cursor is shown again at the end";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitSignals, TavikSimSignalTest,
+                         ::testing::Values(SignalCase{"IntOnPipes", SIGINT, false},
+                                           SignalCase{"TermOnPipes", SIGTERM, false},
+                                           SignalCase{"HupOnPipes", SIGHUP, false},
+                                           SignalCase{"QuitOnPipes", SIGQUIT, false},
+                                           SignalCase{"IntOnTerminal", SIGINT, true},
+                                           SignalCase{"TermOnTerminal", SIGTERM, true},
+                                           SignalCase{"HupOnTerminal", SIGHUP, true},
+                                           SignalCase{"QuitOnTerminal", SIGQUIT, true}),
+                         [](const ::testing::TestParamInfo<SignalCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// Ctrl-Z on a terminal: the terminal handed back as it was, and the program
+// stopped (it used to spin and flood the terminal with resets instead); fg:
+// raw mode back and the picture drawn anew; q: the end, the terminal as before.
+TEST(TavikSimOnTerminalTest, StopThenContinueThenQuit) {
+    CChildProcess sim;
+    ASSERT_TRUE(sim.StartOnTerminal(TAVIK_SIM_PATH));
+    termios before{}, now{};
+    ASSERT_TRUE(sim.InitialTerminalModes(before));
+    ASSERT_TRUE(sim.WaitForOutput("= Quillomarve = ", kTitleMs)) << Shown(sim);
+    ASSERT_TRUE(sim.TerminalModes(now));
+    EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "raw while it runs";
+    EXPECT_EQ(Count(sim.Out(), kTopLeft), 1u);
+
+    ASSERT_TRUE(sim.Signal(SIGTSTP));
+    ASSERT_TRUE(sim.WaitForStop(2000)) << "did not stop\n" << Shown(sim);
+    ASSERT_TRUE(sim.TerminalModes(now));
+    EXPECT_EQ(ModesDiffer(before, now), "") << "the terminal as it was while stopped";
+    // Stopped, it writes nothing more.
+    sim.WaitFor([](const std::string&, const std::string&) { return false; }, 300);
+    EXPECT_EQ(Count(sim.Out(), kCursorShown), 1u) << "one reset, no flood";
+    const size_t nAtStop = sim.Out().size();
+    EXPECT_TRUE(sim.StillRunning());
+
+    ASSERT_TRUE(sim.Signal(SIGCONT));
+    // Drawn anew at once, though the title page itself does not change.
+    ASSERT_TRUE(sim.WaitFor(
+        [&](const std::string& out, const std::string&) { return Count(out, kTopLeft) >= 2; },
+        2000))
+        << Shown(sim);
+    ASSERT_TRUE(sim.TerminalModes(now));
+    EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "raw again";
+    EXPECT_GT(sim.Out().size(), nAtStop);
+
+    ASSERT_TRUE(sim.WriteInput("q"));
+    ASSERT_TRUE(sim.WaitForExit(kExitMs)) << Shown(sim);
+    EXPECT_TRUE(sim.Exited()) << "signal " << sim.TermSignal();
+    EXPECT_EQ(sim.ExitCode(), 0);
+    EXPECT_TRUE(EndsWithChipInNormalMode(sim)) << Shown(sim);
+    ASSERT_TRUE(sim.TerminalModes(now));
+    EXPECT_EQ(ModesDiffer(before, now), "") << "the terminal as it was before it started";
+    EXPECT_EQ(Count(sim.Out(), kCursorShown), 2u) << "at the stop and at the end, no more";
+    EXPECT_EQ(Count(sim.Out(), kTopLeft), 2u);
+}
+
 // ------------------------------------------------------------ the command line
 
 struct CommandLineCase {
@@ -188,6 +315,18 @@ struct CommandLineCase {
     const char* errHas;    // what stderr contains ("" : nothing at all)
 };
 
+TEST(CommandLineTest, TaviksHelpShowsHowToChooseThePanel) {
+    CChildProcess tavik;
+    ASSERT_TRUE(tavik.Start(TAVIK_PATH, {"--help"}));
+    ASSERT_TRUE(tavik.WaitForExit(kExitMs));
+    for (const char* pszPart :
+         {"--device DEVICE", "--list", "TAVIK_DEVICE", "d:BUS/DEVICE", "p:PORT", "i:VENDOR:PRODUCT",
+          "s:VENDOR:PRODUCT:SERIAL", "60-tavik.rules", "plugdev", "SIGHUP", "in use"}) {
+        EXPECT_NE(tavik.Out().find(pszPart), std::string::npos) << pszPart;
+    }
+    for (const std::string& line : tavik.OutLines()) EXPECT_LE(line.size(), 79u) << line;
+}
+
 TEST(CommandLineTest, HelpVersionAndWhatTheProgramsDoNotTake) {
     const CommandLineCase cases[] = {
         {TAVIK_SIM_PATH, {"--help"}, 0, "Usage: tavik-sim [OPTION]\n", ""},
@@ -196,9 +335,19 @@ TEST(CommandLineTest, HelpVersionAndWhatTheProgramsDoNotTake) {
         {TAVIK_SIM_PATH, {"--bogus"}, 2, "", "tavik-sim: unrecognized option '--bogus'"},
         {TAVIK_SIM_PATH, {"file"}, 2, "", "tavik-sim: unexpected argument 'file'"},
         {TAVIK_SIM_PATH, {"--", "--help"}, 2, "", "unexpected argument '--help'"},
-        {TAVIK_PATH, {"--help"}, 0, "Usage: tavik [OPTION]\n", ""},
+        // tavik-sim drives its own emulated panel: no chip to choose.
+        {TAVIK_SIM_PATH, {"--device", "A50285BI"}, 2, "", "unrecognized option '--device'"},
+        {TAVIK_SIM_PATH, {"--list"}, 2, "", "tavik-sim: unrecognized option '--list'"},
+        {TAVIK_PATH, {"--help"}, 0, "Usage: tavik [OPTION]...\n", ""},
+        {TAVIK_PATH, {"--device", "x", "--help"}, 0, "Usage: tavik [OPTION]...\n", ""},
+        {TAVIK_PATH, {"--list", "--help"}, 0, "Usage: tavik [OPTION]...\n", ""},
         {TAVIK_PATH, {"--version"}, 0, "tavik " TAVIK_VERSION "\n", ""},
         {TAVIK_PATH, {"-x"}, 2, "", "tavik: unrecognized option '-x'"},
+        {TAVIK_PATH, {"--device"}, 2, "", "tavik: option '--device' needs a DEVICE"},
+        {TAVIK_PATH, {"--device", "a", "--device", "b"}, 2, "", "tavik: --device given twice"},
+        {TAVIK_PATH, {"--device="}, 2, "", "tavik: an empty DEVICE names no chip"},
+        {TAVIK_PATH, {"--device", "p:1-"}, 2, "", "'p:1-': p: takes a USB port path"},
+        {TAVIK_PATH, {"--list", "extra"}, 2, "", "tavik: unexpected argument 'extra'"},
     };
     for (const CommandLineCase& c : cases) {
         std::string line = c.program;

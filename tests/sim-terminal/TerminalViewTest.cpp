@@ -213,6 +213,27 @@ TEST_F(KeyPressesTest, KeyTypedAgainWhileHeldIsPressedAgainAfterAGap) {
     EXPECT_EQ(Keys(), 0x0F);
 }
 
+TEST_F(KeyPressesTest, PressesTypedAheadAreBoundedPerKey) {
+    // A key held down in the terminal repeats some 30 times a second; a paste
+    // or a stuck key sends far more. Only a few presses wait their turn.
+    DWORD dwNow = 0;
+    m_keys.OnInput('1', dwNow);
+    for (int i = 0; i < 100000; ++i) m_keys.OnInput('1', dwNow);
+    m_keys.OnInput('2', dwNow);  // another key keeps its own turn
+    int nPresses1 = 1, nPresses2 = 1;
+    int nWas = Keys();
+    for (int nWait; (nWait = m_keys.Advance(dwNow)) >= 0; dwNow += static_cast<DWORD>(nWait)) {
+        const int nNow = Keys();
+        if ((nWas & 1) && !(nNow & 1)) ++nPresses1;
+        if ((nWas & 2) && !(nNow & 2)) ++nPresses2;
+        nWas = nNow;
+        ASSERT_LT(dwNow, 100000u) << "the presses never end";
+    }
+    EXPECT_EQ(nPresses1, 1 + CKeyPresses::kMaxQueued);
+    EXPECT_EQ(nPresses2, 1);
+    EXPECT_EQ(Keys(), 0x0F);
+}
+
 TEST_F(KeyPressesTest, HoldRunsAcrossTheClocksWrap) {
     m_keys.OnInput('1', 0xFFFFFFF0u);
     EXPECT_EQ(m_keys.Advance(0xFFFFFFFFu), 250 - 15);

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the Linux programs (tavik, tavik-sim, the udev
+# rule, the systemd service, the manual pages): a Release build for /usr in
+# build/package, or in the folder given, then cpack. Installs what is missing
+# first. The package lands in that folder: tavik_VERSION_ARCH.deb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+tavik_install_packages "${TAVIK_BUILD_PACKAGES[@]}" "${TAVIK_PACKAGE_PACKAGES[@]}"
+
+build=${1:-build/package}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTAVIK_TESTS=OFF
+cmake --build "$build" -j "$(nproc)"
+rm -f "$build"/tavik_*.deb
+(cd "$build" && cpack -G DEB)

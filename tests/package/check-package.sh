@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Builds the Debian package with scripts/package.sh into BUILD and checks it:
+# the files it installs and their modes, the dependencies against what the
+# programs link (their NEEDED entries, so a library linked later is expected
+# without a change here), lintian, and its systemd unit with systemd-analyze.
+#   check-package.sh SOURCE BUILD
+set -euo pipefail
+source=$1
+build=$2
+
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+"$source/scripts/package.sh" "$build" >"$build.log" 2>&1 || {
+    cat "$build.log" >&2
+    echo "FAILED: scripts/package.sh" >&2
+    exit 1
+}
+debs=("$build"/tavik_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || {
+    echo "FAILED: no single package in $build: ${debs[*]}" >&2
+    exit 1
+}
+deb=${debs[0]}
+echo "package: $deb"
+
+# ------------------------------------------------------------ the files
+expected_files="-rwxr-xr-x root/root /usr/bin/tavik
+-rwxr-xr-x root/root /usr/bin/tavik-sim
+-rw-r--r-- root/root /usr/lib/systemd/system/tavik.service
+-rw-r--r-- root/root /usr/lib/udev/rules.d/60-tavik.rules
+-rw-r--r-- root/root /usr/share/doc/tavik/changelog.gz
+-rw-r--r-- root/root /usr/share/doc/tavik/copyright
+-rw-r--r-- root/root /usr/share/man/man1/tavik-sim.1.gz
+-rw-r--r-- root/root /usr/share/man/man1/tavik.1.gz"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $2, $6 }' | LC_ALL=C sort -k3)
+if [ "$files" != "$expected_files" ]; then
+    fail "the package's files"
+    diff <(echo "$expected_files") <(echo "$files") >&2 || true
+fi
+
+# ------------------------------------------------------------ the metadata
+for field in Package:tavik Architecture:"$(dpkg --print-architecture)" Section:utils; do
+    value=$(dpkg-deb -f "$deb" "${field%%:*}")
+    [ "$value" = "${field#*:}" ] || fail "${field%%:*} is '$value', not '${field#*:}'"
+done
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+
+# What the programs link, each library named by the package that holds it.
+package_of() { # a library's soname -> the installed package that holds it
+    local soname=$1 path candidate
+    path=$(ldconfig -p | awk -v so="$soname" '$1 == so && /x86-64|x32|64bit/ { print $NF; exit }')
+    [ -n "$path" ] || path=$(ldconfig -p | awk -v so="$soname" '$1 == so { print $NF; exit }')
+    [ -n "$path" ] || return 1
+    # The same file may be known to dpkg under /lib or /usr/lib (merged /usr).
+    for candidate in "$path" "$(realpath "$path")" "${path#/usr}" "/usr$path"; do
+        dpkg-query -S "$candidate" 2>/dev/null | head -n1 | cut -d: -f1 && return 0
+    done
+    return 1
+}
+needed=$(for program in "$root"/usr/bin/*; do
+    readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+done | sort -u)
+expected_packages=$(for soname in $needed; do
+    package_of "$soname" || fail "no package holds $soname"
+done | sort -u)
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+depend_names=$(echo "$depends" | tr ',' '\n' | sed 's/[(|].*//; s/ //g' | sort -u)
+for package in $expected_packages; do
+    echo "$depend_names" | grep -qx "$package" || fail "Depends lacks $package (linked by the programs)"
+done
+for package in $depend_names; do
+    [ "$package" = init-system-helpers ] && continue # the maintainer scripts' deb-systemd-helper
+    echo "$expected_packages" | grep -qx "$package" || fail "Depends has $package, which nothing links"
+done
+for package in libftdi1-2 libstdc++6; do
+    echo "$depend_names" | grep -qx "$package" || fail "Depends lacks $package"
+done
+# Each found by shlibdeps, with the version the symbols need.
+echo "$depends" | tr ',' '\n' | grep -q 'libftdi1-2 (>= ' || fail "libftdi1-2 has no version"
+
+# ------------------------------------------------------------ lintian
+# Run as root here, which lintian warns of on stderr; its findings go to stdout.
+if ! findings=$(lintian --pedantic --fail-on error,warning,info,pedantic "$deb" 2>/dev/null); then
+    fail "lintian"
+fi
+[ -z "$findings" ] || {
+    fail "lintian findings"
+    echo "$findings" >&2
+}
+
+# ------------------------------------------------------------ the systemd unit
+# Checked within the unpacked package: ExecStart's program and Documentation's
+# manual page must be there. Its dependencies are the booted system's, which
+# this root does not hold.
+unit=/usr/lib/systemd/system/tavik.service
+grep -qx "ExecStart=/usr/bin/tavik" "$root$unit" || fail "the unit does not start /usr/bin/tavik"
+if ! verified=$(MANPATH="$root/usr/share/man" systemd-analyze verify --recursive-errors=no \
+    --root="$root" "$unit" 2>&1) || [ -n "$verified" ]; then
+    fail "systemd-analyze verify"
+    echo "$verified" >&2
+fi
+# The sandbox's exposure, 0 (closed) to 10 (open): it must stay at 2.0 or below.
+if ! security=$(systemd-analyze security --offline=yes --root="$root" --threshold=20 \
+    tavik.service 2>&1); then
+    fail "systemd-analyze security"
+    echo "$security" >&2
+fi
+echo "$security" | grep 'Overall exposure'
+
+if [ $failures -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "the package is as it should be"
