@@ -12,6 +12,8 @@ ON_COMMAND(ID_APP_EXIT, OnAppExit)
 ON_WM_WINDOWPOSCHANGING()
 ON_MESSAGE(WM_TRAYNOTIFY, OnTrayNotify)
 ON_REGISTERED_MESSAGE(s_uTaskbarCreated, OnTaskbarCreated)
+ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
+ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
 END_MESSAGE_MAP()
 
 CTavikDlg::CTavikDlg(CWnd* pParent)
@@ -19,7 +21,10 @@ CTavikDlg::CTavikDlg(CWnd* pParent)
       m_hIcon(NULL),
       m_bShowAllowed(FALSE),
       m_nid(),
-      m_pages(m_lcd, m_counters) {
+      m_pages(m_lcd, m_counters),
+      m_recovery(m_lcd),
+      m_bStarted(FALSE),
+      m_bRunning(FALSE) {
     m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
 }
 
@@ -52,15 +57,13 @@ BOOL CTavikDlg::OnInitDialog() {
     // when the panel or the counters fail.
     AddTrayIcon();
 
-    if (!m_lcd.Open(0)) {
+    if (!m_recovery.TryOpen()) {
         AfxMessageBox("Device can't open !");
+        // Said once; from here on the panel is waited for quietly.
+        WaitForPanel();
         return TRUE;
     }
-    if (!m_counters.OpenCounters()) return TRUE;  // it has said why
-
-    SetTimer(TIMER_KEYS, 100, NULL);
-    SetTimer(TIMER_REFRESH, 1000, NULL);
-    m_pages.DefineGlyphs();
+    StartPages();
     return TRUE;
 }
 
@@ -70,11 +73,17 @@ void CTavikDlg::OnDestroy() {
     m_lcd.Close();
     KillTimer(TIMER_KEYS);
     KillTimer(TIMER_REFRESH);
+    KillTimer(TIMER_PANEL);
     m_counters.CloseCounters();
 }
 
 void CTavikDlg::OnTimer(UINT nIDEvent) {
-    m_pages.OnTimer(nIDEvent);
+    if (nIDEvent == TIMER_PANEL) {
+        ReconnectPanel();
+    } else {
+        m_pages.OnTimer(nIDEvent);
+        CheckPanel();
+    }
     CDialog::OnTimer(nIDEvent);
 }
 

@@ -6,6 +6,7 @@
 #include "afx/AfxWin.h"
 #include "app/resource.h"
 #include "panel/LcdPanel.h"
+#include "status/PanelRecovery.h"
 #include "status/StatusPages.h"
 #include "status/SystemCounters.h"
 
@@ -29,6 +30,13 @@ protected:
     void AddTrayIcon();
     void DeleteTrayIcon();
 
+    // The panel's life (PanelLife.cpp): the start-up after the panel has
+    // opened, and the wait for a panel that is away.
+    void StartPages();
+    void CheckPanel();
+    void WaitForPanel();
+    void ReconnectPanel();
+
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnPaint();
     afx_msg HCURSOR OnQueryDragIcon();
@@ -38,6 +46,8 @@ protected:
     afx_msg void OnWindowPosChanging(WINDOWPOS* lpwndpos);
     afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTaskbarCreated(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
 
     HICON m_hIcon;
     CLcdPanel m_lcd;
@@ -45,6 +55,9 @@ protected:
     NOTIFYICONDATAA m_nid;
     CSystemCounters m_counters;
     CStatusPages m_pages;
+    CPanelRecovery m_recovery;
+    BOOL m_bStarted;  // the counters were tried: the start-up after the panel has run
+    BOOL m_bRunning;  // they opened: the pages run on the timers
 
     // The shell broadcasts this when it (re)starts, its tray then empty.
     static const UINT s_uTaskbarCreated;

@@ -63,17 +63,21 @@ BOOL AbandonOpen(CFtDevice& ft, bool bInBitBang) {
 
 }  // namespace
 
-CLcdPanel::CLcdPanel() : m_qwReadyUs(0), m_bOpened(FALSE) {}
+CLcdPanel::CLcdPanel() : m_qwReadyUs(0), m_bOpened(FALSE), m_bLost(FALSE) {}
 
 CLcdPanel::~CLcdPanel() {}
 
 BOOL CLcdPanel::Open(int nDevice) {
     if (m_bOpened) return FALSE;
+    m_bLost = FALSE;  // an open starts afresh
     if (m_ft.Open(nDevice) != FT_OK) return FALSE;
 
-    m_ft.ResetDevice();
-    m_ft.Purge(FT_PURGE_RX | FT_PURGE_TX);
-    m_ft.SetBaudRate(kBaudRate);
+    // A call that fails here leaves the chip in a state nobody knows: the open
+    // gives it back, to be tried afresh.
+    if (m_ft.ResetDevice() != FT_OK || m_ft.Purge(FT_PURGE_RX | FT_PURGE_TX) != FT_OK ||
+        m_ft.SetBaudRate(kBaudRate) != FT_OK) {
+        return AbandonOpen(m_ft, false);
+    }
 
     // Still in the normal interface: this byte goes out on the serial line, not the pins.
     BYTE zero = 0x00;
@@ -113,8 +117,18 @@ void CLcdPanel::Close() {
     m_bOpened = FALSE;
 }
 
+// Whatever failed (the cable pulled, the chip reset by a resume, a glitch),
+// nothing is known of the chip's or the controller's state any more. So the
+// panel is given back at once, the chip left in its normal interface if it
+// still answers, and nothing more goes out until a new open has initialised
+// it again: a half-sent instruction must not be followed by more.
+void CLcdPanel::Lose() {
+    Close();
+    m_bLost = TRUE;
+}
+
 BOOL CLcdPanel::Command(int nCmd, BYTE nArg) {
-    if (nCmd < 0 || nCmd >= static_cast<int>(std::size(s_commands))) return FALSE;
+    if (m_bLost || nCmd < 0 || nCmd >= static_cast<int>(std::size(s_commands))) return FALSE;
     const LCD_COMMAND& cmd = s_commands[nCmd];
 
     BYTE v = static_cast<BYTE>((nArg & cmd.mask) | cmd.bits);
@@ -145,7 +159,10 @@ BOOL CLcdPanel::SendInstruction(BYTE* pPins, DWORD nPins, int nExecUs) {
         qwStartUs = tavik::MicrosecondsNow();
     }
     DWORD dwWritten = 0;
-    if (m_ft.Write(pPins, nPins, &dwWritten) != FT_OK) return FALSE;
+    if (m_ft.Write(pPins, nPins, &dwWritten) != FT_OK) {
+        if (m_bOpened) Lose();
+        return FALSE;
+    }
     const ULONGLONG qwFromUs = nExecUs >= kTimedFromReturnUs ? tavik::MicrosecondsNow() : qwStartUs;
     m_qwReadyUs = qwFromUs + BusyUs(nExecUs, nPins);
     return TRUE;
@@ -178,15 +195,19 @@ BOOL CLcdPanel::DefineGlyphs(int nFirst, const BYTE* pRows, int nRows) {
 }
 
 int CLcdPanel::ReadKeys() {
+    if (m_bLost) return -1;
     // The last pin byte of every write has E low, so the controller ignores the
     // data lines while the keys drive them.
-    FT_STATUS stInputs = m_ft.SetBitMode(kKeyLinesIn, FT_BITMODE_ASYNC_BITBANG);
     UCHAR nPins = 0;
-    FT_STATUS stRead = m_ft.GetBitMode(&nPins);
-    m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG);
-    // Without both, the byte is not the key lines: report no key rather than a
-    // press that never happened.
-    if (stInputs != FT_OK || stRead != FT_OK) return -1;
+    const bool bRead = m_ft.SetBitMode(kKeyLinesIn, FT_BITMODE_ASYNC_BITBANG) == FT_OK &&
+                       m_ft.GetBitMode(&nPins) == FT_OK;
+    // Pins 0-3 left as inputs would take the next instruction's data lines.
+    const bool bRestored = bRead && m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG) == FT_OK;
+    if (!bRestored) {
+        // The byte is not the key lines: no key, rather than a press that never happened.
+        if (m_bOpened) Lose();
+        return -1;
+    }
     return nPins & LCD_DATA;
 }
 

@@ -48,6 +48,9 @@ public:
     void Wait(int nMs);
 
     BOOL IsOpened() const { return m_bOpened; }
+    // A D2XX call failed on the open panel: it closed itself, and sends
+    // nothing more until it is opened again.
+    BOOL IsLost() const { return m_bLost; }
 
     static const LCD_COMMAND s_commands[9];
 
@@ -55,9 +58,12 @@ protected:
     // One instruction's pin bytes, written once the instruction before is done;
     // the controller is then busy with this one for nExecUs at 270 kHz.
     BOOL SendInstruction(BYTE* pPins, DWORD nPins, int nExecUs);
+    // Gives the panel up after a failed call: its state is unknown.
+    void Lose();
 
     // The fine clock's time from which the next instruction may go out.
     ULONGLONG m_qwReadyUs;
     CFtDevice m_ft;
     BOOL m_bOpened;
+    BOOL m_bLost;
 };

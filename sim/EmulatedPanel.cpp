@@ -358,11 +358,29 @@ void CEmulatedPanel::ReleaseAllKeys() {
 
 bool CEmulatedPanel::IsKeyHeld(int nLine) const { return m_pImpl->chip.IsKeyHeld(nLine); }
 
-void CEmulatedPanel::Unplug() { m_pImpl->bUnplugged = true; }
+void CEmulatedPanel::Unplug() {
+    Impl& d = *m_pImpl;
+    d.Watched([&]() -> FT_STATUS {
+        d.bUnplugged = true;
+        d.bOpen = false;
+        d.hHandle = nullptr;
+        d.lcd.PowerDown();
+        return FT_OK;
+    });
+}
 
 void CEmulatedPanel::Replug() {
-    // The link comes back as it was: same handle, and the panel kept its state.
-    m_pImpl->bUnplugged = false;
+    Impl& d = *m_pImpl;
+    if (!d.bUnplugged) return;
+    d.Watched([&]() -> FT_STATUS {
+        d.bUnplugged = false;
+        const uint64_t qwNow = std::max(d.time.NowNs(), d.qwPinsNs);
+        d.chip.PowerUp();
+        d.lcd.PowerUp(qwNow);
+        d.nSeenMask = 0;
+        d.qwPinsNs = qwNow;
+        return FT_OK;
+    });
 }
 
 bool CEmulatedPanel::IsPlugged() const { return !m_pImpl->bUnplugged; }

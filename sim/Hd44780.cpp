@@ -37,6 +37,7 @@ bool DdramExists(int nAddress, bool bTwoLine) {
 CHd44780::CHd44780(CViolationLog& log, uint64_t qwPowerUpNs) : m_log(log) { PowerUp(qwPowerUpNs); }
 
 void CHd44780::PowerUp(uint64_t qwNowNs) {
+    m_bPowered = true;
     m_lines = Lines{};
     m_bFourBit = false;
     m_bInitialised = false;
@@ -76,6 +77,7 @@ void CHd44780::BusyFor(uint64_t qwNowNs, uint64_t qwNs, bool bScaled, const char
 }
 
 void CHd44780::SetLines(const Lines& lines, uint64_t qwNowNs) {
+    if (!m_bPowered) return;
     const Lines before = m_lines;
     m_lines = lines;
     if (!before.bE && lines.bE) {
@@ -324,7 +326,7 @@ BYTE CHd44780::Cgram(int nAddress) const {
 std::array<BYTE, 16> CHd44780::VisibleCodes(int nRow) const {
     std::array<BYTE, 16> codes;
     codes.fill(0x20);
-    const bool bLit = m_bDisplayOn && (nRow == 0 || (nRow == 1 && m_bTwoLine));
+    const bool bLit = IsDisplayOn() && (nRow == 0 || (nRow == 1 && m_bTwoLine));
     if (!bLit) {
         return codes;
     }

@@ -42,6 +42,10 @@ public:
     // line, display off, increment without shift, DDRAM cleared to spaces. It
     // takes no instruction for the first 15 ms.
     void PowerUp(uint64_t qwNowNs);
+    // Without power it shows nothing and forgets everything; only PowerUp
+    // brings it back.
+    void PowerDown() { m_bPowered = false; }
+    bool IsPowered() const { return m_bPowered; }
 
     // The oscillator's frequency; execution times scale with it.
     void SetOscillatorKHz(int nKHz);
@@ -61,7 +65,7 @@ public:
     bool IsInitialised() const { return m_bInitialised; }
     bool IsFourBit() const { return m_bFourBit; }
     bool IsTwoLine() const { return m_bTwoLine; }
-    bool IsDisplayOn() const { return m_bDisplayOn; }
+    bool IsDisplayOn() const { return m_bPowered && m_bDisplayOn; }
     bool IsCursorOn() const { return m_bCursorOn; }
     bool IsBlinkOn() const { return m_bBlinkOn; }
     bool IsIncrement() const { return m_bIncrement; }
@@ -93,6 +97,8 @@ private:
 
     CViolationLog& m_log;
     Lines m_lines;
+
+    bool m_bPowered = true;
 
     // Time.
     int m_nOscillatorKHz = kNominalOscillatorKHz;

@@ -1,5 +1,7 @@
 #include "status/StatusPages.h"
 
+#include <algorithm>
+
 #include "afx/AfxString.h"
 #include "status/BarGraph.h"
 
@@ -75,15 +77,17 @@ BOOL CStatusPages::DefineGlyphs() {
 }
 
 void CStatusPages::OnTimer(UINT nIDEvent) {
+    if (!m_lcd.IsOpened()) return;
     switch (nIDEvent) {
         case TIMER_KEYS: {
             const int nKeys = m_lcd.ReadKeys();
-            if (nKeys == m_nLastKeys) {
+            // A failed read says nothing of the keys: a key held through it
+            // must not count as pressed again.
+            if (nKeys < 0 || nKeys == m_nLastKeys) {
                 return;
             }
             m_nLastKeys = nKeys;
-            // A failed read comes back as -1, which shows no key down. Holding
-            // a key does not repeat: only a change of the lines counts.
+            // Holding a key does not repeat: only a change of the lines counts.
             if ((nKeys & kPageKeys) != kPageKeys) {
                 m_nPage = (m_nPage + 1) % PAGE_COUNT;
                 ShowPage();
@@ -98,12 +102,19 @@ void CStatusPages::OnTimer(UINT nIDEvent) {
     }
 }
 
+void CStatusPages::Reestablish() {
+    DefineGlyphs();
+    m_nShownPage = -1;
+    ShowPage();
+}
+
 void CStatusPages::ShowPage() {
     // Only a change of page clears; a redraw overwrites its fields in place,
-    // so the panel does not flicker once a second.
+    // so the panel does not flicker once a second. The page counts as shown
+    // only once its clear went through, or the old page's cells would stay.
     if (m_nShownPage != m_nPage) {
+        if (!m_lcd.Clear()) return;
         m_nShownPage = m_nPage;
-        m_lcd.Clear();
     }
     switch (m_nPage) {
         case PAGE_TITLE:
@@ -175,8 +186,7 @@ void CStatusPages::DrawBar(int nValue, int nMax, int nCells) {
 
 int CStatusPages::TotalMemoryMB() {
     if (m_nTotalMemMB == 0) {
-        const int nTotalMB = m_counters.TotalMemoryMB();
-        m_nTotalMemMB = nTotalMB > 0 ? nTotalMB : MEM_TOTAL_MB;
+        m_nTotalMemMB = std::max(m_counters.TotalMemoryMB(), 0);
     }
-    return m_nTotalMemMB;
+    return m_nTotalMemMB > 0 ? m_nTotalMemMB : MEM_TOTAL_MB;
 }

@@ -6,7 +6,8 @@
 #include "status/SystemCounters.h"
 
 enum { PAGE_TITLE = 0, PAGE_CPU_MEM, PAGE_DISK, PAGE_COUNT };
-enum { TIMER_REFRESH = 1, TIMER_KEYS = 2 };
+// The dialog's timers: the redraw, the key poll, and the retry while the panel is away.
+enum { TIMER_REFRESH = 1, TIMER_KEYS = 2, TIMER_PANEL = 3 };
 
 #define GLYPH_EMPTY 0
 #define GLYPH_FULL 5
@@ -21,8 +22,12 @@ public:
 
     // Loads the six bar glyphs into the panel as one block.
     BOOL DefineGlyphs();
-    // The work of one timer tick: TIMER_KEYS polls the keys, TIMER_REFRESH redraws.
+    // The work of one timer tick: TIMER_KEYS polls the keys, TIMER_REFRESH
+    // redraws. Nothing while the panel is not open.
     void OnTimer(UINT nIDEvent);
+    // A panel opened again after it was lost: the glyphs, then a clear and the
+    // page the user chose, as at start.
+    void Reestablish();
 
     void ShowPage();
     void ShowTitlePage();
@@ -38,7 +43,7 @@ public:
 
 private:
     // The machine's memory in MB, read on first use and kept: it does not
-    // change while the program runs.
+    // change while the program runs. A failed read is tried again next time.
     int TotalMemoryMB();
 
     CLcdPanel& m_lcd;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "afx/AfxLoop.h"
+#include "afx/DeviceWatch.h"
 #include "app/linux/CommandLine.h"
 #include "d2xx/D2xxLibftdi.h"
 #include "d2xx/FtdiChips.h"
@@ -89,5 +90,7 @@ int main(int argc, char** argv) {
     if (line.action == tavik::CommandLine::List) return ListChips(backend, choice);
     backend.SetReporter(ReportToStderr);
     tavik::CScopedD2xxBackend scoped(&backend);
+    // A panel that comes back, or comes late, is opened as soon as it is there.
+    tavik::CDeviceWatch devices;
     return tavik::AfxRunApp(argc, argv);
 }

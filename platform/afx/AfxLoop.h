@@ -23,6 +23,9 @@
 // A modal dialog ends also when a dialog it runs inside has ended (its result
 // is then IDCANCEL): the exit command ends the program even while the About box
 // is open over the main dialog.
+//
+// After the machine has slept (the loop sees the time asleep grow), the main
+// window gets WM_POWERBROADCAST with PBT_APMRESUMEAUTOMATIC, as on Windows.
 #pragma once
 
 #ifndef _WIN32
@@ -48,6 +51,11 @@ void AfxUnwatchInput(int nWatch);
 // the loop. Async-signal-safe and safe from any thread: it only writes a byte
 // to the loop's wake-up pipe.
 void AfxPostAppExit();
+
+// Tells the main window that devices have come or gone: WM_DEVICECHANGE with
+// DBT_DEVNODES_CHANGED, which Windows broadcasts to every top-level window.
+// Posted, from the loop's thread.
+void AfxBroadcastDeviceChange();
 
 // Tests see every Shell_NotifyIconA call here; an empty function stops that.
 using NotifyIconHook = std::function<void(DWORD dwMessage, const NOTIFYICONDATAA& data)>;

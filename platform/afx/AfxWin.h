@@ -12,6 +12,7 @@
 #include "win32/Win32.h"
 
 #ifdef _WIN32
+#include <dbt.h>
 #include <shellapi.h>
 #else
 #include "afx/AfxWinTypes.h"

@@ -30,6 +30,9 @@ namespace {
 constexpr DWORD kMinTimerPeriod = 10;
 // How far an unbounded wait moves a test clock.
 constexpr DWORD kTestClockIdleStep = 1000;
+// Time asleep that counts as a sleep of the machine; the two clocks' readings
+// never drift apart by so much otherwise.
+constexpr ULONGLONG kShortestSleepUs = 500000;
 // What a byte on the wake-up pipe asks for.
 constexpr char kWakeExit = 'x';
 
@@ -68,6 +71,9 @@ struct LoopState {
     // Only SetForegroundWindow makes a window the foreground one: shown, it stays
     // behind the user's work, as a background program's window does on Windows.
     HWND hForeground = NULL;
+    // The machine's time asleep when the loop last looked.
+    bool bSuspendedSeen = false;
+    ULONGLONG qwSuspendedUs = 0;
 };
 
 LoopState& Loop() {
@@ -152,8 +158,9 @@ BOOL IsRunning(HWND hWnd) { return hWnd != NULL && Loop().windows.count(hWnd) !=
 
 CWnd* FromHandle(HWND hWnd) { return IsRunning(hWnd) ? reinterpret_cast<CWnd*>(hWnd) : nullptr; }
 
-// Where the exit command goes: the main window, or else the outermost dialog.
-HWND ExitTarget() {
+// The window that stands for the program, where the exit command and the
+// system's news go: the main window, or else the outermost dialog.
+HWND ProgramWindow() {
     CWnd* pMain = AfxGetMainWnd();
     HWND hMain = pMain ? reinterpret_cast<HWND>(pMain) : NULL;
     if (IsRunning(hMain)) return hMain;
@@ -166,7 +173,7 @@ void DrainWakePipe() {
     ssize_t n;
     while ((n = read(g_wakeRead, buffer, sizeof buffer)) > 0) {
         if (std::find(buffer, buffer + n, kWakeExit) != buffer + n) {
-            PostMessageA(ExitTarget(), WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, CN_COMMAND), 0);
+            PostMessageA(ProgramWindow(), WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, CN_COMMAND), 0);
         }
     }
 }
@@ -252,11 +259,27 @@ int TimeToNextTimer() {
     return nNearest < 0 ? 0 : nNearest;
 }
 
+// The machine sleeps with the loop in the middle of a wait: the monotonic clock
+// stops, the wait just goes on after the resume. What tells is the time the
+// machine spent asleep; when it has grown, the program hears of the resume as
+// a Windows program does.
+void NoticeResume() {
+    LoopState& s = Loop();
+    const ULONGLONG qwSuspended = tavik::SuspendedMicroseconds();
+    // The readings jitter by a few microseconds either way.
+    if (s.bSuspendedSeen && qwSuspended >= s.qwSuspendedUs + kShortestSleepUs) {
+        PostMessageA(ProgramWindow(), WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+    }
+    s.bSuspendedSeen = true;
+    s.qwSuspendedUs = qwSuspended;
+}
+
 // Runs until ended() holds.
 void RunModalLoop(const std::function<bool()>& ended) {
     LoopState& s = Loop();
     while (!ended()) {
         WaitForInput(s.posted.empty() ? TimeToNextTimer() : 0);
+        NoticeResume();
         if (ended()) break;
         if (!s.posted.empty()) {
             PostedMessage msg = s.posted.front();
@@ -333,6 +356,10 @@ void AfxUnwatchInput(int nWatch) {
 void AfxPostAppExit() {
     if (g_wakeWrite < 0) EnsureWakePipe();
     WriteWake(kWakeExit);
+}
+
+void AfxBroadcastDeviceChange() {
+    PostMessageA(ProgramWindow(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
 }
 
 void SetNotifyIconHookForTesting(NotifyIconHook hook) { TrayHook() = std::move(hook); }

@@ -82,8 +82,15 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
 #define WM_RBUTTONDBLCLK 0x0206
+#define WM_POWERBROADCAST 0x0218
+#define WM_DEVICECHANGE 0x0219
 #define WM_USER 0x0400
 #define WM_APP 0x8000
+
+// WM_DEVICECHANGE's event: a device has come or gone somewhere in the system.
+#define DBT_DEVNODES_CHANGED 0x0007
+// WM_POWERBROADCAST's event: the system has resumed from sleep or hibernation.
+#define PBT_APMRESUMEAUTOMATIC 0x0012
 
 // Window showing and positioning.
 #define SW_HIDE 0

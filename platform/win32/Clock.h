@@ -28,6 +28,9 @@ public:
     // moves only when slept on (a test's) never makes the message loop block:
     // the loop moves it on to the next timer instead.
     virtual bool RunsByItself() const = 0;
+    // Microseconds the machine has spent asleep since an arbitrary start: the
+    // time that passes for the wall but not for NowUs.
+    virtual ULONGLONG SuspendedUs();
 };
 
 // Puts pClock (not owned) behind the program's time; nullptr brings back the
@@ -35,6 +38,11 @@ public:
 void SetClock(IClock* pClock);
 // The clock put there by SetClock, or nullptr on the monotonic clock.
 IClock* GetClock();
+
+// IClock::SuspendedUs of the clock in place: on the system's clocks, how far
+// CLOCK_BOOTTIME, which counts sleep, has run ahead of CLOCK_MONOTONIC, which
+// does not.
+ULONGLONG SuspendedMicroseconds();
 
 // Installs a clock for one scope and puts the previous one back afterwards.
 class CScopedClock {

@@ -9,11 +9,21 @@ namespace {
 
 tavik::IClock* g_pClock = nullptr;
 
-ULONGLONG MonotonicMicroseconds() {
+ULONGLONG Microseconds(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<ULONGLONG>(ts.tv_sec) * 1000000u +
            static_cast<ULONGLONG>(ts.tv_nsec) / 1000u;
+}
+
+ULONGLONG MonotonicMicroseconds() { return Microseconds(CLOCK_MONOTONIC); }
+
+ULONGLONG SystemSuspendedMicroseconds() {
+    // Boot time counts the sleep, monotonic time does not; the small gap
+    // between the two readings only ever adds.
+    const ULONGLONG qwMonotonic = MonotonicMicroseconds();
+    const ULONGLONG qwBoot = Microseconds(CLOCK_BOOTTIME);
+    return qwBoot > qwMonotonic ? qwBoot - qwMonotonic : 0;
 }
 
 void SleepMonotonicUntil(ULONGLONG qwDeadlineUs) {
@@ -30,6 +40,12 @@ namespace tavik {
 
 void SetClock(IClock* pClock) { g_pClock = pClock; }
 IClock* GetClock() { return g_pClock; }
+
+ULONGLONG IClock::SuspendedUs() { return SystemSuspendedMicroseconds(); }
+
+ULONGLONG SuspendedMicroseconds() {
+    return g_pClock ? g_pClock->SuspendedUs() : SystemSuspendedMicroseconds();
+}
 
 ULONGLONG MicrosecondsNow() { return g_pClock ? g_pClock->NowUs() : MonotonicMicroseconds(); }
 

@@ -1,6 +1,7 @@
 // The status pages as a person reads them on the emulated panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <ostream>
@@ -285,16 +286,34 @@ TEST_F(StatusPagesTest, FiveDigitRateEndsJustPastTheRow) {
     EXPECT_EQ(m_panel.Ddram(0x11), ' ');
 }
 
-TEST_F(StatusPagesTest, TotalMemoryIsReadOnce) {
-    for (int nTotalMB : {8 * kGB, 0}) {
+// The machine's memory does not change while the program runs: one good read
+// is kept. A failed one is tried again at the next drawing, the page drawn
+// against the fallback meanwhile.
+TEST_F(StatusPagesTest, TotalMemoryIsReadUntilAReadSucceeds) {
+    struct Case {
+        std::vector<int> reads;  // what each read gives; 0: it fails
+        int nReads;
+        const char* row1;  // after the last drawing
+    };
+    const Case cases[] = {
+        {{8 * kGB}, 1, "MEM:7.9G {5}{5}{5}{5}{5}{5}{4}"},
+        {{0, 0, 0}, 3, "MEM:255M {5}{5}{5}{5}{5}{5}{4}"},
+        {{0, 8 * kGB}, 2, "MEM:7.9G {5}{5}{5}{5}{5}{5}{4}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nReads);
         CFakeCounters counters;
-        counters.m_nTotalMB = nTotalMB;
+        counters.m_nAvailMB = 1;
         CStatusPages pages(m_lcd, counters);
         pages.m_nPage = PAGE_CPU_MEM;
         for (int i = 0; i < 3; ++i) {
+            const size_t nRead =
+                std::min(static_cast<size_t>(counters.m_nTotalReads), c.reads.size() - 1);
+            counters.m_nTotalMB = c.reads[nRead];
             pages.OnTimer(TIMER_REFRESH);
         }
-        EXPECT_EQ(counters.m_nTotalReads, 1) << "total " << nTotalMB;
+        EXPECT_EQ(counters.m_nTotalReads, c.nReads);
+        EXPECT_EQ(m_panel.RowPicture(1), c.row1) << m_panel.Picture();
     }
 }
 
@@ -379,6 +398,11 @@ TEST_P(KeyTest, ReachesPage) {
         if (nHeld == kFailedRead) {
             m_rec.FailOnce(Fn::GetBitMode, FT_IO_ERROR);
             m_pages.OnTimer(TIMER_KEYS);
+            // The panel gave itself up; opened again and brought back with the
+            // chosen page, as the dialog does it.
+            ASSERT_TRUE(m_lcd.IsLost());
+            ASSERT_TRUE(m_lcd.Open(0));
+            m_pages.Reestablish();
         } else {
             PollWithKeys(nHeld);
         }
@@ -408,11 +432,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"SecondPressedWhileFirstHeld", {0, K0, K0 | K1}, PAGE_DISK, true},
         KeyCase{"Line2ChangesWhileKey0Held", {0, K0, K0 | K2}, PAGE_DISK, true},
         KeyCase{"OnlyLines2And3", {0, K2, K3, K2 | K3, 0}, PAGE_TITLE, false},
-        KeyCase{"FailedFirstRead", {kFailedRead, kFailedRead}, PAGE_TITLE, false},
-        KeyCase{"FailedReadAtRest", {0, kFailedRead, 0}, PAGE_TITLE, false},
+        KeyCase{"FailedFirstRead", {kFailedRead, kFailedRead}, PAGE_TITLE, true},
+        KeyCase{"FailedReadAtRest", {0, kFailedRead, 0}, PAGE_TITLE, true},
         KeyCase{"FailedReadsThenPress", {kFailedRead, kFailedRead, K0}, PAGE_CPU_MEM, true},
-        // A failed read shows every line up, so the held key counts once more.
-        KeyCase{"FailedReadWhileHeld", {0, K0, kFailedRead, K0}, PAGE_DISK, true}),
+        // A failed read says nothing of the keys: the key held through it
+        // counts once.
+        KeyCase{"FailedReadWhileHeld", {0, K0, kFailedRead, K0}, PAGE_CPU_MEM, true},
+        KeyCase{"FailedReadBetweenPresses", {0, K0, 0, kFailedRead, K0}, PAGE_DISK, true}),
     CaseName<KeyCase>);
 
 }  // namespace

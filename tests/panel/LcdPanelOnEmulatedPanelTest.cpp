@@ -141,8 +141,12 @@ TEST_F(PanelOnEmulatedPanelTest, WriteFailingMidStringLeavesTheRestUnsent) {
     EXPECT_FALSE(m_panel.WriteString("Hello"));
 
     EXPECT_EQ(m_sim.RowPicture(1), "Hel             ") << m_sim.Picture();
-    ASSERT_EQ(m_rec.Calls().size(), 4u);  // three characters and the failing fourth
-    EXPECT_EQ(m_rec.Calls().back().status, FT_IO_ERROR);
+    // Three characters, the failing fourth, and the panel given up.
+    ASSERT_EQ(m_rec.Calls().size(), 6u);
+    EXPECT_EQ(m_rec.Calls()[3].status, FT_IO_ERROR);
+    EXPECT_TRUE(m_panel.IsLost());
+    EXPECT_FALSE(m_sim.IsOpen());
+    EXPECT_EQ(m_sim.BitMode(), 0);
     ExpectNoViolation();
 }
 
@@ -161,8 +165,8 @@ TEST_F(PanelOnEmulatedPanelTest, WriteFailingMidGlyphBlockLeavesTheRestUnsent) {
     glyph1Expected[0] = rows[8];
     glyph1Expected[1] = rows[9];
     EXPECT_EQ(m_sim.Glyph(1), glyph1Expected);
-    ASSERT_EQ(m_rec.Calls().size(), 12u);
-    EXPECT_EQ(m_rec.Calls().back().status, FT_IO_ERROR);
+    ASSERT_EQ(m_rec.Calls().size(), 14u);  // and the panel given up
+    EXPECT_EQ(m_rec.Calls()[11].status, FT_IO_ERROR);
 }
 
 TEST_F(PanelOnEmulatedPanelTest, OpenThatFailsGivesTheDeviceBack) {
@@ -258,28 +262,34 @@ TEST_F(PanelOnEmulatedPanelTest, ReadKeysGivesTheHeldKeysAndLeavesTheDisplayAlon
     ExpectNoViolation();
 }
 
-TEST_F(PanelOnEmulatedPanelTest, UnpluggedPanelReadsAsNoKeyAndDrawsNothing) {
-    {
-        CPanelProbe panel;
-        ASSERT_TRUE(panel.Open(0));
-        ASSERT_TRUE(panel.WriteString("kept"));
-        m_sim.PressKey(0);
-        m_sim.Unplug();
+TEST_F(PanelOnEmulatedPanelTest, UnpluggedPanelIsGivenUpAndOpensAfreshWhenPluggedBack) {
+    ASSERT_TRUE(m_panel.Open(0));
+    ASSERT_TRUE(m_panel.WriteString("kept"));
+    m_sim.PressKey(0);
+    m_sim.Unplug();
+    EXPECT_EQ(m_sim.RowPicture(0), kBlankRow) << "the cable powers the panel";
 
-        EXPECT_EQ(panel.ReadKeys(), -1);
-        EXPECT_FALSE(panel.WriteString("lost"));
-        EXPECT_FALSE(panel.Clear());
-        // Neither the text nor the clear reached the display.
-        EXPECT_EQ(m_sim.RowPicture(0), "kept            ") << m_sim.Picture();
+    m_rec.ClearCalls();
+    EXPECT_EQ(m_panel.ReadKeys(), -1);
+    EXPECT_TRUE(m_panel.IsLost());
+    // The read failed, the chip could not be told to leave bit-bang mode, and the close failed.
+    EXPECT_EQ(m_rec.Described(),
+              (std::vector<std::string>{"SetBitMode(f0,01)", "SetBitMode(00,00)", "Close"}));
+    m_rec.ClearCalls();
+    EXPECT_FALSE(m_panel.WriteString("lost"));
+    EXPECT_FALSE(m_panel.Clear());
+    EXPECT_TRUE(m_rec.Calls().empty());
+    EXPECT_FALSE(m_panel.Open(0)) << "nothing to open while unplugged";
 
-        m_rec.ClearCalls();
-        panel.Close();
-        EXPECT_FALSE(panel.Opened());
-        EXPECT_TRUE(panel.LinkHoldsHandle());  // the close failed
-        EXPECT_EQ(m_rec.Count(Fn::Close), 1);
-    }
-    // Destroying the panel tries the close once more.
-    EXPECT_EQ(m_rec.Count(Fn::Close), 2);
+    m_sim.Replug();
+    EXPECT_FALSE(m_sim.IsInitialised()) << "powered up afresh";
+    ASSERT_TRUE(m_panel.Open(0));
+    EXPECT_TRUE(m_sim.IsInitialised());
+    EXPECT_EQ(m_sim.RowPicture(0), kBlankRow) << m_sim.Picture();
+    ASSERT_TRUE(m_panel.WriteString("back"));
+    EXPECT_EQ(m_sim.RowPicture(0), "back            ") << m_sim.Picture();
+    EXPECT_EQ(m_panel.ReadKeys(), 0x0E) << "the key still held";
+    ExpectNoViolation();
 }
 
 // Every instruction is followed by the next only once the controller is done

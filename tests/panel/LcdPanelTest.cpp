@@ -228,10 +228,10 @@ TEST_F(LcdPanelTest, OpenThatDoesNotReachThePanelGivesTheDeviceBack) {
         {"the switch to 4 bits", Fn::Write, 4, FALSE, 10, kLeaveBitBang, 220000},
         {"display on", Fn::Write, 5, FALSE, 11, kLeaveBitBang, 220000 + 58},
         {"the clear", Fn::Write, 6, FALSE, 12, kLeaveBitBang, kAllWaitsUs},
-        // Before the first write only FT_Open's status counts.
-        {"the reset", Fn::ResetDevice, 0, TRUE, 12, {}, kAllWaitsUs},
-        {"the purge", Fn::Purge, 0, TRUE, 12, {}, kAllWaitsUs},
-        {"the baud rate", Fn::SetBaudRate, 0, TRUE, 12, {}, kAllWaitsUs},
+        // Any failure leaves the chip in a state nobody knows.
+        {"the reset", Fn::ResetDevice, 0, FALSE, 2, {"Close"}, 0},
+        {"the purge", Fn::Purge, 0, FALSE, 3, {"Close"}, 0},
+        {"the baud rate", Fn::SetBaudRate, 0, FALSE, 4, {"Close"}, 0},
     };
 
     for (const Case& c : cases) {
@@ -393,28 +393,69 @@ TEST_F(LcdPanelTest, DefineGlyphsSetsTheAddressThenSendsEachRowAndStopsAtTheFirs
 
 TEST_F(LcdPanelTest, ReadKeysTurnsTheDataPinsIntoInputsReadsAndTurnsThemBack) {
     const Calls kRead = {"SetBitMode(f0,01)", "GetBitMode", "SetBitMode(ff,01)"};
+    const Calls kGiveUp = {"SetBitMode(00,00)", "Close"};
     struct Case {
         const char* what;
         Fn fn;  // the call that fails; Fn::Open for none
         int nAfter;
         int nKeys;
+        size_t nReached;  // calls of kRead made, the failing one included
     };
     const Case cases[] = {
-        {"pins read", Fn::Open, 0, 0x05},  // only the key lines count
-        {"the read fails", Fn::GetBitMode, 0, -1},
+        {"pins read", Fn::Open, 0, 0x05, 3},  // only the key lines count
+        {"the read fails", Fn::GetBitMode, 0, -1, 2},
         // With the data pins still outputs the read would be the last nibble written.
-        {"the change to inputs fails", Fn::SetBitMode, 0, -1},
-        {"turning them back fails", Fn::SetBitMode, 1, 0x05},
+        {"the change to inputs fails", Fn::SetBitMode, 0, -1, 1},
+        // Left as inputs, the data pins would take the next instruction.
+        {"turning them back fails", Fn::SetBitMode, 1, -1, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_d2xx.Heal();
+        CPanelProbe panel;
+        ASSERT_TRUE(panel.Open(0));
         m_d2xx.ClearCalls();
         m_stub.m_nPins = 0xA5;
         if (c.fn != Fn::Open) m_d2xx.FailFrom(c.fn, FT_IO_ERROR, c.nAfter);
-        EXPECT_EQ(m_panel.ReadKeys(), c.nKeys);
-        EXPECT_EQ(m_d2xx.Described(), kRead);
+        EXPECT_EQ(panel.ReadKeys(), c.nKeys);
+        Calls expected(kRead.begin(), kRead.begin() + c.nReached);
+        if (c.nKeys < 0) expected.insert(expected.end(), kGiveUp.begin(), kGiveUp.end());
+        EXPECT_EQ(m_d2xx.Described(), expected);
+        EXPECT_EQ(panel.IsLost(), c.nKeys < 0);
+        m_d2xx.Heal();
+        panel.Close();
     }
+}
+
+// After a failed call the panel is given up: the chip back in its normal
+// interface if it still answers, the handle closed, and nothing more sent
+// until it is opened again, however the failure came.
+TEST_F(LcdPanelTest, AFailedCallGivesThePanelUpUntilItIsOpenedAgain) {
+    ASSERT_TRUE(m_panel.Open(0));
+    m_d2xx.ClearCalls();
+    m_d2xx.FailOnce(Fn::Write, FT_IO_ERROR, 2);
+
+    EXPECT_FALSE(m_panel.WriteString("Hello"));
+    EXPECT_EQ(m_d2xx.Described(),
+              (Calls{"Write(14 34 14 18 38 18)", "Write(16 36 16 15 35 15)",
+                     "Write(16 36 16 1c 3c 1c)", "SetBitMode(00,00)", "Close"}));
+    EXPECT_TRUE(m_panel.IsLost());
+    EXPECT_FALSE(m_panel.Opened());
+
+    m_d2xx.ClearCalls();
+    EXPECT_FALSE(m_panel.Clear());
+    EXPECT_FALSE(m_panel.WriteString("more"));
+    EXPECT_FALSE(m_panel.DefineGlyphs(0, reinterpret_cast<const BYTE*>("12345678"), 8));
+    EXPECT_EQ(m_panel.ReadKeys(), -1);
+    m_panel.Close();
+    EXPECT_TRUE(m_d2xx.Calls().empty()) << "no call while the panel is given up";
+
+    EXPECT_TRUE(m_panel.Open(0));
+    EXPECT_EQ(m_d2xx.Described(), kOpenCalls);
+    EXPECT_FALSE(m_panel.IsLost());
+    m_d2xx.ClearCalls();
+    EXPECT_TRUE(m_panel.WriteData('!'));
+    EXPECT_EQ(m_d2xx.Count(Fn::Write), 1);
 }
 
 }  // namespace

@@ -789,11 +789,16 @@ TEST(EmulatedPanelCalls, PanelKeepsItsStateFromOneOpenToTheNext) {
 
 // --- the cable -------------------------------------------------------------
 
-TEST_F(EmulatedPanelTest, UnplugFailsEveryCallAndReplugBringsTheLinkBack) {
+TEST_F(EmulatedPanelTest, UnplugKillsTheHandleAndTheReplugPowersUpAfresh) {
     Ready();
     Send(Text("up"));
+    int nHeard = 0;
+    panel.SetChangeListener([&] { ++nHeard; });
     panel.Unplug();
     EXPECT_FALSE(panel.IsPlugged());
+    EXPECT_EQ(1, nHeard) << "the display went dark";
+    EXPECT_EQ("                ", panel.RowPicture(0)) << "no power, nothing shown";
+    EXPECT_FALSE(panel.IsOpen());
     BYTE b = 0;
     DWORD n = 0;
     UCHAR v = 0;
@@ -807,12 +812,29 @@ TEST_F(EmulatedPanelTest, UnplugFailsEveryCallAndReplugBringsTheLinkBack) {
     EXPECT_EQ(FT_IO_ERROR, panel.SetBaudRate(h, 38400));
     EXPECT_EQ(FT_IO_ERROR, panel.Close(h));
     EXPECT_EQ(FT_DEVICE_NOT_FOUND, panel.Open(0, &hOther));
-    EXPECT_EQ("up              ", panel.RowPicture(0));
 
     panel.Replug();
     EXPECT_TRUE(panel.IsPlugged());
-    EXPECT_EQ(FT_OK, Send(Text("!")));
-    EXPECT_EQ("up!             ", panel.RowPicture(0));
+    // The old handle is dead for good; the chip is back in its normal interface.
+    EXPECT_EQ(FT_INVALID_HANDLE, panel.Write(h, &b, 1, &n));
+    EXPECT_EQ(0, panel.BitMode());
+    EXPECT_FALSE(panel.IsInitialised());
+    EXPECT_FALSE(panel.IsFourBit());
+    EXPECT_FALSE(panel.IsDisplayOn());
+    EXPECT_EQ(0x20, panel.Ddram(0)) << "the text went with the power";
+
+    // A new open reaches the chip; the controller wants the wake-up again,
+    // and its power-up wait first.
+    ASSERT_EQ(FT_OK, panel.Open(0, &h));
+    ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0xFF, 1));
+    Send(Strobe(3));
+    EXPECT_TRUE(AnyViolationHas("before the controller was done with the power-up"))
+        << AllViolations();
+    panel.ClearViolations();
+    clock.Advance(20);
+    Ready();
+    Send(Text("!"));
+    EXPECT_EQ("!               ", panel.RowPicture(0));
 }
 
 // --- the change listener ---------------------------------------------------

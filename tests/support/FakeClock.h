@@ -22,6 +22,7 @@ public:
         m_qwNowUs += qwUs;
     }
     bool RunsByItself() const override { return false; }
+    ULONGLONG SuspendedUs() override { return m_qwSuspendedUs; }
 
     // The emulated panel's side: a call held up on the link moves the clock on
     // to its return, which is no sleep of the program's.
@@ -37,10 +38,13 @@ public:
     void Advance(DWORD dwMs) { m_qwNowUs += uint64_t{dwMs} * 1000u; }
     void AdvanceUs(uint64_t qwUs) { m_qwNowUs += qwUs; }
     DWORD SleptMs() const { return static_cast<DWORD>(m_qwSleptUs / 1000u); }
+    // The machine sleeps for dwMs: the wall moves on, the program's time does not.
+    void Suspend(DWORD dwMs) { m_qwSuspendedUs += uint64_t{dwMs} * 1000u; }
 
     uint64_t m_qwNowUs;
     uint64_t m_qwSleptUs = 0;  // total microseconds slept
     int m_nSleeps = 0;         // number of sleeps
+    uint64_t m_qwSuspendedUs = 0;
 };
 
 }  // namespace tavik_test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,22 @@ public:
         FailFrom(fn, status, nAfter);
         m_rules[static_cast<int>(fn)].nTimes = 1;
     }
+    // Only call number nIndex (counted over every call since the recorder was
+    // made, 0 the first) fails, with status.
+    void FailCallOnce(size_t nIndex, FT_STATUS status) {
+        m_nFailIndex = nIndex;
+        m_failStatus = status;
+    }
     void Heal() {
         for (Rule& r : m_rules) r = Rule();
+        m_nFailIndex = kNoIndex;
     }
+    // Calls made since the recorder was made, cleared records included.
+    size_t CallsSeen() const { return m_nSeen; }
+
+    // Hears of each call, with its number, before it goes on or is refused:
+    // a test may pull the cable at the call of its choice.
+    std::function<void(const RecordedCall& call, size_t nIndex)> m_onCall;
 
     std::vector<std::string> Described() const {
         std::vector<std::string> v;
@@ -149,10 +163,16 @@ private:
 
     RecordedCall& Begin(Fn fn, FT_HANDLE hDevice, ULONG arg1 = 0, ULONG arg2 = 0) {
         m_calls.push_back(RecordedCall{fn, hDevice, {}, arg1, arg2, FT_OK});
+        m_nIndex = m_nSeen++;
+        if (m_onCall) m_onCall(m_calls.back(), m_nIndex);
         return m_calls.back();
     }
     // Whether a rule refuses this call; it then holds the rule's status.
     bool Refuses(RecordedCall& call) {
+        if (m_nIndex == m_nFailIndex) {
+            call.status = m_failStatus;
+            return true;
+        }
         Rule& r = m_rules[static_cast<int>(call.fn)];
         if (!r.bArmed) return false;
         if (r.nCountdown > 0) {
@@ -169,9 +189,15 @@ private:
         return status;
     }
 
+    static constexpr size_t kNoIndex = static_cast<size_t>(-1);
+
     tavik::ID2xxBackend& m_inner;
     std::vector<RecordedCall> m_calls;
     Rule m_rules[8];
+    size_t m_nSeen = 0;   // calls made so far
+    size_t m_nIndex = 0;  // the number of the call under way
+    size_t m_nFailIndex = kNoIndex;
+    FT_STATUS m_failStatus = FT_OK;
 };
 
 // A backend with no chip behind it: every call succeeds, an open hands out the

@@ -1,0 +1,13 @@
+#include "status/PanelRecovery.h"
+
+CPanelRecovery::CPanelRecovery(CLcdPanel& lcd) : m_lcd(lcd), m_bTried(false), m_dwLastTry(0) {}
+
+BOOL CPanelRecovery::TryOpen() {
+    if (m_lcd.IsOpened()) return TRUE;
+    const DWORD dwNow = timeGetTime();
+    // Unsigned subtraction: right across the counter's wrap.
+    if (m_bTried && dwNow - m_dwLastTry < kRetryMs) return FALSE;
+    m_bTried = true;
+    m_dwLastTry = dwNow;
+    return m_lcd.Open(0);
+}

@@ -1,0 +1,313 @@
+// The panel over a long life: after any single failed call, an unplug and
+// replug in any phase, a panel plugged in after start, or a resume, it shows
+// the chosen page again within two seconds, says nothing, and tries to open a
+// panel that is away at most once a second.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/DialogFixture.h"
+
+namespace {
+
+using namespace dialogtest;
+using tavik_test::Fn;
+using tavik_test::RecordedCall;
+
+// What the panel shows at one moment of a run, with the page the keys chose.
+struct Moment {
+    DWORD dwAt;
+    std::string picture;
+    int nPage;
+    bool operator==(const Moment& o) const {
+        return dwAt == o.dwAt && picture == o.picture && nPage == o.nPage;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Moment& m) {
+    return os << m.dwAt << " ms, page " << m.nPage << ": " << m.picture;
+}
+
+// The script of every run: start-up, the title page, a key to the CPU and
+// memory page, one to the disk page, one back to the title, redraws and key
+// polls between, and the exit. Keys are held long enough to be seen after a
+// single fault's recovery.
+constexpr DWORD kLookEveryMs = 100;
+constexpr DWORD kLastLookMs = 12000;
+constexpr DWORD kExitMs = 12500;
+constexpr DWORD kRecoveryMs = 2000;
+
+class PanelRecoveryTest : public TavikDlgTest {
+protected:
+    struct Run {
+        std::vector<Moment> moments;
+        std::vector<DWORD> callTimes;  // when each D2XX call was made
+        std::vector<std::string> messages;
+    };
+
+    // The scripted run, with the call numbered nFault failing once (none: -1).
+    Run Scripted(size_t nFault) {
+        CScriptClock clock;
+        tavik::CScopedClock scopedClock(&clock);
+        sim::CEmulatedPanel panel(clock);
+        panel.SetOscillatorKHz(sim::CEmulatedPanel::kSlowestOscillatorKHz);
+        tavik_test::CRecordingD2xx rec(panel);
+        tavik::CScopedD2xxBackend backend(&rec);
+        Run run;
+        // A call of the start-up counts as made at the script's 0.
+        rec.m_onCall = [&](const RecordedCall&, size_t) {
+            run.callTimes.push_back(clock.IsStarted() ? clock.Elapsed() : 0);
+        };
+        if (nFault != static_cast<size_t>(-1)) rec.FailCallOnce(nFault, FT_IO_ERROR);
+        m_messages.clear();
+        {
+            CProbeDlg dlg(clock);
+            for (const auto& key : {std::pair<DWORD, int>{1200, 0}, {4000, 1}, {7000, 0}}) {
+                dlg.InLoopAt(key.first, [&panel, key] { panel.PressKey(key.second); });
+                dlg.InLoopAt(key.first + 1000, [&panel, key] { panel.ReleaseKey(key.second); });
+            }
+            for (DWORD t = 0; t <= kLastLookMs; t += kLookEveryMs) {
+                dlg.InLoopAt(t, [&, t] {
+                    run.moments.push_back({t, panel.Picture(), dlg.m_pages.m_nPage});
+                });
+            }
+            dlg.ExitAt(kExitMs);
+            EXPECT_EQ(dlg.DoModal(), IDOK);
+        }
+        run.messages = m_messages;
+        EXPECT_FALSE(panel.IsOpen()) << "fault " << nFault;
+        EXPECT_EQ(panel.BitMode(), 0) << "fault " << nFault;
+        EXPECT_TRUE(panel.Violations().empty())
+            << "fault " << nFault << ": " << panel.Violations()[0];
+        return run;
+    }
+};
+
+// Each call of the run fails once, in turn. Two seconds after the failure at
+// the latest the panel shows what it shows in the run without one, on the
+// same page; the program says nothing, but for the start-up's "Device can't
+// open !" when the failure struck the first open.
+TEST_F(PanelRecoveryTest, AfterAnySingleFailedCallThePanelIsBackWithinTwoSeconds) {
+    const Run clean = Scripted(static_cast<size_t>(-1));
+    ASSERT_TRUE(clean.messages.empty());
+    ASSERT_GT(clean.callTimes.size(), 500u);
+    // The start-up's open: FT_Open and the eleven calls of the initialisation.
+    const size_t nOpenCalls = 12;
+
+    int nCompared = 0;
+    for (size_t nFault = 0; nFault < clean.callTimes.size(); ++nFault) {
+        const DWORD dwFault = clean.callTimes[nFault];
+        if (dwFault + kRecoveryMs > kLastLookMs) break;
+        SCOPED_TRACE("call " + std::to_string(nFault) + " at " + std::to_string(dwFault) + " ms");
+        const Run faulty = Scripted(nFault);
+        if (nFault < nOpenCalls) {
+            EXPECT_TRUE(faulty.messages.empty() ||
+                        faulty.messages == std::vector<std::string>{"Device can't open !"});
+        } else {
+            EXPECT_TRUE(faulty.messages.empty()) << faulty.messages[0];
+        }
+        ASSERT_EQ(faulty.moments.size(), clean.moments.size());
+        for (size_t i = 0; i < clean.moments.size(); ++i) {
+            if (clean.moments[i].dwAt < dwFault + kRecoveryMs) continue;
+            ASSERT_EQ(faulty.moments[i], clean.moments[i]);
+            ++nCompared;
+        }
+    }
+    EXPECT_GT(nCompared, 0);
+}
+
+// The cable pulled in each phase of the program's life, and put back: the
+// chosen page is back within two seconds, nothing is said, and while the panel
+// is away it is tried at most once a second.
+struct UnplugCase {
+    const char* name;
+    Fn call;          // the kind of call the cable is pulled at
+    DWORD dwFrom;     // the first such call from this time on
+    bool bReopening;  // in the open that follows a glitch, at its first wake-up nibble
+    bool bAboutBox;
+};
+
+void PrintTo(const UnplugCase& c, std::ostream* os) { *os << c.name; }
+
+class PanelUnplugTest : public TavikDlgTest, public ::testing::WithParamInterface<UnplugCase> {};
+
+TEST_P(PanelUnplugTest, ThePageComesBackWithinTwoSecondsOfTheReplug) {
+    const UnplugCase& c = GetParam();
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    CProbeDlg dlg(m_clock);
+    // Opening: a glitch at 2 s makes the program open the panel again; the
+    // cable goes during that open.
+    if (c.bReopening) dlg.InLoopAt(2000, [&] { m_rec.FailOnce(Fn::GetBitMode, FT_IO_ERROR); });
+    DWORD dwUnplugged = 0;
+    std::vector<DWORD> opensWhileAway;
+    bool bUnplugged = false;
+    int nCallsSinceOpen = 0;
+    m_rec.m_onCall = [&](const RecordedCall& call, size_t) {
+        if (call.fn == Fn::Open) nCallsSinceOpen = 0;
+        ++nCallsSinceOpen;
+        if (call.fn == Fn::Open && !m_panel.IsPlugged())
+            opensWhileAway.push_back(m_clock.Elapsed());
+        if (bUnplugged || m_clock.Elapsed() < c.dwFrom || call.fn != c.call) return;
+        // In an open, the first wake-up nibble's write: half way through it.
+        if (c.bReopening && nCallsSinceOpen != 7) return;
+        bUnplugged = true;
+        dwUnplugged = m_clock.Elapsed();
+        m_panel.Unplug();
+    };
+    if (c.bAboutBox) dlg.InLoopAt(2500, [&] { dlg.PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); });
+    const DWORD kReplugMs = 6000;
+    dlg.InLoopAt(kReplugMs, [&] {
+        m_panel.Replug();
+        // As udev (or Windows) tells the program's windows.
+        tavik::AfxBroadcastDeviceChange();
+    });
+    std::string seen;
+    int nPageSeen = -1;
+    dlg.InLoopAt(kReplugMs + kRecoveryMs, [&] {
+        seen = m_panel.Picture();
+        nPageSeen = dlg.m_pages.m_nPage;
+    });
+    dlg.InLoopAt(1200, [&] { m_panel.PressKey(0); });
+    dlg.InLoopAt(2200, [&] { m_panel.ReleaseKey(0); });
+    dlg.ExitAt(kReplugMs + kRecoveryMs + 500);
+    Run(dlg);
+
+    ASSERT_TRUE(bUnplugged) << "the cable was never pulled";
+    EXPECT_LT(dwUnplugged, kReplugMs);
+    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+    // The key chose the CPU and memory page before the cable went.
+    EXPECT_EQ(nPageSeen, PAGE_CPU_MEM);
+    EXPECT_EQ(seen.substr(0, 4), "CPU:") << seen;
+    EXPECT_NE(seen.find("MEM:512M {5}{5}{5}{2}{0}{0}{0}"), std::string::npos) << seen;
+    ASSERT_FALSE(opensWhileAway.empty()) << "the panel was tried while away";
+    for (size_t i = 1; i < opensWhileAway.size(); ++i) {
+        EXPECT_GE(opensWhileAway[i] - opensWhileAway[i - 1], 1000u)
+            << "opens at " << opensWhileAway[i - 1] << " and " << opensWhileAway[i] << " ms";
+    }
+    ExpectPanelGivenBack();
+    EXPECT_TRUE(m_panel.Violations().empty()) << m_panel.Violations()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachPhase, PanelUnplugTest,
+    ::testing::Values(UnplugCase{"Opening", Fn::Write, 2000, true, false},
+                      UnplugCase{"Drawing", Fn::Write, 3000, false, false},
+                      UnplugCase{"Polling", Fn::GetBitMode, 3000, false, false},
+                      UnplugCase{"AboutBoxOpen", Fn::GetBitMode, 3000, false, true}),
+    [](const ::testing::TestParamInfo<UnplugCase>& param) {
+        return std::string(param.param.name);
+    });
+
+// A panel plugged in after start: "Device can't open !" once at start, then
+// the rest of the start-up and the title page as soon as it is there, whether
+// the system tells of it or the slow retry finds it.
+struct LateCase {
+    const char* name;
+    bool bTold;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+
+class LatePlugInTest : public TavikDlgTest, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(LatePlugInTest, GetsTheRestOfTheStartUp) {
+    m_panel.Unplug();
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    CProbeDlg dlg(m_clock);
+    std::vector<DWORD> opens;
+    m_rec.m_onCall = [&](const RecordedCall& call, size_t) {
+        if (call.fn == Fn::Open) opens.push_back(m_clock.Elapsed());
+    };
+    const DWORD kPlugMs = 3500;
+    dlg.InLoopAt(kPlugMs, [&] {
+        m_panel.Replug();
+        if (GetParam().bTold) tavik::AfxBroadcastDeviceChange();
+    });
+    bool bQueryBefore = true;
+    dlg.InLoopAt(kPlugMs - 100, [&] { bQueryBefore = dlg.m_counters.m_hQuery != nullptr; });
+    std::string seen;
+    dlg.InLoopAt(kPlugMs + kRecoveryMs, [&] { seen = m_panel.Picture(); });
+    // Then the keys work.
+    dlg.InLoopAt(kPlugMs + kRecoveryMs + 100, [&] { m_panel.PressKey(1); });
+    std::string afterKey;
+    dlg.InLoopAt(kPlugMs + kRecoveryMs + 500, [&] { afterKey = m_panel.RowPicture(0); });
+    dlg.ExitAt(kPlugMs + kRecoveryMs + 1000);
+    Run(dlg);
+
+    EXPECT_EQ(m_messages, std::vector<std::string>{"Device can't open !"});
+    EXPECT_FALSE(bQueryBefore) << "the counters wait for the panel";
+    EXPECT_EQ(seen, "= Quillomarve = \nPress any key ! ");
+    EXPECT_EQ(afterKey.substr(0, 4), "CPU:") << afterKey;
+    // The start-up's open, then once a second at most.
+    ASSERT_GE(opens.size(), 3u);
+    for (size_t i = 1; i < opens.size(); ++i) {
+        EXPECT_GE(opens[i] - opens[i - 1], 1000u) << i;
+    }
+    EXPECT_TRUE(m_panel.Violations().empty()) << m_panel.Violations()[0];
+    ExpectPanelGivenBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(ToldOrNot, LatePlugInTest,
+                         ::testing::Values(LateCase{"Told", true},
+                                           LateCase{"FoundByTheRetry", false}),
+                         [](const ::testing::TestParamInfo<LateCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// After the PC has slept the panel is set up again from the start, although
+// its handle still answers: it may have lost its power meanwhile.
+TEST_F(TavikDlgTest, AfterAResumeThePanelIsSetUpAgain) {
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    CProbeDlg dlg(m_clock);
+    dlg.InLoopAt(1200, [&] { m_panel.PressKey(0); });
+    dlg.InLoopAt(1600, [&] { m_panel.ReleaseKey(0); });
+    size_t nOpensBefore = 0;
+    dlg.InLoopAt(3000, [&] {
+        nOpensBefore = static_cast<size_t>(m_rec.Count(Fn::Open));
+        // The machine sleeps for a minute; the panel loses its power and gets it back.
+        m_clock.Suspend(60000);
+        m_panel.Unplug();
+        m_panel.Replug();
+    });
+    std::string seen;
+    size_t nOpensAfter = 0;
+    dlg.InLoopAt(3000 + kRecoveryMs, [&] {
+        seen = m_panel.Picture();
+        nOpensAfter = static_cast<size_t>(m_rec.Count(Fn::Open));
+    });
+    dlg.ExitAt(3000 + kRecoveryMs + 500);
+    Run(dlg);
+
+    EXPECT_EQ(nOpensAfter, nOpensBefore + 1) << "opened again once, at the resume";
+    EXPECT_EQ(seen.substr(0, 4), "CPU:") << seen;
+    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+    EXPECT_TRUE(m_panel.Violations().empty()) << m_panel.Violations()[0];
+    ExpectPanelGivenBack();
+}
+
+// A resume with the handle still answering: no failure to notice, but the
+// panel is set up again all the same.
+TEST_F(TavikDlgTest, AResumeSetsThePanelUpAgainEvenWhenItsHandleStillAnswers) {
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    CProbeDlg dlg(m_clock);
+    size_t nOpens = 0;
+    dlg.InLoopAt(2000, [&] {
+        nOpens = static_cast<size_t>(m_rec.Count(Fn::Open));
+        m_clock.Suspend(5000);
+    });
+    size_t nOpensAfter = 0;
+    std::string seen;
+    dlg.InLoopAt(2500, [&] {
+        nOpensAfter = static_cast<size_t>(m_rec.Count(Fn::Open));
+        seen = m_panel.RowPicture(0);
+    });
+    dlg.ExitAt(3000);
+    Run(dlg);
+    EXPECT_EQ(nOpensAfter, nOpens + 1);
+    EXPECT_EQ(seen, "= Quillomarve = ");
+    EXPECT_TRUE(m_messages.empty());
+    ExpectPanelGivenBack();
+}
+
+}  // namespace
