@@ -20,6 +20,7 @@ const char kUsage[] =
     "this machine's CPU load, memory used and disk throughput.\n"
     "\n"
     "Keys: 1 to 4 press the panel's four keys (1 and 2 step to the next page);\n"
+    "u pulls the panel's cable out for a second and puts it back;\n"
     "q quits, as do Ctrl-C, Ctrl-\\, SIGTERM and SIGHUP, with the chip put back in\n"
     "its normal mode. Ctrl-Z stops it with the terminal as it was; fg or bg\n"
     "continues it.\n"

@@ -6,6 +6,7 @@ namespace sim {
 
 CKeyPresses::Action CKeyPresses::OnInput(char c, DWORD dwNow) {
     if (c == 'q' || c == 'Q') return Action::Quit;
+    if (c == 'u' || c == 'U') return Action::Cable;
     if (c < '1' || c > '4') return Action::None;
     const int nLine = c - '1';
     Line& line = m_lines[static_cast<size_t>(nLine)];

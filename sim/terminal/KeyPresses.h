@@ -20,12 +20,13 @@ public:
     // more are dropped, as a keyboard drops keys typed ahead of a full buffer.
     static constexpr int kMaxQueued = 3;
 
-    enum class Action { None, Press, Quit };
+    enum class Action { None, Press, Cable, Quit };
 
     explicit CKeyPresses(CEmulatedPanel& panel) : m_panel(panel) {}
 
-    // One typed character at time dwNow: '1'-'4' press key line 0-3, 'q' or
-    // 'Q' asks to quit, anything else is ignored.
+    // One typed character at time dwNow: '1'-'4' press key line 0-3, 'u' or
+    // 'U' asks for the cable to be pulled (and put back), 'q' or 'Q' to quit;
+    // anything else is ignored.
     Action OnInput(char c, DWORD dwNow);
     // Releases the keys whose hold has run out at dwNow, and presses those
     // whose gap has; returns the milliseconds until the next such moment, or

@@ -11,6 +11,20 @@
 
 namespace sim {
 
+namespace {
+
+// How long 'u' keeps the cable out: long enough to see the panel go dark.
+constexpr long kCableOutMs = 1000;
+
+void ArmTimer(int fd, long nMs) {
+    itimerspec timer{};
+    timer.it_value.tv_sec = nMs / 1000;
+    timer.it_value.tv_nsec = (nMs % 1000) * 1000000L;
+    timerfd_settime(fd, 0, &timer, nullptr);
+}
+
+}  // namespace
+
 CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
     : m_panel(panel),
       m_fdIn(fdIn),
@@ -33,6 +47,10 @@ CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
     if (m_fdRelease >= 0) {
         m_nReleaseWatch = tavik::AfxWatchInput(m_fdRelease, [this] { OnReleaseTimer(); });
     }
+    m_fdCable = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_fdCable >= 0) {
+        m_nCableWatch = tavik::AfxWatchInput(m_fdCable, [this] { OnCableTimer(); });
+    }
     m_nInputWatch = tavik::AfxWatchInput(m_fdIn, [this] { OnInput(); });
 }
 
@@ -41,13 +59,14 @@ CTerminalSession::~CTerminalSession() {
     m_raw.NotifyOnResume(-1);
     if (m_fdRedraw >= 0) close(m_fdRedraw);
     if (m_fdRelease >= 0) close(m_fdRelease);
+    if (m_fdCable >= 0) close(m_fdCable);
 }
 
 void CTerminalSession::Finish() {
     if (m_bFinished) return;
     m_bFinished = true;
     m_panel.SetChangeListener(nullptr);
-    for (int* pWatch : {&m_nInputWatch, &m_nRedrawWatch, &m_nReleaseWatch}) {
+    for (int* pWatch : {&m_nInputWatch, &m_nRedrawWatch, &m_nReleaseWatch, &m_nCableWatch}) {
         if (*pWatch != 0) tavik::AfxUnwatchInput(*pWatch);
         *pWatch = 0;
     }
@@ -102,11 +121,35 @@ void CTerminalSession::OnInput() {
     }
     const DWORD dwNow = timeGetTime();
     for (ssize_t i = 0; i < n; ++i) {
-        if (m_keys.OnInput(buffer[i], dwNow) == CKeyPresses::Action::Quit) {
-            tavik::AfxPostAppExit();
+        switch (m_keys.OnInput(buffer[i], dwNow)) {
+            case CKeyPresses::Action::Quit:
+                tavik::AfxPostAppExit();
+                break;
+            case CKeyPresses::Action::Cable:
+                PullCable();
+                break;
+            default:
+                break;
         }
     }
     ArmReleaseTimer(m_keys.Advance(dwNow));
+}
+
+// The cable out, and back in a second later; the program hears of both as
+// it would from udev.
+void CTerminalSession::PullCable() {
+    if (m_fdCable < 0 || !m_panel.IsPlugged()) return;
+    m_panel.Unplug();
+    tavik::AfxBroadcastDeviceChange();
+    ArmTimer(m_fdCable, kCableOutMs);
+}
+
+void CTerminalSession::OnCableTimer() {
+    uint64_t nExpired = 0;
+    ssize_t n = read(m_fdCable, &nExpired, sizeof nExpired);
+    (void)n;
+    m_panel.Replug();
+    tavik::AfxBroadcastDeviceChange();
 }
 
 void CTerminalSession::OnReleaseTimer() {

@@ -32,6 +32,8 @@ private:
     void OnInput();
     void OnReleaseTimer();
     void ArmReleaseTimer(int nMs);
+    void PullCable();
+    void OnCableTimer();
     void Write(const std::string& text);
 
     CEmulatedPanel& m_panel;
@@ -46,9 +48,11 @@ private:
     int m_fdRedraw = -1;  // eventfd
     bool m_bRedrawPending = false;
     int m_fdRelease = -1;  // timerfd: the next key release or press
+    int m_fdCable = -1;    // timerfd: the cable goes back in
     int m_nInputWatch = 0;
     int m_nRedrawWatch = 0;
     int m_nReleaseWatch = 0;
+    int m_nCableWatch = 0;
     bool m_bFinished = false;
 };
 

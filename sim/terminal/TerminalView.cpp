@@ -134,7 +134,7 @@ bool CTerminalView::Refresh() {
         out += Border("\u250C", "\u2510") + "\r\n";
         for (const std::string& row : rows) out += "\u2502" + row + "\u2502\r\n";
         out += Border("\u2514", "\u2518") + "\r\n";
-        out += " keys 1-4 press the panel's keys, q quits\r\n";
+        out += " keys 1-4 press the panel's keys, u pulls the cable, q quits\r\n";
     } else {
         for (int r = 0; r < 2; ++r) {
             if (rows[static_cast<size_t>(r)] == m_drawn[static_cast<size_t>(r)]) continue;

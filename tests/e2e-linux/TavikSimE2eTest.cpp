@@ -173,6 +173,29 @@ TEST_F(TavikSimTest, QEndsItTheSameWay) {
     ExpectCleanExit();
 }
 
+// 'u' pulls the cable and puts it back a second later: the panel goes dark,
+// and the program finds it again and shows its page, without a word.
+TEST_F(TavikSimTest, UPullsTheCableAndThePanelComesBack) {
+    ExpectTitle();
+    const size_t nBefore = States(m_sim).size();
+    ASSERT_TRUE(m_sim.WriteInput("u"));
+    auto darkThenTitle = [&] {
+        const std::vector<DisplayState> states = States(m_sim);
+        bool bDark = false;
+        for (size_t i = nBefore; i < states.size(); ++i) {
+            if (states[i].row0 == std::string(16, ' ')) bDark = true;
+            if (bDark && states[i].row0 == "= Quillomarve = ") return true;
+        }
+        return false;
+    };
+    // A second out, then the open and the page: well within three.
+    ASSERT_TRUE(m_sim.WaitFor(
+        [&](const std::string&, const std::string&) { return darkThenTitle(); }, 3000))
+        << Shown(m_sim);
+    ASSERT_TRUE(m_sim.WriteInput("q"));
+    ExpectCleanExit();
+}
+
 TEST_F(TavikSimTest, TheEndOfTheInputDoesNotEndIt) {
     m_sim.CloseInput();
     ExpectTitle();

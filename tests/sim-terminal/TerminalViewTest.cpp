@@ -244,9 +244,11 @@ TEST_F(KeyPressesTest, HoldRunsAcrossTheClocksWrap) {
     EXPECT_EQ(Keys(), 0x0F);
 }
 
-TEST_F(KeyPressesTest, QuitAndOtherCharacters) {
+TEST_F(KeyPressesTest, QuitTheCableAndOtherCharacters) {
     EXPECT_EQ(m_keys.OnInput('q', 0), CKeyPresses::Action::Quit);
     EXPECT_EQ(m_keys.OnInput('Q', 0), CKeyPresses::Action::Quit);
+    EXPECT_EQ(m_keys.OnInput('u', 0), CKeyPresses::Action::Cable);
+    EXPECT_EQ(m_keys.OnInput('U', 0), CKeyPresses::Action::Cable);
     for (char c : {'0', '5', 'x', '\n', ' '}) {
         EXPECT_EQ(m_keys.OnInput(c, 0), CKeyPresses::Action::None) << int(c);
     }
