@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# What tavik-sim costs while it runs, beside a floor program that does only
+# the design's work (ten wake-ups a second and the /proc reads, see
+# idle-floor.c), in the same run: CPU seconds an hour, wake-ups a second and
+# system calls a second for each. Not a test: figures for a person to read.
+#
+#   scripts/idle-cost.sh [SECONDS]    (default 60; the system calls are counted
+#                                      in a second, shorter run under strace)
+#
+# tavik-sim shows the CPU and memory page, its output going nowhere. What it
+# needs is built first (Release, in build/release).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+tavik_install_packages "${TAVIK_BUILD_PACKAGES[@]}" strace
+
+seconds=${1:-60}
+traced=$(( seconds / 4 > 10 ? seconds / 4 : 10 ))
+build=build/release
+if [ ! -f $build/CMakeCache.txt ]; then
+    cmake -S . -B $build -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF >/dev/null
+fi
+cmake --build $build --target tavik-sim -j "$(nproc)" >/dev/null
+cc -O2 -o $build/idle-floor scripts/idle-floor.c
+
+work=$(mktemp -d)
+cleanup() {
+    exec 7>&- 2>/dev/null || true
+    kill $(jobs -p) 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# tavik-sim, its keys from a fifo held open on fd 7, taken to the CPU and
+# memory page; $! is the program (or the strace before it).
+start_sim() {
+    rm -f "$work/keys"
+    mkfifo "$work/keys"
+    "$@" $build/bin/tavik-sim <"$work/keys" >/dev/null 2>&1 &
+    exec 7>"$work/keys"
+}
+stop_sim() {
+    printf q >&7
+    exec 7>&-
+}
+
+cputime() { awk '{print $1}' "/proc/$1/schedstat"; }  # nanoseconds on a CPU
+switches() { awk '/ctxt_switches/ {n += $2} END {print n}' "/proc/$1/status"; }
+per() { awk -v a="$1" -v b="$2" -v d="$3" -v f="$4" 'BEGIN {printf "%.2f", (b - a) * f / d}'; }
+
+# First run, untraced: CPU time and wake-ups (context switches).
+start_sim
+sim=$!
+$build/idle-floor &
+floor=$!
+sleep 2
+printf 1 >&7
+sleep 1
+sim_t0=$(cputime $sim) sim_s0=$(switches $sim) floor_t0=$(cputime $floor) floor_s0=$(switches $floor)
+sleep "$seconds"
+sim_cpu=$(per "$sim_t0" "$(cputime $sim)" "$seconds" 0.0000036)
+sim_wake=$(per "$sim_s0" "$(switches $sim)" "$seconds" 1)
+floor_cpu=$(per "$floor_t0" "$(cputime $floor)" "$seconds" 0.0000036)
+floor_wake=$(per "$floor_s0" "$(switches $floor)" "$seconds" 1)
+stop_sim
+kill $floor
+wait 2>/dev/null || true
+
+# Second run: system calls, counted by strace over the whole run.
+start_sim strace -f -c -o "$work/sim.strace"
+strace -f -c -o "$work/floor.strace" $build/idle-floor "$((traced + 2))" &
+sleep 2
+printf 1 >&7
+sleep "$traced"
+stop_sim
+wait 2>/dev/null || true
+total() { awk '$NF == "total" {print $(NF - 2)}' "$1"; }
+sim_calls=$(per 0 "$(total "$work/sim.strace")" "$((traced + 2))" 1)
+floor_calls=$(per 0 "$(total "$work/floor.strace")" "$((traced + 2))" 1)
+
+printf '%-10s %12s %12s %12s   (CPU and wake-ups over %s s, system calls over %s s)\n' \
+    "" "CPU s/hour" "wake-ups/s" "syscalls/s" "$seconds" "$((traced + 2))"
+printf '%-10s %12s %12s %12s\n' tavik-sim "$sim_cpu" "$sim_wake" "$sim_calls"
+printf '%-10s %12s %12s %12s\n' floor "$floor_cpu" "$floor_wake" "$floor_calls"
+awk -v a="$sim_cpu" -v b="$floor_cpu" 'BEGIN {if (b > 0) printf "tavik-sim costs %.2f times the floor\n", a / b}'
