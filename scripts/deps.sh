@@ -26,6 +26,6 @@ TAVIK_BUILD_PACKAGES=(cmake make g++ pkg-config libftdi1-dev libusb-1.0-0-dev li
 # cpack's DEB generator: dpkg-shlibdeps for the dependencies, file to find the ELF files.
 TAVIK_PACKAGE_PACKAGES=(dpkg-dev file)
 # The package's checks need lintian, systemd-analyze (systemd) and man (man-db).
-TAVIK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev
+TAVIK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format git
     g++-mingw-w64-x86-64 wine wine64 xvfb xauth fonts-wine fonts-ipafont-gothic locales
     python3-pefile "${TAVIK_PACKAGE_PACKAGES[@]}" lintian systemd man-db)

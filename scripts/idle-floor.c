@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 static volatile sig_atomic_t g_stop;
-static void Stop(int n) { (void)n; g_stop = 1; }
+static void Stop(int n) {
+    (void)n;
+    g_stop = 1;
+}
 
 int main(int argc, char** argv) {
     /* With a number of seconds it ends by itself after them. */

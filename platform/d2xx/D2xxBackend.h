@@ -12,8 +12,7 @@ public:
     virtual ~ID2xxBackend() = default;
     virtual FT_STATUS Open(int nDevice, FT_HANDLE* pHandle) = 0;
     virtual FT_STATUS Close(FT_HANDLE hDevice) = 0;
-    virtual FT_STATUS Write(FT_HANDLE hDevice, LPVOID pBuffer, DWORD nBytes,
-                            LPDWORD pnWritten) = 0;
+    virtual FT_STATUS Write(FT_HANDLE hDevice, LPVOID pBuffer, DWORD nBytes, LPDWORD pnWritten) = 0;
     virtual FT_STATUS SetBaudRate(FT_HANDLE hDevice, ULONG nBaud) = 0;
     virtual FT_STATUS ResetDevice(FT_HANDLE hDevice) = 0;
     virtual FT_STATUS Purge(FT_HANDLE hDevice, ULONG nMask) = 0;

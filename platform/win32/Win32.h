@@ -3,8 +3,10 @@
 #pragma once
 
 #ifdef _WIN32
+// clang-format off
 #include <windows.h>
-#include <mmsystem.h>
+#include <mmsystem.h>  // needs windows.h first
+// clang-format on
 #else
 #include <cstddef>
 #include <cstdint>

@@ -13,10 +13,12 @@
 //
 // TAVIK_FAKE_USB_STATE names a file that gets, after every change, one line
 // per chip:
-//   A50285BI open=1 bitmode=1 driver=detached opens=1 row0=[= Quillomarve = ] row1=[...] violations=0
-// (the serial number, or the port for a chip without one). driver is
-// "ftdi_sio" while the chip is not open, or after a close that let the kernel
-// driver attach again, as libftdi does in AUTO_DETACH_REATACH_SIO_MODULE mode.
+//   A50285BI open=1 bitmode=1 driver=detached opens=1 row0=[= Quillomarve = ]
+//     row1=[...] violations=0
+// (all on one line; first the serial number, or the port for a chip without
+// one). driver is "ftdi_sio" while the chip is not open, or after a close that
+// let the kernel driver attach again, as libftdi does in
+// AUTO_DETACH_REATACH_SIO_MODULE mode.
 #include <ftdi.h>
 #include <libusb.h>
 #include <stdio.h>
