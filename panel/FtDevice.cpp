@@ -5,7 +5,8 @@ tavik::IFtStatusObserver* g_pStatusObserver = nullptr;
 }
 
 namespace tavik {
-void SetFtStatusObserverForTesting(IFtStatusObserver* pObserver) { g_pStatusObserver = pObserver; }
+void SetFtStatusObserver(IFtStatusObserver* pObserver) { g_pStatusObserver = pObserver; }
+IFtStatusObserver* GetFtStatusObserver() { return g_pStatusObserver; }
 }  // namespace tavik
 
 CFtDevice::CFtDevice() : m_hDevice(FT_NO_HANDLE) {}

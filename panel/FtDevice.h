@@ -34,8 +34,8 @@ protected:
 
 namespace tavik {
 
-// Sees every status CFtDevice checks, with the D2XX function's name and whether
-// a failure there counts as an error to raise. Tests only.
+// A seam for tests: sees every status CFtDevice checks, with the D2XX
+// function's name and whether a failure there counts as an error to raise.
 class IFtStatusObserver {
 public:
     virtual ~IFtStatusObserver() = default;
@@ -43,6 +43,7 @@ public:
 };
 
 // pObserver (not owned) sees every check from now on; nullptr removes it.
-void SetFtStatusObserverForTesting(IFtStatusObserver* pObserver);
+void SetFtStatusObserver(IFtStatusObserver* pObserver);
+IFtStatusObserver* GetFtStatusObserver();
 
 }  // namespace tavik

@@ -57,9 +57,11 @@ void AfxPostAppExit();
 // Posted, from the loop's thread.
 void AfxBroadcastDeviceChange();
 
-// Tests see every Shell_NotifyIconA call here; an empty function stops that.
+// A seam for tests: they see every Shell_NotifyIconA call here; an empty
+// function stops that.
 using NotifyIconHook = std::function<void(DWORD dwMessage, const NOTIFYICONDATAA& data)>;
-void SetNotifyIconHookForTesting(NotifyIconHook hook);
+void SetNotifyIconHook(NotifyIconHook hook);
+const NotifyIconHook& GetNotifyIconHook();
 
 }  // namespace tavik
 

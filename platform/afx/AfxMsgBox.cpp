@@ -11,7 +11,8 @@ tavik::MessageBoxHook& Hook() {
 }  // namespace
 
 namespace tavik {
-void SetMessageBoxHookForTesting(MessageBoxHook hook) { Hook() = std::move(hook); }
+void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+const MessageBoxHook& GetMessageBoxHook() { return Hook(); }
 }  // namespace tavik
 
 int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT /*nIDHelp*/) {

@@ -18,9 +18,11 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 
 namespace tavik {
 
-// Tests see every message box here instead of on screen or stderr; the hook's
-// result is the box's result. An empty function puts the normal boxes back.
+// A seam for tests: every message box goes to the hook instead of the screen
+// or stderr, and the hook's result is the box's result. An empty function puts
+// the normal boxes back.
 using MessageBoxHook = std::function<int(LPCSTR lpszText, UINT nType)>;
-void SetMessageBoxHookForTesting(MessageBoxHook hook);
+void SetMessageBoxHook(MessageBoxHook hook);
+const MessageBoxHook& GetMessageBoxHook();
 
 }  // namespace tavik

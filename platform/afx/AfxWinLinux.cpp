@@ -362,7 +362,8 @@ void AfxBroadcastDeviceChange() {
     PostMessageA(ProgramWindow(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
 }
 
-void SetNotifyIconHookForTesting(NotifyIconHook hook) { TrayHook() = std::move(hook); }
+void SetNotifyIconHook(NotifyIconHook hook) { TrayHook() = std::move(hook); }
+const NotifyIconHook& GetNotifyIconHook() { return TrayHook(); }
 
 }  // namespace tavik
 

@@ -8,9 +8,11 @@
 
 namespace tavik {
 
-// Makes every later read look under pszRoot instead of "/"; nullptr or "" puts
-// the real root back. For tests only: the program never calls it.
-void SetProcRootForTesting(const char* pszRoot);
+// A seam for tests: every later read looks under pszRoot instead of "/";
+// nullptr or "" puts the real root back. The program never calls it.
+void SetProcRoot(const char* pszRoot);
+// The root in place: "" for the real one.
+const std::string& GetProcRoot();
 
 // pszPath ("/proc/stat") under the current root.
 std::string ProcPath(const char* pszPath);

@@ -17,7 +17,8 @@ std::string& Root() {
 
 namespace tavik {
 
-void SetProcRootForTesting(const char* pszRoot) { Root() = pszRoot ? pszRoot : ""; }
+void SetProcRoot(const char* pszRoot) { Root() = pszRoot ? pszRoot : ""; }
+const std::string& GetProcRoot() { return Root(); }
 
 std::string ProcPath(const char* pszPath) { return Root() + pszPath; }
 

@@ -17,6 +17,7 @@
 #include "d2xx/D2xxBackend.h"
 #include "sim/EmulatedPanel.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/ProcFixture.h"
 #include "tests/support/RecordingD2xx.h"
 #include "win32/Clock.h"
@@ -141,23 +142,7 @@ struct TrayCall {
 
 class TavikDlgTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        tavik::SetClock(&m_clock);
-        m_panel.SetOscillatorKHz(sim::CEmulatedPanel::kSlowestOscillatorKHz);
-        tavik::SetMessageBoxHookForTesting([this](LPCSTR psz, UINT nType) {
-            m_messages.push_back(psz);
-            EXPECT_EQ(nType & 0x0F, MB_OK);
-            return IDOK;
-        });
-        tavik::SetNotifyIconHookForTesting([this](DWORD dwMessage, const NOTIFYICONDATAA& data) {
-            m_tray.push_back({dwMessage, data, m_rec.Calls().size(), m_panel.IsOpen()});
-        });
-    }
-    void TearDown() override {
-        tavik::SetNotifyIconHookForTesting(nullptr);
-        tavik::SetMessageBoxHookForTesting(nullptr);
-        tavik::SetClock(nullptr);
-    }
+    TavikDlgTest() { m_panel.SetOscillatorKHz(sim::CEmulatedPanel::kSlowestOscillatorKHz); }
 
     // Runs the dialog; it must end by the exit command.
     void Run(CProbeDlg& dlg) { EXPECT_EQ(dlg.DoModal(), IDOK); }
@@ -173,6 +158,16 @@ protected:
     CProcFiles m_proc;
     std::vector<std::string> m_messages;
     std::vector<TrayCall> m_tray;
+    tavik::CScopedClock m_scopedClock{&m_clock};
+    tavik_test::CScopedMessageBoxHook m_messageHook{[this](LPCSTR psz, UINT nType) {
+        m_messages.push_back(psz);
+        EXPECT_EQ(nType & 0x0F, MB_OK);
+        return IDOK;
+    }};
+    tavik_test::CScopedNotifyIconHook m_trayHook{
+        [this](DWORD dwMessage, const NOTIFYICONDATAA& data) {
+            m_tray.push_back({dwMessage, data, m_rec.Calls().size(), m_panel.IsOpen()});
+        }};
 };
 
 }  // namespace dialogtest

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "panel/FtDevice.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/RecordingD2xx.h"
 
 namespace {
@@ -32,13 +33,11 @@ public:
 
 class FtDeviceTest : public ::testing::Test {
 protected:
-    FtDeviceTest() { tavik::SetFtStatusObserverForTesting(&m_log); }
-    ~FtDeviceTest() override { tavik::SetFtStatusObserverForTesting(nullptr); }
-
     CStubD2xx m_stub;
     CRecordingD2xx m_d2xx{m_stub};
     tavik::CScopedD2xxBackend m_backend{&m_d2xx};
     CStatusLog m_log;
+    tavik_test::CScopedFtStatusObserver m_observer{&m_log};
 };
 
 TEST_F(FtDeviceTest, EachOperationNamesItsCallAndReturnsItsStatus) {

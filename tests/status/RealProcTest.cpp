@@ -5,6 +5,7 @@
 
 #include "afx/AfxMsgBox.h"
 #include "status/SystemCounters.h"
+#include "tests/support/Hooks.h"
 #include "win32/ProcRoot.h"
 
 namespace {
@@ -17,7 +18,7 @@ TEST(RealProcTest, CountersAgreeWithTheKernel) {
     ASSERT_TRUE(tavik::FindMeminfoKb(meminfo, "MemAvailable", availKb));
 
     int nMessages = 0;
-    tavik::SetMessageBoxHookForTesting([&](LPCSTR, UINT) { return ++nMessages, IDOK; });
+    tavik_test::CScopedMessageBoxHook hook([&](LPCSTR, UINT) { return ++nMessages, IDOK; });
     CSystemCounters counters;
     ASSERT_TRUE(counters.OpenCounters());
     int cpu = -1, avail = -1, bytes = -1;
@@ -26,7 +27,6 @@ TEST(RealProcTest, CountersAgreeWithTheKernel) {
     counters.SampleCpuMem(cpu, avail);
     Sleep(50);
     counters.SampleDisk(bytes);
-    tavik::SetMessageBoxHookForTesting(nullptr);
 
     EXPECT_EQ(nMessages, 0);
     EXPECT_GE(cpu, 0);

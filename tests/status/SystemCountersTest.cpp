@@ -23,23 +23,22 @@ using tavik_test::StatText;
 // Every message box of the test, with its type, instead of stderr.
 class CMessageLog {
 public:
-    CMessageLog() {
-        tavik::SetMessageBoxHookForTesting([this](LPCSTR pszText, UINT nType) {
-            m_texts.emplace_back(pszText);
-            m_types.push_back(nType);
-            return IDOK;
-        });
-    }
-    ~CMessageLog() { tavik::SetMessageBoxHookForTesting(nullptr); }
     std::vector<std::string> m_texts;
     std::vector<UINT> m_types;
+
+private:
+    tavik_test::CScopedMessageBoxHook m_hook{[this](LPCSTR pszText, UINT nType) {
+        m_texts.emplace_back(pszText);
+        m_types.push_back(nType);
+        return IDOK;
+    }};
 };
 
-class CScopedClock {
-public:
-    explicit CScopedClock(DWORD dwStart) : m_clock(dwStart) { tavik::SetClock(&m_clock); }
-    ~CScopedClock() { tavik::SetClock(nullptr); }
+// A test clock for one scope.
+struct CScopedFakeClock {
+    explicit CScopedFakeClock(DWORD dwStartMs) : m_clock(dwStartMs) {}
     tavik_test::CFakeClock m_clock;
+    tavik::CScopedClock m_scoped{&m_clock};
 };
 
 const CpuTicks kIdleTicks = {1000, 0, 500, 8000, 500, 0, 0, 0, 0, 0};
@@ -201,7 +200,7 @@ TEST_P(SnapshotTest, ReadsTheIntervalBetweenTwoCollections) {
     // The CPU/memory page and the disk page each make the second collection once.
     for (const bool bDiskPage : {false, true}) {
         SCOPED_TRACE(bDiskPage ? "disk page" : "CPU/memory page");
-        CScopedClock clock(c.dwStartMs);
+        CScopedFakeClock clock(c.dwStartMs);
         fixture.Write("proc/stat", StatText(c.cpuBefore));
         fixture.Write("proc/meminfo", MeminfoText(kTotalKb, kTotalKb / 2));
         fixture.Write("proc/diskstats", c.disksBefore);
@@ -240,7 +239,7 @@ TEST(FirstCollectionTest, RatesReadZeroAndMemoryReadsAtOnce) {
     CMessageLog messages;
     CProcFixture fixture;
     AddBlockDevices(fixture);
-    CScopedClock clock(5000);
+    CScopedFakeClock clock(5000);
     fixture.Write("proc/stat", StatText({1000, 0, 500, 2000, 0, 0, 0, 0, 0, 0}));
     fixture.Write("proc/meminfo", MeminfoText(kTotalKb, 3145728));
     fixture.Write("proc/diskstats", Disks(1000000, 1000000, 1000000, 0, 0, 0, 0));
@@ -268,7 +267,7 @@ TEST(FirstCollectionTest, RateCoversTheOtherPagesCollection) {
     CMessageLog messages;
     CProcFixture fixture;
     AddBlockDevices(fixture);
-    CScopedClock clock(5000);
+    CScopedFakeClock clock(5000);
     fixture.Write("proc/stat", StatText(kIdleTicks));
     fixture.Write("proc/meminfo", MeminfoText(kTotalKb, 1024));
     fixture.Write("proc/diskstats", kQuietDisks);

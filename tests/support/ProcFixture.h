@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/Hooks.h"
 #include "win32/ProcRoot.h"
 
 namespace tavik_test {
@@ -17,16 +18,10 @@ namespace tavik_test {
 class CProcFixture {
 public:
     // bWithProc false leaves out the proc folder itself, as on a machine without /proc.
-    explicit CProcFixture(bool bWithProc = true) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tavik-proc-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-        m_root = pattern;
+    explicit CProcFixture(bool bWithProc = true) : m_root(MakeFolder()), m_scopedRoot(m_root) {
         if (bWithProc) std::filesystem::create_directories(m_root / "proc");
-        tavik::SetProcRootForTesting(m_root.c_str());
     }
     ~CProcFixture() {
-        tavik::SetProcRootForTesting(nullptr);
         std::error_code error;
         std::filesystem::remove_all(m_root, error);
     }
@@ -50,6 +45,16 @@ public:
     }
 
     std::filesystem::path m_root;
+
+private:
+    static std::filesystem::path MakeFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tavik-proc-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+        return pattern;
+    }
+
+    CScopedProcRoot m_scopedRoot;
 };
 
 // One /proc/stat with the given "cpu" line and a per-processor line that the

@@ -81,9 +81,6 @@ END_MESSAGE_MAP()
 
 class AfxLoopTest : public ::testing::Test {
 protected:
-    void SetUp() override { tavik::SetClock(&m_clock); }
-    void TearDown() override { tavik::SetClock(nullptr); }
-
     // The timer events of a recording, without init, exit and destroy.
     static std::vector<Event> Timers(const std::vector<Event>& events) {
         std::vector<Event> timers;
@@ -93,6 +90,7 @@ protected:
     }
 
     tavik_test::CFakeClock m_clock{5000};  // not 0: times are relative to the start
+    tavik::CScopedClock m_scopedClock{&m_clock};
 };
 
 TEST_F(AfxLoopTest, TimersFireAtTheirPeriodsInOrder) {

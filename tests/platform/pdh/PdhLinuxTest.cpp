@@ -26,7 +26,6 @@ DWORD AsDword(PDH_STATUS status) { return static_cast<DWORD>(status); }
 class PdhTest : public testing::Test {
 protected:
     PdhTest() {
-        tavik::SetClock(&m_clock);
         m_fixture.Write("proc/stat", StatText({100, 0, 100, 800, 0, 0, 0, 0, 0, 0}));
         m_fixture.Write("proc/meminfo", MeminfoText(4194304, 2097152));
         m_fixture.AddWholeDisk("sda");
@@ -34,7 +33,6 @@ protected:
     }
     ~PdhTest() override {
         if (m_hQuery) PdhCloseQuery(m_hQuery);
-        tavik::SetClock(nullptr);
     }
     void Open() { ASSERT_EQ(PdhOpenQueryA(nullptr, 0, &m_hQuery), ERROR_SUCCESS); }
     PDH_HCOUNTER Add(const char* pszPath) {
@@ -51,6 +49,7 @@ protected:
     }
 
     tavik_test::CFakeClock m_clock{1000};
+    tavik::CScopedClock m_scopedClock{&m_clock};
     CProcFixture m_fixture;
     PDH_HQUERY m_hQuery = nullptr;
 };

@@ -64,14 +64,8 @@ TEST(GlyphLookTest, EighthBlocksGrowFromTheLeft) {
 
 class TerminalViewTest : public ::testing::Test {
 protected:
-    TerminalViewTest() {
-        tavik::SetClock(&m_clock);
-        EXPECT_TRUE(m_lcd.Open(0));
-    }
-    ~TerminalViewTest() override {
-        m_lcd.Close();
-        tavik::SetClock(nullptr);
-    }
+    TerminalViewTest() { EXPECT_TRUE(m_lcd.Open(0)); }
+    ~TerminalViewTest() override { m_lcd.Close(); }
 
     CTerminalView MakeView(CTerminalView::Style style) {
         return CTerminalView(m_panel, style, [this](const std::string& s) { m_out.push_back(s); });
@@ -88,6 +82,7 @@ protected:
     }
 
     tavik_test::CFakeClock m_clock;
+    tavik::CScopedClock m_scopedClock{&m_clock};
     sim::CEmulatedPanel m_panel{m_clock};
     tavik::CScopedD2xxBackend m_backend{&m_panel};
     CLcdPanel m_lcd;
