@@ -15,22 +15,6 @@ constexpr BYTE kPinRs = 0x10;    // pin 4: LCD RS
 constexpr BYTE kPinE = 0x20;     // pin 5: LCD E
 constexpr BYTE kLcdPins = 0x1F;  // pins 0-4: DB4-DB7 and RS, which must be driven when E falls
 
-// What a person could see, to tell whether a call changed it.
-struct Sight {
-    std::array<BYTE, 16> row0{};
-    std::array<BYTE, 16> row1{};
-    std::array<BYTE, CHd44780::kCgramSize> cgram{};
-    bool bDisplayOn = false;  // a view may draw a dark panel differently from an empty one
-    bool bCursor = false;
-    bool bBlink = false;
-    int nCursorAt = -1;
-
-    bool operator==(const Sight& o) const {
-        return row0 == o.row0 && row1 == o.row1 && cgram == o.cgram && bDisplayOn == o.bDisplayOn &&
-               bCursor == o.bCursor && bBlink == o.bBlink && nCursorAt == o.nCursorAt;
-    }
-};
-
 }  // namespace
 
 struct CEmulatedPanel::Impl {
@@ -84,28 +68,12 @@ struct CEmulatedPanel::Impl {
     // Runs one call and tells the listener when what a person sees has changed.
     template <typename Call>
     FT_STATUS Watched(Call call) {
-        const Sight before = Look();
+        const unsigned nBefore = lcd.SightChanges();
         const FT_STATUS status = call();
-        if (listener && !(Look() == before)) {
+        if (listener && lcd.SightChanges() != nBefore) {
             listener();
         }
         return status;
-    }
-
-    Sight Look() const {
-        Sight s;
-        s.row0 = lcd.VisibleCodes(0);
-        s.row1 = lcd.VisibleCodes(1);
-        for (int i = 0; i < CHd44780::kCgramSize; ++i) {
-            s.cgram[static_cast<size_t>(i)] = lcd.Cgram(i);
-        }
-        s.bDisplayOn = lcd.IsDisplayOn();
-        s.bCursor = lcd.IsDisplayOn() && lcd.IsCursorOn();
-        s.bBlink = lcd.IsDisplayOn() && lcd.IsBlinkOn();
-        if (s.bCursor || s.bBlink) {
-            s.nCursorAt = lcd.AddressCounter() | (lcd.IsAddressInCgram() ? 0x100 : 0);
-        }
-        return s;
     }
 
     // The controller follows the pins only while the chip drives them in

@@ -38,6 +38,7 @@ CHd44780::CHd44780(CViolationLog& log, uint64_t qwPowerUpNs) : m_log(log) { Powe
 
 void CHd44780::PowerUp(uint64_t qwNowNs) {
     m_bPowered = true;
+    ++m_nSightChanges;
     m_lines = Lines{};
     m_bFourBit = false;
     m_bInitialised = false;
@@ -138,7 +139,24 @@ void CHd44780::Latch(bool bRs, BYTE nNibble, uint64_t qwNowNs) {
     Execute(m_bHighRs, static_cast<BYTE>((m_nHighNibble << 4) | nNibble), qwNowNs);
 }
 
+CHd44780::Look CHd44780::CurrentLook() const {
+    Look look;
+    if (!IsDisplayOn()) return look;  // dark: nothing else shows
+    look.bOn = true;
+    look.bTwoLine = m_bTwoLine;
+    look.nShift = m_nShift;
+    if (m_bCursorOn || m_bBlinkOn) look.nCursorAt = m_nAddress | (m_bCgram ? 0x100 : 0);
+    return look;
+}
+
 void CHd44780::Execute(bool bRs, BYTE nValue, uint64_t qwNowNs) {
+    const Look before = CurrentLook();
+    m_bContentSeen = false;
+    ExecuteNow(bRs, nValue, qwNowNs);
+    if (m_bContentSeen || !(CurrentLook() == before)) ++m_nSightChanges;
+}
+
+void CHd44780::ExecuteNow(bool bRs, BYTE nValue, uint64_t qwNowNs) {
     if (!m_bFourBit) {
         // Function sets are what wakes the controller; a switch to 4 bits that
         // comes too early is reported by FunctionSet.
@@ -215,6 +233,7 @@ const char* CHd44780::Instruction(BYTE nValue) {
     }
     if (nValue & 0x01) {
         // 0 0 0 0 0 0 0 1: clear display; also sets I/D to increment, S unchanged
+        m_bContentSeen = m_bContentSeen || IsDisplayOn();
         m_ddram.fill(0x20);
         m_nAddress = 0;
         m_bCgram = false;
@@ -260,11 +279,16 @@ const char* CHd44780::FunctionSet(BYTE nValue) {
 void CHd44780::WriteData(BYTE nValue) {
     if (m_bCgram) {
         // Bits 7-5 of a glyph row are not shown but are kept as ordinary RAM.
-        m_cgram[static_cast<size_t>(m_nAddress & 0x3F)] = nValue;
+        BYTE& nRow = m_cgram[static_cast<size_t>(m_nAddress & 0x3F)];
+        // A glyph shows wherever its code stands, so any change of it counts.
+        m_bContentSeen = m_bContentSeen || nRow != nValue;
+        nRow = nValue;
         StepAddress(m_bIncrement);
         return;
     }
-    m_ddram[static_cast<size_t>(m_nAddress & 0x7F)] = nValue;
+    BYTE& nCell = m_ddram[static_cast<size_t>(m_nAddress & 0x7F)];
+    m_bContentSeen = m_bContentSeen || (nCell != nValue && IsDisplayOn());
+    nCell = nValue;
     StepAddress(m_bIncrement);
     if (m_bEntryShift) {
         // With S set the display moves with the cursor: left when incrementing.

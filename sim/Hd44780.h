@@ -44,7 +44,10 @@ public:
     void PowerUp(uint64_t qwNowNs);
     // Without power it shows nothing and forgets everything; only PowerUp
     // brings it back.
-    void PowerDown() { m_bPowered = false; }
+    void PowerDown() {
+        m_bPowered = false;
+        ++m_nSightChanges;
+    }
     bool IsPowered() const { return m_bPowered; }
 
     // The oscillator's frequency; execution times scale with it.
@@ -58,6 +61,10 @@ public:
 
     // When the controller takes its next nibble: the end of what it is busy with.
     uint64_t ReadyAtNs() const { return m_qwReadyNs; }
+
+    // Counts the changes a person could see: the display's contents, a glyph,
+    // the display or the cursor turned on or off, moved or shifted, the power.
+    unsigned SightChanges() const { return m_nSightChanges; }
 
     // In 4-bit mode, the high nibble of a byte has been taken and the low one not yet.
     bool IsHalfPair() const { return m_bHalfPair; }
@@ -82,8 +89,21 @@ public:
     std::array<BYTE, 16> VisibleCodes(int nRow) const;
 
 private:
+    // The state that decides what is shown, but for the memories' contents.
+    struct Look {
+        bool bOn = false;
+        bool bTwoLine = false;
+        int nShift = 0;
+        int nCursorAt = -1;  // with the cursor or blink shown
+        bool operator==(const Look& o) const {
+            return bOn == o.bOn && bTwoLine == o.bTwoLine && nShift == o.nShift &&
+                   nCursorAt == o.nCursorAt;
+        }
+    };
+    Look CurrentLook() const;
     void Latch(bool bRs, BYTE nNibble, uint64_t qwNowNs);
     void Execute(bool bRs, BYTE nValue, uint64_t qwNowNs);
+    void ExecuteNow(bool bRs, BYTE nValue, uint64_t qwNowNs);
     // What the controller does with nValue, and what it is then busy with.
     const char* Instruction(BYTE nValue);
     const char* FunctionSet(BYTE nValue);
@@ -99,6 +119,8 @@ private:
     Lines m_lines;
 
     bool m_bPowered = true;
+    unsigned m_nSightChanges = 0;
+    bool m_bContentSeen = false;  // the instruction under way changed what is shown
 
     // Time.
     int m_nOscillatorKHz = kNominalOscillatorKHz;

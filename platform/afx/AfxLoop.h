@@ -52,6 +52,12 @@ void AfxUnwatchInput(int nWatch);
 // to the loop's wake-up pipe.
 void AfxPostAppExit();
 
+// Runs fn once, from the loop, when it next has nothing to do (no posted
+// message, no timer due) before it waits: a view redraws there once a burst of
+// changes is over. Returns an id for AfxCancelIdle.
+int AfxCallWhenIdle(std::function<void()> fn);
+void AfxCancelIdle(int nIdle);
+
 // Tells the main window that devices have come or gone: WM_DEVICECHANGE with
 // DBT_DEVNODES_CHANGED, which Windows broadcasts to every top-level window.
 // Posted, from the loop's thread.

@@ -134,10 +134,47 @@ void CDialog::OnOK() {
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
+// ---------------------------------------------------------------- CWnd, CMenu
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::SendMessageA(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::PostMessageA(m_hWnd, message, wParam, lParam);
+}
+
+HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
+}
+
+void CMenu::AttachTemporary(HMENU hMenu) {
+    m_hMenu = hMenu;
+    m_bOwned = FALSE;
+}
+
 // ---------------------------------------------------------------- CWinApp
+
+namespace {
+// The one application object, as MFC keeps it.
+CWinApp* g_pApp = nullptr;
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()
+
+// Before the object is registered, the instance is the program's own module.
+CWinApp::CWinApp(LPCSTR lpszAppName)
+    : m_pMainWnd(nullptr), m_hInstance(AfxGetInstanceHandle()), m_pszAppName(lpszAppName) {
+    g_pApp = this;
+}
+
+CWinApp::~CWinApp() {
+    if (g_pApp == this) g_pApp = nullptr;
+}
+
+CWinApp* AfxGetApp() { return g_pApp; }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::ExitInstance() { return 0; }

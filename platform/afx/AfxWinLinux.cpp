@@ -74,6 +74,14 @@ struct LoopState {
     // The machine's time asleep when the loop last looked.
     bool bSuspendedSeen = false;
     ULONGLONG qwSuspendedUs = 0;
+    // What the loop polls: the wake-up pipe, then each watch's descriptor.
+    // Made again only when the watches change, not on every wait.
+    std::vector<pollfd> pollFds;
+    std::vector<int> pollWatchIds;
+    bool bPollStale = true;
+    // What runs once the loop has nothing to do.
+    std::vector<std::pair<int, std::function<void()>>> idle;
+    int nNextIdle = 1;
 };
 
 LoopState& Loop() {
@@ -183,13 +191,19 @@ void DrainWakePipe() {
 // the clock is moved to the end of the wait instead.
 void WaitForInput(int nTimeout) {
     LoopState& s = Loop();
-    std::vector<pollfd> fds;
-    fds.push_back({g_wakeRead, POLLIN, 0});
-    std::vector<int> watchIds;
-    for (const Watch& w : s.watches) {
-        fds.push_back({w.fd, POLLIN, 0});
-        watchIds.push_back(w.nWatch);
+    if (s.bPollStale || s.pollFds.empty() || s.pollFds[0].fd != g_wakeRead) {
+        s.pollFds.assign(1, pollfd{g_wakeRead, POLLIN, 0});
+        s.pollWatchIds.clear();
+        for (const Watch& w : s.watches) {
+            s.pollFds.push_back({w.fd, POLLIN, 0});
+            s.pollWatchIds.push_back(w.nWatch);
+        }
+        s.bPollStale = false;
     }
+    // A callback below that changes the watches only marks the lists stale:
+    // this pass goes on with them as they are.
+    std::vector<pollfd>& fds = s.pollFds;
+    const std::vector<int>& watchIds = s.pollWatchIds;
     tavik::IClock* pClock = tavik::GetClock();
     const bool bTestClock = pClock != nullptr && !pClock->RunsByItself();
     int nReady;
@@ -275,9 +289,21 @@ void NoticeResume() {
 }
 
 // Runs until ended() holds.
+// Runs what waits for the loop to be idle, when it is.
+void RunIdleTasks() {
+    LoopState& s = Loop();
+    if (s.idle.empty() || !s.posted.empty() || TimeToNextTimer() == 0) return;
+    // A task may ask for another; that one waits for the next idle moment.
+    std::vector<std::pair<int, std::function<void()>>> tasks;
+    tasks.swap(s.idle);
+    for (auto& task : tasks) task.second();
+}
+
 void RunModalLoop(const std::function<bool()>& ended) {
     LoopState& s = Loop();
     while (!ended()) {
+        RunIdleTasks();
+        if (ended()) break;
         WaitForInput(s.posted.empty() ? TimeToNextTimer() : 0);
         NoticeResume();
         if (ended()) break;
@@ -312,8 +338,6 @@ void UnregisterWindow(CWnd* pWnd) {
     pWnd->m_hWnd = NULL;
 }
 
-CWinApp* g_pApp = nullptr;
-
 tavik::NotifyIconHook& TrayHook() {
     static tavik::NotifyIconHook hook;
     return hook;
@@ -343,6 +367,7 @@ int AfxWatchInput(int fd, std::function<void()> onReadable) {
     LoopState& s = Loop();
     int nWatch = s.nNextWatch++;
     s.watches.push_back({nWatch, fd, std::move(onReadable)});
+    s.bPollStale = true;
     return nWatch;
 }
 
@@ -351,11 +376,26 @@ void AfxUnwatchInput(int nWatch) {
     s.watches.erase(std::remove_if(s.watches.begin(), s.watches.end(),
                                    [&](const Watch& w) { return w.nWatch == nWatch; }),
                     s.watches.end());
+    s.bPollStale = true;
 }
 
 void AfxPostAppExit() {
     if (g_wakeWrite < 0) EnsureWakePipe();
     WriteWake(kWakeExit);
+}
+
+int AfxCallWhenIdle(std::function<void()> fn) {
+    LoopState& s = Loop();
+    const int nIdle = s.nNextIdle++;
+    s.idle.emplace_back(nIdle, std::move(fn));
+    return nIdle;
+}
+
+void AfxCancelIdle(int nIdle) {
+    LoopState& s = Loop();
+    s.idle.erase(std::remove_if(s.idle.begin(), s.idle.end(),
+                                [&](const auto& task) { return task.first == nIdle; }),
+                 s.idle.end());
 }
 
 void AfxBroadcastDeviceChange() {
@@ -476,19 +516,6 @@ BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
     return TRUE;
 }
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::SendMessageA(m_hWnd, message, wParam, lParam);
-}
-
-BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::PostMessageA(m_hWnd, message, wParam, lParam);
-}
-
-HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
-    return reinterpret_cast<HICON>(
-        SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
-}
-
 // ---------------------------------------------------------------- CDialog
 
 INT_PTR CDialog::DoModal() {
@@ -555,11 +582,6 @@ BOOL CMenu::AppendMenu(UINT, UINT_PTR, LPCSTR) { return FALSE; }
 BOOL CMenu::AppendMenu(UINT, UINT_PTR, LPCWSTR) { return FALSE; }
 BOOL CMenu::TrackPopupMenu(UINT, int, int, CWnd*, LPCRECT) { return FALSE; }
 
-void CMenu::AttachTemporary(HMENU hMenu) {
-    m_hMenu = hMenu;
-    m_bOwned = FALSE;
-}
-
 // ---------------------------------------------------------------- CDC
 
 BOOL CDC::DrawIcon(int /*x*/, int /*y*/, HICON /*hIcon*/) { return FALSE; }
@@ -568,18 +590,8 @@ CPaintDC::~CPaintDC() = default;
 
 // ---------------------------------------------------------------- CWinApp
 
-CWinApp::CWinApp(LPCSTR lpszAppName)
-    : m_pMainWnd(nullptr), m_hInstance(NULL), m_pszAppName(lpszAppName) {
-    g_pApp = this;
-}
-
-CWinApp::~CWinApp() {
-    if (g_pApp == this) g_pApp = nullptr;
-}
-
 HICON CWinApp::LoadIcon(UINT /*nIDResource*/) const { return NULL; }
 
-CWinApp* AfxGetApp() { return g_pApp; }
 HINSTANCE AfxGetInstanceHandle() { return NULL; }
 HINSTANCE AfxGetResourceHandle() { return NULL; }
 

@@ -9,9 +9,7 @@
 
 #include "afx/AfxWin.h"
 
-namespace {
-CWinApp* g_pApp = nullptr;
-}  // namespace
+namespace {}  // namespace
 
 // Declared as friends of CWnd.
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -87,11 +85,6 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
     return TRUE;
 }
 
-HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
-    return reinterpret_cast<HICON>(
-        SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
-}
-
 CMenu* CWnd::GetSystemMenu(BOOL bRevert) {
     HMENU hMenu = ::GetSystemMenu(m_hWnd, bRevert);
     if (hMenu == NULL) return NULL;
@@ -104,14 +97,6 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer) {
 }
 
 BOOL CWnd::KillTimer(UINT_PTR nIDEvent) { return ::KillTimer(m_hWnd, nIDEvent); }
-
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::SendMessageA(m_hWnd, message, wParam, lParam);
-}
-
-BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::PostMessageA(m_hWnd, message, wParam, lParam);
-}
 
 // ---------------------------------------------------------------- CDialog
 
@@ -174,11 +159,6 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect
     return ::TrackPopupMenu(m_hMenu, nFlags, x, y, 0, pWnd ? pWnd->m_hWnd : NULL, lpRect);
 }
 
-void CMenu::AttachTemporary(HMENU hMenu) {
-    m_hMenu = hMenu;
-    m_bOwned = FALSE;
-}
-
 // ---------------------------------------------------------------- CDC
 
 BOOL CDC::DrawIcon(int x, int y, HICON hIcon) { return ::DrawIcon(m_hDC, x, y, hIcon); }
@@ -220,23 +200,12 @@ BOOL CStringW::LoadString(UINT nID) {
 
 // ---------------------------------------------------------------- CWinApp
 
-CWinApp::CWinApp(LPCSTR lpszAppName)
-    : m_pMainWnd(nullptr), m_hInstance(GetModuleHandleA(NULL)), m_pszAppName(lpszAppName) {
-    g_pApp = this;
-}
-
-CWinApp::~CWinApp() {
-    if (g_pApp == this) g_pApp = nullptr;
-}
-
 HICON CWinApp::LoadIcon(UINT nIDResource) const {
     return ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
 }
 
-CWinApp* AfxGetApp() { return g_pApp; }
-
 HINSTANCE AfxGetInstanceHandle() {
-    return g_pApp != nullptr ? g_pApp->m_hInstance : GetModuleHandleA(NULL);
+    return AfxGetApp() != nullptr ? AfxGetApp()->m_hInstance : GetModuleHandleA(NULL);
 }
 
 HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }

@@ -33,16 +33,12 @@ CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
       m_raw(fdIn, fdOut),
       m_view(panel, m_style, [this](const std::string& text) { Write(text); }),
       m_keys(panel) {
-    m_fdRedraw = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_fdResumed = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_fdRelease = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (m_fdRedraw >= 0) {
-        m_nRedrawWatch = tavik::AfxWatchInput(m_fdRedraw, [this] { OnRedraw(); });
-        m_panel.SetChangeListener([this] { OnChange(); });
-        // After a stop, the picture is drawn anew at once, not at the next change.
-        m_raw.NotifyOnResume(m_fdRedraw);
-    } else {
-        // Without the wake-up, draw at every change.
-        m_panel.SetChangeListener([this] { m_view.Refresh(); });
+    m_panel.SetChangeListener([this] { OnChange(); });
+    if (m_fdResumed >= 0) {
+        m_nRedrawWatch = tavik::AfxWatchInput(m_fdResumed, [this] { OnResumed(); });
+        m_raw.NotifyOnResume(m_fdResumed);
     }
     if (m_fdRelease >= 0) {
         m_nReleaseWatch = tavik::AfxWatchInput(m_fdRelease, [this] { OnReleaseTimer(); });
@@ -57,7 +53,7 @@ CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
 CTerminalSession::~CTerminalSession() {
     Finish();
     m_raw.NotifyOnResume(-1);
-    if (m_fdRedraw >= 0) close(m_fdRedraw);
+    if (m_fdResumed >= 0) close(m_fdResumed);
     if (m_fdRelease >= 0) close(m_fdRelease);
     if (m_fdCable >= 0) close(m_fdCable);
 }
@@ -66,6 +62,8 @@ void CTerminalSession::Finish() {
     if (m_bFinished) return;
     m_bFinished = true;
     m_panel.SetChangeListener(nullptr);
+    if (m_nRedrawIdle != 0) tavik::AfxCancelIdle(m_nRedrawIdle);
+    m_nRedrawIdle = 0;
     for (int* pWatch : {&m_nInputWatch, &m_nRedrawWatch, &m_nReleaseWatch, &m_nCableWatch}) {
         if (*pWatch != 0) tavik::AfxUnwatchInput(*pWatch);
         *pWatch = 0;
@@ -87,20 +85,17 @@ void CTerminalSession::Write(const std::string& text) {
 }
 
 void CTerminalSession::OnChange() {
-    if (m_bRedrawPending) return;
-    m_bRedrawPending = true;
-    const uint64_t nOne = 1;
-    if (write(m_fdRedraw, &nOne, sizeof nOne) != static_cast<ssize_t>(sizeof nOne)) {
-        m_bRedrawPending = false;
+    if (m_nRedrawIdle != 0) return;
+    m_nRedrawIdle = tavik::AfxCallWhenIdle([this] {
+        m_nRedrawIdle = 0;
         m_view.Refresh();
-    }
+    });
 }
 
-void CTerminalSession::OnRedraw() {
+void CTerminalSession::OnResumed() {
     uint64_t nCount = 0;
-    ssize_t n = read(m_fdRedraw, &nCount, sizeof nCount);
+    ssize_t n = read(m_fdResumed, &nCount, sizeof nCount);
     (void)n;
-    m_bRedrawPending = false;
     // Plain lines are not drawn in place: nothing to draw again.
     if (CRawTerminal::TakeResumed() && m_style == CTerminalView::Style::Ansi) m_view.Invalidate();
     m_view.Refresh();

@@ -28,7 +28,7 @@ public:
 
 private:
     void OnChange();
-    void OnRedraw();
+    void OnResumed();
     void OnInput();
     void OnReleaseTimer();
     void ArmReleaseTimer(int nMs);
@@ -43,10 +43,12 @@ private:
     CRawTerminal m_raw;
     CTerminalView m_view;
     CKeyPresses m_keys;
-    // Redraws wait until the loop is between two messages, so that a page
-    // drawn character by character shows only once it is whole.
-    int m_fdRedraw = -1;  // eventfd
-    bool m_bRedrawPending = false;
+    // Redraws wait until the loop has nothing else to do, so that a page drawn
+    // character by character shows only once it is whole.
+    int m_nRedrawIdle = 0;  // the redraw waiting for that, or 0
+    // An eventfd the terminal's continue handler writes to: after a stop the
+    // picture is drawn anew at once.
+    int m_fdResumed = -1;
     int m_fdRelease = -1;  // timerfd: the next key release or press
     int m_fdCable = -1;    // timerfd: the cable goes back in
     int m_nInputWatch = 0;

@@ -202,6 +202,29 @@ TEST_F(AfxLoopTest, PostedMessagesGoInOrderBeforeADueTimer) {
     EXPECT_EQ(whats, expected);
 }
 
+// Work waiting for the loop to be idle runs once the posted messages and the
+// due timers are done, once per request; a cancelled request does not run.
+TEST_F(AfxLoopTest, IdleWorkRunsOnceTheLoopHasNothingElseToDo) {
+    CLoopDlg dlg;
+    int nCancelled = 0;
+    dlg.onInit = [](CLoopDlg& d) { d.SetTimer(1, 100, nullptr); };
+    dlg.onTimer = [&](CLoopDlg& d, UINT) {
+        if (timeGetTime() - 5000 == 100) {
+            tavik::AfxCallWhenIdle([&d] { d.Record("idle"); });
+            d.PostMessage(WM_TEST_PING, 1);
+            tavik::AfxCancelIdle(tavik::AfxCallWhenIdle([&] { ++nCancelled; }));
+        } else {
+            d.EndDialog(IDOK);
+        }
+    };
+    dlg.DoModal();
+    std::vector<std::string> whats;
+    for (const Event& e : dlg.events) whats.push_back(e.what);
+    std::vector<std::string> expected = {"init", "timer 1", "ping 1", "idle", "timer 1", "destroy"};
+    EXPECT_EQ(whats, expected);
+    EXPECT_EQ(nCancelled, 0);
+}
+
 // The exit command, however it comes, ends the loop through the map's handler,
 // and the window's destruction follows.
 struct ExitCase {
