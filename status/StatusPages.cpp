@@ -31,7 +31,7 @@ const BYTE CStatusPages::s_glyphRows[48] = {
     0xFF, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0xFF, 0x00,  // 5: full
 };
 
-CStatusPages::CStatusPages(CLcdPanel& lcd, CSystemCounters& counters)
+CStatusPages::CStatusPages(CLcdPanel& lcd, ICounterSource& counters)
     : m_nLastKeys(-1),
       m_nPage(PAGE_TITLE),
       m_nShownPage(-1),

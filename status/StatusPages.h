@@ -3,7 +3,7 @@
 #pragma once
 
 #include "panel/LcdPanel.h"
-#include "status/SystemCounters.h"
+#include "status/CounterSource.h"
 
 enum { PAGE_TITLE = 0, PAGE_CPU_MEM, PAGE_DISK, PAGE_COUNT };
 // The dialog's timers: the redraw, the key poll, and the retry while the panel is away.
@@ -15,7 +15,7 @@ enum { TIMER_REFRESH = 1, TIMER_KEYS = 2, TIMER_PANEL = 3 };
 
 class CStatusPages {
 public:
-    CStatusPages(CLcdPanel& lcd, CSystemCounters& counters);
+    CStatusPages(CLcdPanel& lcd, ICounterSource& counters);
     virtual ~CStatusPages();
     CStatusPages(const CStatusPages&) = delete;
     CStatusPages& operator=(const CStatusPages&) = delete;
@@ -47,6 +47,6 @@ private:
     int TotalMemoryMB();
 
     CLcdPanel& m_lcd;
-    CSystemCounters& m_counters;
+    ICounterSource& m_counters;
     int m_nTotalMemMB;  // 0 until read
 };

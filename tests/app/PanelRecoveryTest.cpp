@@ -225,7 +225,7 @@ TEST_P(LatePlugInTest, GetsTheRestOfTheStartUp) {
         if (GetParam().bTold) tavik::AfxBroadcastDeviceChange();
     });
     bool bQueryBefore = true;
-    dlg.InLoopAt(kPlugMs - 100, [&] { bQueryBefore = dlg.m_counters.m_hQuery != nullptr; });
+    dlg.InLoopAt(kPlugMs - 100, [&] { bQueryBefore = dlg.m_counters.Query() != nullptr; });
     std::string seen;
     dlg.InLoopAt(kPlugMs + kRecoveryMs, [&] { seen = m_panel.Picture(); });
     // Then the keys work.

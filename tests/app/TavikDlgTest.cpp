@@ -66,7 +66,7 @@ TEST_F(TavikDlgTest, NormalStartShowsTheTitleAfterASecondAndStepsOnAKey) {
         EXPECT_EQ(m_panel.Glyph(n), rows) << "glyph " << n;
     }
     ExpectPanelGivenBack();
-    EXPECT_EQ(dlg.m_counters.m_hQuery, nullptr) << "the query is closed with the dialog";
+    EXPECT_EQ(dlg.m_counters.Query(), nullptr) << "the query is closed with the dialog";
     EXPECT_TRUE(m_panel.Violations().empty()) << m_panel.Violations().front();
 }
 
@@ -86,7 +86,7 @@ TEST_P(TavikDlgNoDeviceTest, OneMessageAndNothingElseStarts) {
     CProbeDlg dlg(m_clock);
     bool bQueryOpen = true;
     int nSteps = 0;
-    dlg.InLoopAt(3000, [&] { bQueryOpen = dlg.m_counters.m_hQuery != nullptr; });
+    dlg.InLoopAt(3000, [&] { bQueryOpen = dlg.m_counters.Query() != nullptr; });
     // The tray icon is there, the loop turns, but no timer ever ticks.
     dlg.InLoopAt(3100, [&] { dlg.SendMessage(WM_TRAYNOTIFY, 0, WM_LBUTTONDBLCLK); });
     dlg.InLoopAt(3200, [&] { nSteps = dlg.IsWindowVisible() ? 1 : 0; });

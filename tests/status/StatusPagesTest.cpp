@@ -18,7 +18,7 @@
 namespace {
 
 // Serves chosen figures instead of the machine's.
-class CFakeCounters : public CSystemCounters {
+class CFakeCounters : public ICounterSource {
 public:
     void SampleCpuMem(int& cpu, int& avail) override {
         cpu = m_nCpu;
