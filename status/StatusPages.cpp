@@ -32,11 +32,11 @@ const BYTE CStatusPages::s_glyphRows[48] = {
 };
 
 CStatusPages::CStatusPages(CLcdPanel& lcd, ICounterSource& counters)
-    : m_nLastKeys(-1),
+    : m_lcd(lcd),
+      m_counters(counters),
+      m_nLastKeys(-1),
       m_nPage(PAGE_TITLE),
       m_nShownPage(-1),
-      m_lcd(lcd),
-      m_counters(counters),
       m_nTotalMemMB(0) {}
 
 CStatusPages::~CStatusPages() {}
@@ -45,30 +45,23 @@ BOOL CStatusPages::DefineGlyphs() {
     return m_lcd.DefineGlyphs(0, s_glyphRows, static_cast<int>(sizeof(s_glyphRows)));
 }
 
-void CStatusPages::OnTimer(UINT nIDEvent) {
+void CStatusPages::PollKeys() {
     if (!m_lcd.IsOpened()) return;
-    switch (nIDEvent) {
-        case TIMER_KEYS: {
-            const int nKeys = m_lcd.ReadKeys();
-            // A failed read says nothing of the keys: a key held through it
-            // must not count as pressed again.
-            if (nKeys < 0 || nKeys == m_nLastKeys) {
-                return;
-            }
-            m_nLastKeys = nKeys;
-            // Holding a key does not repeat: only a change of the lines counts.
-            if ((nKeys & kPageKeys) != kPageKeys) {
-                m_nPage = (m_nPage + 1) % PAGE_COUNT;
-                ShowPage();
-            }
-            break;
-        }
-        case TIMER_REFRESH:
-            ShowPage();
-            break;
-        default:
-            break;
+    const int nKeys = m_lcd.ReadKeys();
+    // A failed read says nothing of the keys: a key held through it must not
+    // count as pressed again.
+    if (nKeys < 0 || nKeys == m_nLastKeys) return;
+    m_nLastKeys = nKeys;
+    // Holding a key does not repeat: only a change of the lines counts.
+    if ((nKeys & kPageKeys) != kPageKeys) {
+        m_nPage = (m_nPage + 1) % PAGE_COUNT;
+        ShowPage();
     }
+}
+
+void CStatusPages::Refresh() {
+    if (!m_lcd.IsOpened()) return;
+    ShowPage();
 }
 
 void CStatusPages::Reestablish() {

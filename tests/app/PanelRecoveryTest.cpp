@@ -69,7 +69,7 @@ protected:
             }
             for (DWORD t = 0; t <= kLastLookMs; t += kLookEveryMs) {
                 dlg.InLoopAt(t, [&, t] {
-                    run.moments.push_back({t, panel.Picture(), dlg.m_pages.m_nPage});
+                    run.moments.push_back({t, panel.Picture(), dlg.m_pages.Page()});
                 });
             }
             dlg.ExitAt(kExitMs);
@@ -166,7 +166,7 @@ TEST_P(PanelUnplugTest, ThePageComesBackWithinTwoSecondsOfTheReplug) {
     int nPageSeen = -1;
     dlg.InLoopAt(kReplugMs + kRecoveryMs, [&] {
         seen = m_panel.Picture();
-        nPageSeen = dlg.m_pages.m_nPage;
+        nPageSeen = dlg.m_pages.Page();
     });
     dlg.InLoopAt(1200, [&] { m_panel.PressKey(0); });
     dlg.InLoopAt(2200, [&] { m_panel.ReleaseKey(0); });

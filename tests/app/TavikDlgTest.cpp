@@ -70,6 +70,28 @@ TEST_F(TavikDlgTest, NormalStartShowsTheTitleAfterASecondAndStepsOnAKey) {
     EXPECT_TRUE(m_panel.Violations().empty()) << m_panel.Violations().front();
 }
 
+// A timer the dialog did not set (none of the key poll, the redraw and the
+// panel retry) reaches neither the panel nor the pages.
+TEST_F(TavikDlgTest, OtherTimersDoNothing) {
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    CProbeDlg dlg(m_clock);
+    size_t nCallsBefore = 0, nCallsAfter = 0;
+    int nShownPage = 0;
+    // Before the first key poll.
+    dlg.InLoopAt(50, [&] {
+        nCallsBefore = m_rec.Calls().size();
+        for (UINT nID : {0u, 4u, 0xFFFFu}) dlg.SendMessage(WM_TIMER, nID, 0);
+        nCallsAfter = m_rec.Calls().size();
+        nShownPage = dlg.m_pages.ShownPage();
+    });
+    dlg.ExitAt(200);
+    Run(dlg);
+
+    EXPECT_EQ(nCallsAfter, nCallsBefore);
+    EXPECT_EQ(nShownPage, -1);
+    EXPECT_TRUE(m_messages.empty());
+}
+
 // Without a panel: one message, no counters, no timers; the dialog and its tray
 // icon stay until the exit command.
 struct NoDeviceCase {
