@@ -78,11 +78,20 @@ void CTavikDlg::OnDestroy() {
 }
 
 void CTavikDlg::OnTimer(UINT nIDEvent) {
-    if (nIDEvent == TIMER_PANEL) {
-        ReconnectPanel();
-    } else {
-        m_pages.OnTimer(nIDEvent);
-        CheckPanel();
+    switch (nIDEvent) {
+        case TIMER_KEYS:
+            m_pages.PollKeys();
+            CheckPanel();
+            break;
+        case TIMER_REFRESH:
+            m_pages.Refresh();
+            CheckPanel();
+            break;
+        case TIMER_PANEL:
+            ReconnectPanel();
+            break;
+        default:
+            break;
     }
     CDialog::OnTimer(nIDEvent);
 }

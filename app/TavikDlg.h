@@ -13,6 +13,9 @@
 // The tray icon's callback message.
 #define WM_TRAYNOTIFY (WM_APP + 1)
 
+// The dialog's timers: the redraw, the key poll, and the retry while the panel is away.
+enum { TIMER_REFRESH = 1, TIMER_KEYS = 2, TIMER_PANEL = 3 };
+
 class CTavikDlg : public CDialog {
 public:
     explicit CTavikDlg(CWnd* pParent = NULL);

@@ -70,6 +70,13 @@ CLcdPanel::~CLcdPanel() {}
 BOOL CLcdPanel::Open(int nDevice) {
     if (m_bOpened) return FALSE;
     m_bLost = FALSE;  // an open starts afresh
+    if (!SetUpLink(nDevice)) return FALSE;
+    if (!InitialiseController()) return AbandonOpen(m_ft, true);
+    m_bOpened = TRUE;
+    return TRUE;
+}
+
+BOOL CLcdPanel::SetUpLink(int nDevice) {
     if (m_ft.Open(nDevice) != FT_OK) return FALSE;
 
     // A call that fails here leaves the chip in a state nobody knows: the open
@@ -86,7 +93,10 @@ BOOL CLcdPanel::Open(int nDevice) {
     if (m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG) != FT_OK) {
         return AbandonOpen(m_ft, false);
     }
+    return TRUE;
+}
 
+BOOL CLcdPanel::InitialiseController() {
     // Initialisation by instruction: whatever state the controller is in, three
     // 8-bit function sets bring it to 8-bit mode, and nibble 2 then switches it to
     // the 4-bit interface. Waits: power-on settling (more than 15 ms), then more
@@ -99,15 +109,11 @@ BOOL CLcdPanel::Open(int nDevice) {
         Wait(step.nWaitMs);
         BYTE pins[3];
         FrameNibble(step.nNibble, pins);
-        if (!SendInstruction(pins, sizeof pins, kFunctionSetUs)) return AbandonOpen(m_ft, true);
+        if (!SendInstruction(pins, sizeof pins, kFunctionSetUs)) return FALSE;
     }
 
     // Display on, cursor and blink off.
-    if (!Command(LCD_DISPLAY_CONTROL, 0x04)) return AbandonOpen(m_ft, true);
-    if (!Clear()) return AbandonOpen(m_ft, true);
-
-    m_bOpened = TRUE;
-    return TRUE;
+    return Command(LCD_DISPLAY_CONTROL, 0x04) && Clear();
 }
 
 void CLcdPanel::Close() {

@@ -66,4 +66,13 @@ protected:
     CFtDevice m_ft;
     BOOL m_bOpened;
     BOOL m_bLost;
+
+private:
+    // The two halves of Open. The link: the device opened, reset and purged,
+    // its baud rate set, one settling byte on the serial line, then bit-bang
+    // mode with every pin an output; a failure gives the device back. The
+    // controller: the wake-up nibbles with their waits, display on, a clear;
+    // FALSE at the first failed write, the link left to the caller to give back.
+    BOOL SetUpLink(int nDevice);
+    BOOL InitialiseController();
 };

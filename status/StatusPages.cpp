@@ -4,6 +4,7 @@
 
 #include "afx/AfxString.h"
 #include "status/BarGraph.h"
+#include "status/PageTexts.h"
 
 namespace {
 
@@ -16,38 +17,6 @@ const int kBarColumn = 9;  // the texts take columns 0-7, column 8 stays blank
 
 // Bits 0 and 1 are the two page keys; a pressed key reads as 0.
 const int kPageKeys = 0x03;
-
-// The memory row's figure in eight columns, so it never reaches the bar:
-// "MEM:%3dM" below 1000 MB, then tenths of a GB below 10 GB ("MEM:9.3G"), then
-// whole GB ("MEM: 12G"), likewise TB from 1000 GB on. Binary units, truncated,
-// as the disk's KB/s are. Used memory below 0 (a total too small for what the
-// counter reports free) shows as 0.
-CString FormatMemoryUsed(int nUsedMB) {
-    const int nUsed = nUsedMB < 0 ? 0 : nUsedMB;
-    CString text;
-    if (nUsed < 1000) {
-        text.Format("MEM:%3dM", nUsed);
-        return text;
-    }
-    const int nTenthsGB = static_cast<int>(static_cast<long long>(nUsed) * 10 / 1024);
-    if (nTenthsGB < 100) {
-        text.Format("MEM:%d.%dG", nTenthsGB / 10, nTenthsGB % 10);
-        return text;
-    }
-    const int nGB = nUsed / 1024;
-    if (nGB < 1000) {
-        text.Format("MEM:%3dG", nGB);
-        return text;
-    }
-    const int nTenthsTB = static_cast<int>(static_cast<long long>(nUsed) * 10 / (1024 * 1024));
-    if (nTenthsTB < 100) {
-        text.Format("MEM:%d.%dT", nTenthsTB / 10, nTenthsTB % 10);
-        return text;
-    }
-    // An int of MB ends at 2047 TB, so this stays within nine columns.
-    text.Format("MEM:%3dT", nUsed / (1024 * 1024));
-    return text;
-}
 
 }  // namespace
 
@@ -62,12 +31,12 @@ const BYTE CStatusPages::s_glyphRows[48] = {
     0xFF, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0xFF, 0x00,  // 5: full
 };
 
-CStatusPages::CStatusPages(CLcdPanel& lcd, CSystemCounters& counters)
-    : m_nLastKeys(-1),
+CStatusPages::CStatusPages(CLcdPanel& lcd, ICounterSource& counters)
+    : m_lcd(lcd),
+      m_counters(counters),
+      m_nLastKeys(-1),
       m_nPage(PAGE_TITLE),
       m_nShownPage(-1),
-      m_lcd(lcd),
-      m_counters(counters),
       m_nTotalMemMB(0) {}
 
 CStatusPages::~CStatusPages() {}
@@ -76,30 +45,23 @@ BOOL CStatusPages::DefineGlyphs() {
     return m_lcd.DefineGlyphs(0, s_glyphRows, static_cast<int>(sizeof(s_glyphRows)));
 }
 
-void CStatusPages::OnTimer(UINT nIDEvent) {
+void CStatusPages::PollKeys() {
     if (!m_lcd.IsOpened()) return;
-    switch (nIDEvent) {
-        case TIMER_KEYS: {
-            const int nKeys = m_lcd.ReadKeys();
-            // A failed read says nothing of the keys: a key held through it
-            // must not count as pressed again.
-            if (nKeys < 0 || nKeys == m_nLastKeys) {
-                return;
-            }
-            m_nLastKeys = nKeys;
-            // Holding a key does not repeat: only a change of the lines counts.
-            if ((nKeys & kPageKeys) != kPageKeys) {
-                m_nPage = (m_nPage + 1) % PAGE_COUNT;
-                ShowPage();
-            }
-            break;
-        }
-        case TIMER_REFRESH:
-            ShowPage();
-            break;
-        default:
-            break;
+    const int nKeys = m_lcd.ReadKeys();
+    // A failed read says nothing of the keys: a key held through it must not
+    // count as pressed again.
+    if (nKeys < 0 || nKeys == m_nLastKeys) return;
+    m_nLastKeys = nKeys;
+    // Holding a key does not repeat: only a change of the lines counts.
+    if ((nKeys & kPageKeys) != kPageKeys) {
+        m_nPage = (m_nPage + 1) % PAGE_COUNT;
+        ShowPage();
     }
+}
+
+void CStatusPages::Refresh() {
+    if (!m_lcd.IsOpened()) return;
+    ShowPage();
 }
 
 void CStatusPages::Reestablish() {
@@ -143,10 +105,8 @@ void CStatusPages::ShowCpuMemPage() {
     int nAvailMB = 0;
     m_counters.SampleCpuMem(nCpu, nAvailMB);
 
-    CString text;
-    text.Format("CPU:%3d%%", nCpu);
     m_lcd.Locate(0, 0);
-    m_lcd.WriteString(text);
+    m_lcd.WriteString(FormatCpuLoad(nCpu));
     m_lcd.Locate(kBarColumn, 0);
     DrawBar(nCpu, kCpuFullScale, kCpuBarCells);
 
@@ -163,10 +123,8 @@ void CStatusPages::ShowDiskPage() {
     m_counters.SampleDisk(nBytes);
     const int nKB = nBytes / 1024;
 
-    CString text;
-    text.Format("DISK RW:%4dKB/s", nKB);
     m_lcd.Locate(0, 0);
-    m_lcd.WriteString(text);
+    m_lcd.WriteString(FormatDiskRate(nKB));
     m_lcd.Locate(0, 1);
     DrawBar(nKB, kDiskFullScale, kDiskBarCells);
 }

@@ -3,11 +3,9 @@
 #pragma once
 
 #include "panel/LcdPanel.h"
-#include "status/SystemCounters.h"
+#include "status/CounterSource.h"
 
 enum { PAGE_TITLE = 0, PAGE_CPU_MEM, PAGE_DISK, PAGE_COUNT };
-// The dialog's timers: the redraw, the key poll, and the retry while the panel is away.
-enum { TIMER_REFRESH = 1, TIMER_KEYS = 2, TIMER_PANEL = 3 };
 
 #define GLYPH_EMPTY 0
 #define GLYPH_FULL 5
@@ -15,38 +13,47 @@ enum { TIMER_REFRESH = 1, TIMER_KEYS = 2, TIMER_PANEL = 3 };
 
 class CStatusPages {
 public:
-    CStatusPages(CLcdPanel& lcd, CSystemCounters& counters);
+    CStatusPages(CLcdPanel& lcd, ICounterSource& counters);
     virtual ~CStatusPages();
     CStatusPages(const CStatusPages&) = delete;
     CStatusPages& operator=(const CStatusPages&) = delete;
 
     // Loads the six bar glyphs into the panel as one block.
     BOOL DefineGlyphs();
-    // The work of one timer tick: TIMER_KEYS polls the keys, TIMER_REFRESH
-    // redraws. Nothing while the panel is not open.
-    void OnTimer(UINT nIDEvent);
+    // The key poll: a change of the key lines with a page key down steps to
+    // the next page and draws it at once. Nothing while the panel is not open.
+    void PollKeys();
+    // The redraw of the chosen page. Nothing while the panel is not open.
+    void Refresh();
     // A panel opened again after it was lost: the glyphs, then a clear and the
     // page the user chose, as at start.
     void Reestablish();
 
+    // Draws the chosen page, after a clear when it is not the one shown.
     void ShowPage();
-    void ShowTitlePage();
-    void ShowCpuMemPage();
-    void ShowDiskPage();
+    // A bar of nCells glyphs at the panel's cursor, nValue against nMax.
     void DrawBar(int nValue, int nMax, int nCells);
+
+    // The page the keys chose, and the page drawn last (-1 for none yet).
+    int Page() const { return m_nPage; }
+    int ShownPage() const { return m_nShownPage; }
 
     static const BYTE s_glyphRows[48];
 
-    int m_nLastKeys;
-    int m_nPage;
-    int m_nShownPage;
-
 private:
+    // The pages' renderers; only ShowPage chooses among them, so what is
+    // drawn is always the page counted as shown.
+    void ShowTitlePage();
+    void ShowCpuMemPage();
+    void ShowDiskPage();
     // The machine's memory in MB, read on first use and kept: it does not
     // change while the program runs. A failed read is tried again next time.
     int TotalMemoryMB();
 
     CLcdPanel& m_lcd;
-    CSystemCounters& m_counters;
+    ICounterSource& m_counters;
+    int m_nLastKeys;  // the key lines last read, -1 before the first read
+    int m_nPage;
+    int m_nShownPage;
     int m_nTotalMemMB;  // 0 until read
 };

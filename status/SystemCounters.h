@@ -3,11 +3,12 @@
 #pragma once
 
 #include "pdh/Pdh.h"
+#include "status/CounterSource.h"
 
-class CSystemCounters {
+class CSystemCounters : public ICounterSource {
 public:
     CSystemCounters();
-    virtual ~CSystemCounters();
+    ~CSystemCounters() override;
     CSystemCounters(const CSystemCounters&) = delete;
     CSystemCounters& operator=(const CSystemCounters&) = delete;
 
@@ -15,12 +16,20 @@ public:
     // a message box and ends the opening.
     BOOL OpenCounters();
     // One collection each; a value that cannot be read comes back as 0.
-    virtual void SampleCpuMem(int& cpu, int& avail);
-    virtual void SampleDisk(int& bytes);
-    // The machine's physical memory in MB, or 0 when it cannot be read.
-    virtual int TotalMemoryMB();
+    void SampleCpuMem(int& cpu, int& avail) override;
+    void SampleDisk(int& bytes) override;
+    // From the system's memory status, not the query: it reads without it.
+    int TotalMemoryMB() override;
     void CloseCounters();
 
+    // The query, null until it opened and again once closed, and which of the
+    // counters were added to it.
+    PDH_HQUERY Query() const { return m_hQuery; }
+    bool HasCpuCounter() const { return m_hCpuCounter != nullptr; }
+    bool HasMemCounter() const { return m_hMemCounter != nullptr; }
+    bool HasDiskCounter() const { return m_hDiskCounter != nullptr; }
+
+private:
     PDH_HQUERY m_hQuery;
     PDH_HCOUNTER m_hCpuCounter;
     PDH_HCOUNTER m_hMemCounter;

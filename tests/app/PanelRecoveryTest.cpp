@@ -69,7 +69,7 @@ protected:
             }
             for (DWORD t = 0; t <= kLastLookMs; t += kLookEveryMs) {
                 dlg.InLoopAt(t, [&, t] {
-                    run.moments.push_back({t, panel.Picture(), dlg.m_pages.m_nPage});
+                    run.moments.push_back({t, panel.Picture(), dlg.m_pages.Page()});
                 });
             }
             dlg.ExitAt(kExitMs);
@@ -166,7 +166,7 @@ TEST_P(PanelUnplugTest, ThePageComesBackWithinTwoSecondsOfTheReplug) {
     int nPageSeen = -1;
     dlg.InLoopAt(kReplugMs + kRecoveryMs, [&] {
         seen = m_panel.Picture();
-        nPageSeen = dlg.m_pages.m_nPage;
+        nPageSeen = dlg.m_pages.Page();
     });
     dlg.InLoopAt(1200, [&] { m_panel.PressKey(0); });
     dlg.InLoopAt(2200, [&] { m_panel.ReleaseKey(0); });
@@ -225,7 +225,7 @@ TEST_P(LatePlugInTest, GetsTheRestOfTheStartUp) {
         if (GetParam().bTold) tavik::AfxBroadcastDeviceChange();
     });
     bool bQueryBefore = true;
-    dlg.InLoopAt(kPlugMs - 100, [&] { bQueryBefore = dlg.m_counters.m_hQuery != nullptr; });
+    dlg.InLoopAt(kPlugMs - 100, [&] { bQueryBefore = dlg.m_counters.Query() != nullptr; });
     std::string seen;
     dlg.InLoopAt(kPlugMs + kRecoveryMs, [&] { seen = m_panel.Picture(); });
     // Then the keys work.

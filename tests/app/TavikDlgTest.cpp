@@ -66,8 +66,30 @@ TEST_F(TavikDlgTest, NormalStartShowsTheTitleAfterASecondAndStepsOnAKey) {
         EXPECT_EQ(m_panel.Glyph(n), rows) << "glyph " << n;
     }
     ExpectPanelGivenBack();
-    EXPECT_EQ(dlg.m_counters.m_hQuery, nullptr) << "the query is closed with the dialog";
+    EXPECT_EQ(dlg.m_counters.Query(), nullptr) << "the query is closed with the dialog";
     EXPECT_TRUE(m_panel.Violations().empty()) << m_panel.Violations().front();
+}
+
+// A timer the dialog did not set (none of the key poll, the redraw and the
+// panel retry) reaches neither the panel nor the pages.
+TEST_F(TavikDlgTest, OtherTimersDoNothing) {
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    CProbeDlg dlg(m_clock);
+    size_t nCallsBefore = 0, nCallsAfter = 0;
+    int nShownPage = 0;
+    // Before the first key poll.
+    dlg.InLoopAt(50, [&] {
+        nCallsBefore = m_rec.Calls().size();
+        for (UINT nID : {0u, 4u, 0xFFFFu}) dlg.SendMessage(WM_TIMER, nID, 0);
+        nCallsAfter = m_rec.Calls().size();
+        nShownPage = dlg.m_pages.ShownPage();
+    });
+    dlg.ExitAt(200);
+    Run(dlg);
+
+    EXPECT_EQ(nCallsAfter, nCallsBefore);
+    EXPECT_EQ(nShownPage, -1);
+    EXPECT_TRUE(m_messages.empty());
 }
 
 // Without a panel: one message, no counters, no timers; the dialog and its tray
@@ -86,7 +108,7 @@ TEST_P(TavikDlgNoDeviceTest, OneMessageAndNothingElseStarts) {
     CProbeDlg dlg(m_clock);
     bool bQueryOpen = true;
     int nSteps = 0;
-    dlg.InLoopAt(3000, [&] { bQueryOpen = dlg.m_counters.m_hQuery != nullptr; });
+    dlg.InLoopAt(3000, [&] { bQueryOpen = dlg.m_counters.Query() != nullptr; });
     // The tray icon is there, the loop turns, but no timer ever ticks.
     dlg.InLoopAt(3100, [&] { dlg.SendMessage(WM_TRAYNOTIFY, 0, WM_LBUTTONDBLCLK); });
     dlg.InLoopAt(3200, [&] { nSteps = dlg.IsWindowVisible() ? 1 : 0; });

@@ -18,7 +18,7 @@
 namespace {
 
 // Serves chosen figures instead of the machine's.
-class CFakeCounters : public CSystemCounters {
+class CFakeCounters : public ICounterSource {
 public:
     void SampleCpuMem(int& cpu, int& avail) override {
         cpu = m_nCpu;
@@ -118,7 +118,30 @@ protected:
                 m_panel.PressKey(nLine);
             }
         }
-        m_pages.OnTimer(TIMER_KEYS);
+        m_pages.PollKeys();
+    }
+
+    // One press of key 0 on pages, as a person makes it: the poll that sees it
+    // steps to the next page and draws it at once, the next one the release.
+    void PressPageKey(CStatusPages& pages) {
+        m_panel.PressKey(0);
+        pages.PollKeys();
+        m_panel.ReleaseKey(0);
+        pages.PollKeys();
+    }
+
+    // The first drawing of nPage, as the user reaches it: the title page at
+    // the first refresh, the others by presses from it. Only the last
+    // drawing's calls stay recorded.
+    void ShowFirstTime(int nPage) {
+        if (nPage == PAGE_TITLE) {
+            m_pages.Refresh();
+            return;
+        }
+        for (int n = 0; n < nPage; ++n) {
+            m_rec.ClearCalls();
+            PressPageKey(m_pages);
+        }
     }
 
     void SetMemory(int nTotalMB, int nUsedMB) {
@@ -218,9 +241,8 @@ TEST_P(PageTest, ShowsBothRows) {
     m_counters.m_nTotalMB = c.nTotalMB;
     m_counters.m_nAvailMB = (c.nTotalMB > 0 ? c.nTotalMB : MEM_TOTAL_MB) - c.nUsedMB;
     m_counters.m_nBytes = c.nBytes;
-    m_pages.m_nPage = c.nPage;
 
-    m_pages.ShowPage();
+    ShowFirstTime(c.nPage);
     EXPECT_EQ(m_panel.RowPicture(0), Row(c.row0)) << m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(1), Row(c.row1)) << m_panel.Picture();
     EXPECT_EQ(CountClears(), 1);
@@ -280,8 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StatusPagesTest, FiveDigitRateEndsJustPastTheRow) {
     m_counters.m_nBytes = 12345 * 1024;
-    m_pages.m_nPage = PAGE_DISK;
-    m_pages.ShowPage();
+    ShowFirstTime(PAGE_DISK);
     EXPECT_EQ(m_panel.Ddram(0x10), 's');
     EXPECT_EQ(m_panel.Ddram(0x11), ' ');
 }
@@ -305,12 +326,16 @@ TEST_F(StatusPagesTest, TotalMemoryIsReadUntilAReadSucceeds) {
         CFakeCounters counters;
         counters.m_nAvailMB = 1;
         CStatusPages pages(m_lcd, counters);
-        pages.m_nPage = PAGE_CPU_MEM;
         for (int i = 0; i < 3; ++i) {
             const size_t nRead =
                 std::min(static_cast<size_t>(counters.m_nTotalReads), c.reads.size() - 1);
             counters.m_nTotalMB = c.reads[nRead];
-            pages.OnTimer(TIMER_REFRESH);
+            // The first drawing is the step to the page, the others its refreshes.
+            if (i == 0) {
+                PressPageKey(pages);
+            } else {
+                pages.Refresh();
+            }
         }
         EXPECT_EQ(counters.m_nTotalReads, c.nReads);
         EXPECT_EQ(m_panel.RowPicture(1), c.row1) << m_panel.Picture();
@@ -320,24 +345,28 @@ TEST_F(StatusPagesTest, TotalMemoryIsReadUntilAReadSucceeds) {
 // --- the timers
 
 TEST_F(StatusPagesTest, FirstRefreshDrawsTheTitlePage) {
-    m_pages.OnTimer(TIMER_REFRESH);
+    m_pages.Refresh();
     EXPECT_EQ(m_panel.RowPicture(0), Row("= Quillomarve ="));
     EXPECT_EQ(m_panel.RowPicture(1), Row("Press any key !"));
-    EXPECT_EQ(m_pages.m_nShownPage, PAGE_TITLE);
+    EXPECT_EQ(m_pages.ShownPage(), PAGE_TITLE);
 }
 
-TEST_F(StatusPagesTest, OtherTimersDoNothing) {
-    m_pages.OnTimer(0);
-    m_pages.OnTimer(3);
+// A closed panel is neither polled nor drawn on, a key held or not.
+TEST_F(StatusPagesTest, NothingWhileThePanelIsClosed) {
+    m_lcd.Close();
+    m_panel.PressKey(0);
+    m_rec.ClearCalls();
+    m_pages.PollKeys();
+    m_pages.Refresh();
     EXPECT_TRUE(m_rec.Calls().empty());
-    EXPECT_EQ(m_pages.m_nShownPage, -1);
+    EXPECT_EQ(m_pages.Page(), PAGE_TITLE);
+    EXPECT_EQ(m_pages.ShownPage(), -1);
 }
 
 TEST_F(StatusPagesTest, RedrawOfTheSamePageOverwritesInPlace) {
-    m_pages.m_nPage = PAGE_CPU_MEM;
     m_counters.m_nCpu = 100;
     SetMemory(16 * kGB, 999);
-    m_pages.OnTimer(TIMER_REFRESH);
+    ShowFirstTime(PAGE_CPU_MEM);
     // Marks in the column the page never writes: a clear would wipe them.
     m_lcd.Locate(8, 0);
     m_lcd.WriteData('#');
@@ -347,7 +376,7 @@ TEST_F(StatusPagesTest, RedrawOfTheSamePageOverwritesInPlace) {
     m_counters.m_nCpu = 7;
     SetMemory(16 * kGB, 12800);
     m_rec.ClearCalls();
-    m_pages.OnTimer(TIMER_REFRESH);
+    m_pages.Refresh();
     EXPECT_EQ(m_panel.RowPicture(0), "CPU:  7%#" + Bar("2000000")) << m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(1), "MEM: 12G#" + Bar("5555520")) << m_panel.Picture();
     EXPECT_EQ(CountClears(), 0);
@@ -355,10 +384,9 @@ TEST_F(StatusPagesTest, RedrawOfTheSamePageOverwritesInPlace) {
 }
 
 TEST_F(StatusPagesTest, PageChangeClearsOnce) {
-    m_pages.m_nPage = PAGE_CPU_MEM;
     m_counters.m_nCpu = 50;
     SetMemory(1024, 200);
-    m_pages.OnTimer(TIMER_REFRESH);
+    ShowFirstTime(PAGE_CPU_MEM);
     m_lcd.Locate(8, 0);
     m_lcd.WriteData('#');
     PollWithKeys(0);
@@ -366,7 +394,7 @@ TEST_F(StatusPagesTest, PageChangeClearsOnce) {
     m_counters.m_nBytes = 150 * 1024;
     m_rec.ClearCalls();
     PollWithKeys(1 << 0);
-    EXPECT_EQ(m_pages.m_nPage, PAGE_DISK);
+    EXPECT_EQ(m_pages.Page(), PAGE_DISK);
     EXPECT_EQ(m_panel.RowPicture(0), "DISK RW: 150KB/s") << m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(1), Bar("552" + Repeat('0', 13))) << m_panel.Picture();
     EXPECT_EQ(CountClears(), 1);
@@ -397,7 +425,7 @@ TEST_P(KeyTest, ReachesPage) {
     for (int nHeld : c.polls) {
         if (nHeld == kFailedRead) {
             m_rec.FailOnce(Fn::GetBitMode, FT_IO_ERROR);
-            m_pages.OnTimer(TIMER_KEYS);
+            m_pages.PollKeys();
             // The panel gave itself up; opened again and brought back with the
             // chosen page, as the dialog does it.
             ASSERT_TRUE(m_lcd.IsLost());
@@ -407,15 +435,15 @@ TEST_P(KeyTest, ReachesPage) {
             PollWithKeys(nHeld);
         }
     }
-    EXPECT_EQ(m_pages.m_nPage, c.nPage);
+    EXPECT_EQ(m_pages.Page(), c.nPage);
     if (!c.bDrawn) {
-        EXPECT_EQ(m_pages.m_nShownPage, -1);
+        EXPECT_EQ(m_pages.ShownPage(), -1);
         EXPECT_EQ(m_panel.RowPicture(0), Row("")) << m_panel.Picture();
         return;
     }
     // The step draws the new page at once.
     const char* const firstRow[PAGE_COUNT] = {"= Quillomarve =", "CPU:", "DISK RW:"};
-    EXPECT_EQ(m_pages.m_nShownPage, c.nPage);
+    EXPECT_EQ(m_pages.ShownPage(), c.nPage);
     EXPECT_EQ(m_panel.RowPicture(0).rfind(firstRow[c.nPage], 0), 0u) << m_panel.Picture();
 }
 

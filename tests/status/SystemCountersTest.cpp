@@ -339,18 +339,18 @@ TEST_P(OpenTest, ShowsTheFirstFailureOnce) {
     } else {
         EXPECT_TRUE(messages.m_texts.empty());
     }
-    EXPECT_EQ(counters.m_hCpuCounter != nullptr, c.bCpuAdded);
-    EXPECT_EQ(counters.m_hMemCounter != nullptr, c.bMemAdded);
-    EXPECT_EQ(counters.m_hDiskCounter != nullptr, c.bDiskAdded);
+    EXPECT_EQ(counters.HasCpuCounter(), c.bCpuAdded);
+    EXPECT_EQ(counters.HasMemCounter(), c.bMemAdded);
+    EXPECT_EQ(counters.HasDiskCounter(), c.bDiskAdded);
 
-    const PDH_HQUERY hQuery = counters.m_hQuery;
+    const PDH_HQUERY hQuery = counters.Query();
     EXPECT_EQ(hQuery != nullptr, c.bProc);
     if (hQuery) {
         // Open: a collection is not refused for the handle (an empty query has no data).
         EXPECT_NE(static_cast<DWORD>(PdhCollectQueryData(hQuery)), PDH_INVALID_HANDLE);
     }
     counters.CloseCounters();
-    EXPECT_EQ(counters.m_hQuery, nullptr);
+    EXPECT_EQ(counters.Query(), nullptr);
     if (hQuery) {
         EXPECT_EQ(static_cast<DWORD>(PdhCollectQueryData(hQuery)), PDH_INVALID_HANDLE);
     }
@@ -372,7 +372,7 @@ TEST(CloseTest, DestructorClosesTheQuery) {
     {
         CSystemCounters counters;
         ASSERT_TRUE(counters.OpenCounters());
-        hQuery = counters.m_hQuery;
+        hQuery = counters.Query();
         EXPECT_EQ(PdhCollectQueryData(hQuery), ERROR_SUCCESS);
     }
     EXPECT_EQ(static_cast<DWORD>(PdhCollectQueryData(hQuery)), PDH_INVALID_HANDLE);

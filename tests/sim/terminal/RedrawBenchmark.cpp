@@ -21,12 +21,19 @@ struct CpuMemPage {
         lcd.Open(0);
         counters.OpenCounters();
         pages.DefineGlyphs();
-        pages.m_nPage = PAGE_CPU_MEM;
-        pages.OnTimer(TIMER_REFRESH);
+        NextPage();  // from the title page
     }
     ~CpuMemPage() {
         counters.CloseCounters();
         lcd.Close();
+    }
+    // A press of key 0 and its release, as the key poll sees them: the press
+    // steps to the next page and draws it at once.
+    void NextPage() {
+        panel.PressKey(0);
+        pages.PollKeys();
+        panel.ReleaseKey(0);
+        pages.PollKeys();
     }
     // As tavik-sim runs it: one clock for the program and the panel, which the
     // emulated link moves on instead of sleeping.
@@ -41,30 +48,35 @@ struct CpuMemPage {
 
 void BM_RefreshTick(benchmark::State& state) {
     CpuMemPage page;
-    for (auto _ : state) page.pages.OnTimer(TIMER_REFRESH);
+    for (auto _ : state) page.pages.Refresh();
 }
 BENCHMARK(BM_RefreshTick);
 
 // The same tick on the title page: the panel's writes without the counters.
 void BM_TitleRefreshTick(benchmark::State& state) {
     CpuMemPage page;
-    page.pages.m_nPage = PAGE_TITLE;
-    page.pages.OnTimer(TIMER_REFRESH);
-    for (auto _ : state) page.pages.OnTimer(TIMER_REFRESH);
+    page.NextPage();  // the disk page
+    page.NextPage();  // the title page
+    for (auto _ : state) page.pages.Refresh();
 }
 BENCHMARK(BM_TitleRefreshTick);
 
-// A page change: the clear, then the page. Besides its cost, the time it
-// takes on the panel's clock: the emulated link's round trips and the waits
-// for the controller.
+// A page change as a key press brings it: the poll that reads the keys, the
+// clear, then the page (the release's poll is not counted). Besides its cost,
+// the time it takes on the panel's clock: the emulated link's round trips and
+// the waits for the controller.
 void BM_PageChange(benchmark::State& state) {
     CpuMemPage page;
     uint64_t qwPanelUs = 0;
     for (auto _ : state) {
-        page.pages.m_nPage = (page.pages.m_nPage + 1) % PAGE_COUNT;
+        page.panel.PressKey(0);
         const uint64_t qwStart = page.clock.NowUs();
-        page.pages.ShowPage();
+        page.pages.PollKeys();
         qwPanelUs += page.clock.NowUs() - qwStart;
+        state.PauseTiming();
+        page.panel.ReleaseKey(0);
+        page.pages.PollKeys();
+        state.ResumeTiming();
     }
     state.counters["panel_ms"] = benchmark::Counter(static_cast<double>(qwPanelUs) / 1000.0,
                                                     benchmark::Counter::kAvgIterations);

@@ -1,0 +1,40 @@
+#include "status/PageTexts.h"
+
+CString FormatCpuLoad(int nPercent) {
+    CString text;
+    text.Format("CPU:%3d%%", nPercent);
+    return text;
+}
+
+CString FormatMemoryUsed(int nUsedMB) {
+    const int nUsed = nUsedMB < 0 ? 0 : nUsedMB;
+    CString text;
+    if (nUsed < 1000) {
+        text.Format("MEM:%3dM", nUsed);
+        return text;
+    }
+    const int nTenthsGB = static_cast<int>(static_cast<long long>(nUsed) * 10 / 1024);
+    if (nTenthsGB < 100) {
+        text.Format("MEM:%d.%dG", nTenthsGB / 10, nTenthsGB % 10);
+        return text;
+    }
+    const int nGB = nUsed / 1024;
+    if (nGB < 1000) {
+        text.Format("MEM:%3dG", nGB);
+        return text;
+    }
+    const int nTenthsTB = static_cast<int>(static_cast<long long>(nUsed) * 10 / (1024 * 1024));
+    if (nTenthsTB < 100) {
+        text.Format("MEM:%d.%dT", nTenthsTB / 10, nTenthsTB % 10);
+        return text;
+    }
+    // An int of MB ends at 2047 TB, so this stays within nine columns.
+    text.Format("MEM:%3dT", nUsed / (1024 * 1024));
+    return text;
+}
+
+CString FormatDiskRate(int nKBPerSecond) {
+    CString text;
+    text.Format("DISK RW:%4dKB/s", nKBPerSecond);
+    return text;
+}

@@ -1,0 +1,19 @@
+// The figures' texts on the status pages, each eight columns or more from
+// column 0 of its row. No panel here: what a text reads is tested by value.
+#pragma once
+
+#include "afx/AfxString.h"
+
+// The CPU row's figure, "CPU:%3d%%": eight columns for 0 to 100 percent.
+CString FormatCpuLoad(int nPercent);
+
+// "MEM:%3dM" below 1000 MB, then tenths of a GB below 10 GB ("MEM:9.3G"), then
+// whole GB ("MEM: 12G"), likewise TB from 1000 GB on, so the figure keeps to
+// eight columns and never reaches the bar. Binary units, truncated, as the
+// disk's KB/s are. Used memory below 0 (a total too small for what the
+// counter reports free) shows as 0.
+CString FormatMemoryUsed(int nUsedMB);
+
+// The disk row's figure, "DISK RW:%4dKB/s": the whole row up to 9999 KB/s; a
+// fifth digit pushes the last character past it.
+CString FormatDiskRate(int nKBPerSecond);
