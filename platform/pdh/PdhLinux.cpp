@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "pdh/Pdh.h"
-#include "win32/ProcRoot.h"
+#include "proc/ProcFile.h"
+#include "proc/ProcParsers.h"
 
 namespace {
 

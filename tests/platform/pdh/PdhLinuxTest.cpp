@@ -8,7 +8,6 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/ProcFixture.h"
 #include "win32/Clock.h"
-#include "win32/Win32.h"
 
 namespace {
 
@@ -216,24 +215,6 @@ TEST_F(PdhTest, OtherInstanceIsAddedButDoesNotRead) {
         EXPECT_EQ(AsDword(Read(hCounter, value)), PDH_INVALID_DATA);
         EXPECT_EQ(value.CStatus, PDH_CSTATUS_NO_INSTANCE);
     }
-}
-
-TEST(MemoryStatusTest, PhysicalMemoryFromMeminfo) {
-    CProcFixture fixture;
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    EXPECT_FALSE(GlobalMemoryStatusEx(&status));  // no /proc/meminfo
-
-    fixture.Write("proc/meminfo", MeminfoText(4000000, 1000000));
-    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
-    EXPECT_EQ(status.ullTotalPhys, 4000000ull * 1024);
-    EXPECT_EQ(status.ullAvailPhys, 1000000ull * 1024);
-    EXPECT_EQ(status.dwMemoryLoad, 75u);
-
-    // As on Windows, the record's size must be given.
-    MEMORYSTATUSEX unsized{};
-    EXPECT_FALSE(GlobalMemoryStatusEx(&unsized));
-    EXPECT_FALSE(GlobalMemoryStatusEx(nullptr));
 }
 
 }  // namespace
