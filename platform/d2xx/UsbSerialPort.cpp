@@ -13,7 +13,7 @@
 #include <sstream>
 #include <vector>
 
-#include "win32/ProcRoot.h"
+#include "proc/ProcFile.h"
 
 namespace tavik {
 

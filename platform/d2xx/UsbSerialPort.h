@@ -1,6 +1,6 @@
 // What holds an FTDI chip's interface on this machine, and whether another
 // program is using it, as far as an unprivileged program can tell. Read from
-// /sys and /proc (under ProcRoot's root), never by opening the serial port:
+// /sys and /proc (under the root proc/ProcFile.h keeps), never by opening the serial port:
 // opening it would raise DTR, which resets an Arduino.
 //
 // The serial port counts as open elsewhere when any of these shows it:

@@ -37,45 +37,39 @@ typedef struct _PDH_FMT_COUNTERVALUE {
     };
 } PDH_FMT_COUNTERVALUE, *PPDH_FMT_COUNTERVALUE;
 
-// Counter states, in CStatus and as returned by PdhAddCounterA.
+// Counter states in CStatus, and the statuses the calls return.
 #define PDH_CSTATUS_VALID_DATA ((DWORD)0x00000000)
 #define PDH_CSTATUS_NEW_DATA ((DWORD)0x00000001)
-#define PDH_CSTATUS_NO_MACHINE ((DWORD)0x800007D0)
-#define PDH_CSTATUS_NO_INSTANCE ((DWORD)0x800007D1)
 #define PDH_NO_DATA ((DWORD)0x800007D5)
 #define PDH_CSTATUS_NO_OBJECT ((DWORD)0xC0000BB8)
 #define PDH_CSTATUS_NO_COUNTER ((DWORD)0xC0000BB9)
 #define PDH_CSTATUS_INVALID_DATA ((DWORD)0xC0000BBA)
-#define PDH_MEMORY_ALLOCATION_FAILURE ((DWORD)0xC0000BBB)
 #define PDH_INVALID_HANDLE ((DWORD)0xC0000BBC)
 #define PDH_INVALID_ARGUMENT ((DWORD)0xC0000BBD)
-#define PDH_CSTATUS_NO_COUNTERNAME ((DWORD)0xC0000BBF)
-#define PDH_CSTATUS_BAD_COUNTERNAME ((DWORD)0xC0000BC0)
 #define PDH_CANNOT_CONNECT_MACHINE ((DWORD)0xC0000BC3)
 #define PDH_INVALID_DATA ((DWORD)0xC0000BC6)
-#define PDH_NOT_IMPLEMENTED ((DWORD)0xC0000BD3)
 
 extern "C" {
 
-// Opens a real-time query (szDataSource NULL; log files are not served: the
-// call fails with PDH_NOT_IMPLEMENTED). Fails with PDH_CANNOT_CONNECT_MACHINE
-// when this machine's figures cannot be reached: there is no /proc to read.
+// Opens a real-time query (szDataSource NULL: a log file is an invalid
+// argument here). Fails with PDH_CANNOT_CONNECT_MACHINE when this machine's
+// figures cannot be reached: there is no /proc to read.
 PDH_FUNCTION PdhOpenQueryA(LPCSTR szDataSource, DWORD_PTR dwUserData, PDH_HQUERY* phQuery);
 
-// Adds one of the counters below; the path is matched without regard to case:
+// Adds one of the three counters the program reads, by its exact path:
 //   \Processor(_Total)\% Processor Time   from the "cpu" line of /proc/stat
-//   \Memory\Available MBytes              from MemAvailable in /proc/meminfo
+//   \Memory\Available MBytes              from /proc/meminfo, by ParseMeminfo's rule
 //   \PhysicalDisk(_Total)\Disk Bytes/sec  from the whole disks in /proc/diskstats
-// An object we do not serve, or whose file cannot be read, fails with
-// PDH_CSTATUS_NO_OBJECT; a counter the object does not have (or whose line is
-// missing) with PDH_CSTATUS_NO_COUNTER. Another instance than _Total is added,
-// but its reads fail with CStatus PDH_CSTATUS_NO_INSTANCE. A path naming a
-// machine fails with PDH_CSTATUS_NO_MACHINE: only this machine is served.
+// Any other path fails with PDH_CSTATUS_NO_COUNTER. A counter whose file cannot
+// be read fails with PDH_CSTATUS_NO_OBJECT, as on a Windows machine whose disk
+// counters are switched off; one whose figure the file lacks with
+// PDH_CSTATUS_NO_COUNTER.
 PDH_FUNCTION PdhAddCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath, DWORD_PTR dwUserData,
                             PDH_HCOUNTER* phCounter);
 
-// The same, by the counter's English name. Our counters have no other names, so
-// it takes and refuses exactly what PdhAddCounterA does.
+// The same, by the counter's English name, which the program asks for first.
+// Our counters have no other names, so it takes and refuses exactly what
+// PdhAddCounterA does.
 PDH_FUNCTION PdhAddEnglishCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath,
                                    DWORD_PTR dwUserData, PDH_HCOUNTER* phCounter);
 

@@ -4,9 +4,10 @@
 #include <string>
 
 #include "afx/AfxMsgBox.h"
+#include "proc/ProcFile.h"
+#include "proc/ProcParsers.h"
 #include "status/SystemCounters.h"
 #include "tests/support/Hooks.h"
-#include "win32/ProcRoot.h"
 
 namespace {
 

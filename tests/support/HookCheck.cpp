@@ -6,8 +6,8 @@
 #include "afx/AfxMsgBox.h"
 #include "d2xx/D2xxBackend.h"
 #include "panel/FtDevice.h"
+#include "proc/ProcFile.h"
 #include "win32/Clock.h"
-#include "win32/ProcRoot.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "afx/AfxLoop.h"
 #include "afx/AfxMsgBox.h"
 #include "panel/FtDevice.h"
-#include "win32/ProcRoot.h"
+#include "proc/ProcFile.h"
 
 namespace tavik_test {
 

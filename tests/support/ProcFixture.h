@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "proc/ProcFile.h"
 #include "tests/support/Hooks.h"
-#include "win32/ProcRoot.h"
 
 namespace tavik_test {
 
@@ -28,25 +28,39 @@ public:
     CProcFixture(const CProcFixture&) = delete;
     CProcFixture& operator=(const CProcFixture&) = delete;
 
-    // Writes relPath ("proc/stat") under the root, replacing what was there.
+    // Writes relPath ("proc/stat") under the root, replacing what was there. The
+    // file is rewritten in place, as the kernel's are, so a reader that keeps it
+    // open reads the new text.
     void Write(const std::string& relPath, const std::string& text) const {
         const std::filesystem::path path = m_root / relPath;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::trunc) << text;
     }
-    void Remove(const std::string& relPath) const { std::filesystem::remove_all(m_root / relPath); }
+    // A file the kernel never takes away: readers that kept it open are told
+    // to look again.
+    void Remove(const std::string& relPath) const {
+        std::filesystem::remove_all(m_root / relPath);
+        LookAgain();
+    }
 
     // /sys/block entries: a real disk has a device link, a virtual one none.
+    // What /sys said is kept by the readers; they are told to look again.
     void AddWholeDisk(const std::string& name) const {
         std::filesystem::create_directories(m_root / "sys/block" / name / "device");
+        LookAgain();
     }
     void AddVirtualDisk(const std::string& name) const {
         std::filesystem::create_directories(m_root / "sys/block" / name);
+        LookAgain();
     }
 
     std::filesystem::path m_root;
 
 private:
+    // Setting the same root again makes the readers open their files afresh
+    // and ask /sys again.
+    void LookAgain() const { tavik::SetProcRoot(tavik::GetProcRoot().c_str()); }
+
     static std::filesystem::path MakeFolder() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "tavik-proc-XXXXXX").string();

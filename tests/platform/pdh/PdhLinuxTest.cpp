@@ -8,7 +8,6 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/ProcFixture.h"
 #include "win32/Clock.h"
-#include "win32/Win32.h"
 
 namespace {
 
@@ -59,18 +58,22 @@ struct PathCase {
     DWORD dwStatus;
 };
 
+// The three paths the program adds are served, exactly as it spells them;
+// every other path is refused alike, however near it comes: this PDH parses no
+// paths, folds no case and knows no machines or other instances.
 const PathCase kPathCases[] = {
     {kCpuPath, ERROR_SUCCESS},
     {kMemPath, ERROR_SUCCESS},
     {kDiskPath, ERROR_SUCCESS},
-    {"\\PROCESSOR(_total)\\% processor time", ERROR_SUCCESS},  // names ignore case
-    {"", PDH_CSTATUS_NO_COUNTERNAME},
-    {"Processor(_Total)\\% Processor Time", PDH_CSTATUS_BAD_COUNTERNAME},
-    {"\\Processor(_Total\\% Processor Time", PDH_CSTATUS_BAD_COUNTERNAME},
-    {"\\Memory", PDH_CSTATUS_BAD_COUNTERNAME},
-    {"\\Memory\\", PDH_CSTATUS_BAD_COUNTERNAME},
-    {"\\\\otherpc\\Memory\\Available MBytes", PDH_CSTATUS_NO_MACHINE},
-    {"\\Network Interface(*)\\Bytes Total/sec", PDH_CSTATUS_NO_OBJECT},
+    {"\\PROCESSOR(_total)\\% processor time", PDH_CSTATUS_NO_COUNTER},
+    {"", PDH_CSTATUS_NO_COUNTER},
+    {"Processor(_Total)\\% Processor Time", PDH_CSTATUS_NO_COUNTER},
+    {"\\Processor(_Total\\% Processor Time", PDH_CSTATUS_NO_COUNTER},
+    {"\\Memory", PDH_CSTATUS_NO_COUNTER},
+    {"\\Memory\\", PDH_CSTATUS_NO_COUNTER},
+    {"\\Memory\\Available MBytes ", PDH_CSTATUS_NO_COUNTER},
+    {"\\\\otherpc\\Memory\\Available MBytes", PDH_CSTATUS_NO_COUNTER},
+    {"\\Network Interface(*)\\Bytes Total/sec", PDH_CSTATUS_NO_COUNTER},
     {"\\Processor(_Total)\\% Idle Time", PDH_CSTATUS_NO_COUNTER},
     {"\\Memory\\Available Bytes", PDH_CSTATUS_NO_COUNTER},
     {"\\PhysicalDisk(_Total)\\Disk Read Bytes/sec", PDH_CSTATUS_NO_COUNTER},
@@ -103,8 +106,9 @@ TEST_F(PdhTest, InvalidHandlesAndArgumentsAreRefused) {
     PDH_FMT_COUNTERVALUE value;
 
     EXPECT_EQ(AsDword(PdhOpenQueryA(nullptr, 0, nullptr)), PDH_INVALID_ARGUMENT);
+    // Only real-time queries: a log file to read from is not an argument it takes.
     PDH_HQUERY hLog = nullptr;
-    EXPECT_EQ(AsDword(PdhOpenQueryA("counters.blg", 0, &hLog)), PDH_NOT_IMPLEMENTED);
+    EXPECT_EQ(AsDword(PdhOpenQueryA("counters.blg", 0, &hLog)), PDH_INVALID_ARGUMENT);
     EXPECT_EQ(hLog, nullptr);
 
     EXPECT_EQ(AsDword(PdhAddCounterA(nullptr, kMemPath, 0, &hCounter)), PDH_INVALID_HANDLE);
@@ -203,37 +207,32 @@ TEST_F(PdhTest, UnreadableSampleNeedsTwoGoodOnesAgain) {
     EXPECT_EQ(value.longValue, 50);
 }
 
-// Only _Total is served: another instance is added, as Windows adds a counter
-// whose instance is not there yet, but it never reads.
-TEST_F(PdhTest, OtherInstanceIsAddedButDoesNotRead) {
+// Only _Total is served: another instance, or an instance of an object that
+// has none, is refused as any other path is.
+TEST_F(PdhTest, OtherInstanceIsRefused) {
     Open();
-    PDH_HCOUNTER hCpu0 = Add("\\Processor(0)\\% Processor Time");
-    PDH_HCOUNTER hMem = Add("\\Memory(x)\\Available MBytes");
-    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
-    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
-    PDH_FMT_COUNTERVALUE value;
-    for (PDH_HCOUNTER hCounter : {hCpu0, hMem}) {
-        EXPECT_EQ(AsDword(Read(hCounter, value)), PDH_INVALID_DATA);
-        EXPECT_EQ(value.CStatus, PDH_CSTATUS_NO_INSTANCE);
+    for (const char* pszPath :
+         {"\\Processor(0)\\% Processor Time", "\\Memory(x)\\Available MBytes"}) {
+        PDH_HCOUNTER hCounter = nullptr;
+        EXPECT_EQ(AsDword(PdhAddCounterA(m_hQuery, pszPath, 0, &hCounter)), PDH_CSTATUS_NO_COUNTER)
+            << pszPath;
+        EXPECT_EQ(hCounter, nullptr) << pszPath;
     }
 }
 
-TEST(MemoryStatusTest, PhysicalMemoryFromMeminfo) {
-    CProcFixture fixture;
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    EXPECT_FALSE(GlobalMemoryStatusEx(&status));  // no /proc/meminfo
-
-    fixture.Write("proc/meminfo", MeminfoText(4000000, 1000000));
-    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
-    EXPECT_EQ(status.ullTotalPhys, 4000000ull * 1024);
-    EXPECT_EQ(status.ullAvailPhys, 1000000ull * 1024);
-    EXPECT_EQ(status.dwMemoryLoad, 75u);
-
-    // As on Windows, the record's size must be given.
-    MEMORYSTATUSEX unsized{};
-    EXPECT_FALSE(GlobalMemoryStatusEx(&unsized));
-    EXPECT_FALSE(GlobalMemoryStatusEx(nullptr));
+// On a kernel without MemAvailable (before 3.14) the memory counter is there
+// all the same, and reads the estimate: MemFree + Buffers + Cached.
+TEST_F(PdhTest, MemoryWithoutMemAvailableReadsTheEstimate) {
+    m_fixture.Write("proc/meminfo",
+                    "MemTotal:        4194304 kB\nMemFree:         1048576 kB\n"
+                    "Buffers:          524288 kB\nCached:          1048576 kB\n"
+                    "SwapCached:            0 kB\n");
+    Open();
+    PDH_HCOUNTER hMem = Add(kMemPath);
+    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+    PDH_FMT_COUNTERVALUE value;
+    ASSERT_EQ(Read(hMem, value), ERROR_SUCCESS);
+    EXPECT_EQ(value.longValue, 2560);
 }
 
 }  // namespace

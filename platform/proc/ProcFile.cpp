@@ -1,0 +1,107 @@
+#include "proc/ProcFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace {
+
+// Empty means the real root.
+std::string& Root() {
+    static std::string root;
+    return root;
+}
+unsigned g_nGeneration = 0;
+
+// Room for the three files the pages read on most machines; more is added as
+// a file needs it.
+const size_t kFirstBuffer = 16384;
+const size_t kLeastRoom = 4096;
+
+// Reads fd from offset 0 to its end into buffer; its first nSize bytes are the
+// file. Kernel files report no size and may come in more than one read (a seq
+// file gives at most its page of records at a time), so this reads until a read
+// gives nothing rather than trusting stat() or a short read.
+bool ReadFromStart(int fd, std::string& buffer, size_t& nSize) {
+    nSize = 0;
+    for (;;) {
+        if (buffer.size() - nSize < kLeastRoom)
+            buffer.resize(buffer.empty() ? kFirstBuffer : buffer.size() * 2);
+        const ssize_t n =
+            pread(fd, &buffer[nSize], buffer.size() - nSize, static_cast<off_t>(nSize));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        nSize += static_cast<size_t>(n);
+    }
+}
+
+int OpenUnderRoot(const char* pszPath) {
+    return ::open(tavik::ProcPath(pszPath).c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+}  // namespace
+
+namespace tavik {
+
+void SetProcRoot(const char* pszRoot) {
+    std::string root = pszRoot ? pszRoot : "";  // pszRoot may be GetProcRoot()'s own
+    Root() = std::move(root);
+    ++g_nGeneration;
+}
+const std::string& GetProcRoot() { return Root(); }
+unsigned ProcRootGeneration() { return g_nGeneration; }
+
+std::string ProcPath(const char* pszPath) { return Root() + pszPath; }
+
+bool ReadProcFile(const char* pszPath, std::string& text) {
+    text.clear();
+    const int fd = OpenUnderRoot(pszPath);
+    if (fd < 0) return false;
+    size_t nSize = 0;
+    const bool bOk = ReadFromStart(fd, text, nSize);
+    ::close(fd);
+    text.resize(bOk ? nSize : 0);
+    return bOk;
+}
+
+bool ProcPathExists(const std::string& path) {
+    struct stat st;
+    return ::stat((Root() + path).c_str(), &st) == 0;
+}
+
+CProcFile::CProcFile(const char* pszPath) : m_pszPath(pszPath) {}
+
+CProcFile::~CProcFile() { Close(); }
+
+bool CProcFile::Read() {
+    if (m_fd >= 0 && m_nGeneration != g_nGeneration) Close();
+    if (m_fd >= 0 && ReadOpenFile()) return true;
+    // Not open yet, or the read failed: open it afresh, once.
+    Close();
+    m_fd = OpenUnderRoot(m_pszPath);
+    m_nGeneration = g_nGeneration;
+    if (m_fd < 0) return false;
+    if (ReadOpenFile()) return true;
+    Close();
+    return false;
+}
+
+bool CProcFile::ReadOpenFile() {
+    if (ReadFromStart(m_fd, m_buffer, m_nSize)) return true;
+    m_nSize = 0;
+    return false;
+}
+
+void CProcFile::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_nSize = 0;
+}
+
+}  // namespace tavik

@@ -1,0 +1,113 @@
+// A kernel file kept open and read afresh from its start, and the one-off
+// reads, over fixture folders and this machine's own /proc.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "proc/ProcFile.h"
+#include "proc/ProcParsers.h"
+#include "tests/support/ProcFixture.h"
+
+namespace {
+
+using tavik_test::CProcFixture;
+
+TEST(ProcFileTest, EachReadGivesTheFileAsItIsNow) {
+    CProcFixture fixture;
+    tavik::CProcFile file("/proc/stat");
+    fixture.Write("proc/stat", "cpu  1 2 3 4\nintr 5\n");
+    ASSERT_TRUE(file.Read());
+    EXPECT_EQ(file.Text(), "cpu  1 2 3 4\nintr 5\n");
+    // Shorter, then longer than the buffer the first read had.
+    fixture.Write("proc/stat", "cpu  9\n");
+    ASSERT_TRUE(file.Read());
+    EXPECT_EQ(file.Text(), "cpu  9\n");
+    const std::string large(100000, 'x');
+    fixture.Write("proc/stat", large);
+    ASSERT_TRUE(file.Read());
+    EXPECT_EQ(file.Text(), large);
+}
+
+// The file stays open between reads: taken away behind the reader's back, it
+// still reads, until the reader is told to look again.
+TEST(ProcFileTest, KeptOpenUntilTheRootIsSetAgain) {
+    CProcFixture fixture;
+    tavik::CProcFile file("/proc/meminfo");
+    fixture.Write("proc/meminfo", "MemTotal: 1 kB\n");
+    ASSERT_TRUE(file.Read());
+    std::filesystem::remove(fixture.m_root / "proc/meminfo");
+    ASSERT_TRUE(file.Read());
+    EXPECT_EQ(file.Text(), "MemTotal: 1 kB\n");
+
+    tavik::SetProcRoot(tavik::GetProcRoot().c_str());
+    EXPECT_FALSE(file.Read());
+    EXPECT_EQ(file.Text(), "");
+    // Once it is there again, it is opened at the next read.
+    fixture.Write("proc/meminfo", "MemTotal: 2 kB\n");
+    ASSERT_TRUE(file.Read());
+    EXPECT_EQ(file.Text(), "MemTotal: 2 kB\n");
+}
+
+TEST(ProcFileTest, ReadsUnderTheRootInPlace) {
+    CProcFixture outer;
+    outer.Write("proc/diskstats", "outer\n");
+    tavik::CProcFile file("/proc/diskstats");
+    ASSERT_TRUE(file.Read());
+    EXPECT_EQ(file.Text(), "outer\n");
+    {
+        CProcFixture inner;
+        inner.Write("proc/diskstats", "inner\n");
+        ASSERT_TRUE(file.Read());
+        EXPECT_EQ(file.Text(), "inner\n");
+    }
+    ASSERT_TRUE(file.Read());
+    EXPECT_EQ(file.Text(), "outer\n");
+}
+
+TEST(ProcFileTest, FolderIsNoFile) {
+    CProcFixture fixture;
+    std::filesystem::create_directories(fixture.m_root / "proc/stat");
+    tavik::CProcFile file("/proc/stat");
+    EXPECT_FALSE(file.Read());
+    std::string text = "left over";
+    EXPECT_FALSE(tavik::ReadProcFile("/proc/stat", text));
+    EXPECT_EQ(text, "");
+}
+
+TEST(ProcFileTest, OneOffReadOpensAndReadsTheWholeFile) {
+    CProcFixture fixture;
+    std::string text = "left over";
+    EXPECT_FALSE(tavik::ReadProcFile("/proc/locks", text));
+    EXPECT_EQ(text, "");
+    const std::string large(40000, 'y');
+    fixture.Write("proc/locks", large);
+    ASSERT_TRUE(tavik::ReadProcFile("/proc/locks", text));
+    EXPECT_EQ(text, large);
+    EXPECT_TRUE(tavik::ProcPathExists("/proc/locks"));
+    EXPECT_FALSE(tavik::ProcPathExists("/proc/nothing"));
+}
+
+// The kernel writes its files afresh for a read from the start, as many times
+// as they are read through the one descriptor.
+TEST(ProcFileTest, ThisMachinesKernelFiles) {
+    tavik::CProcFile stat("/proc/stat");
+    tavik::CProcFile meminfo("/proc/meminfo");
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(stat.Read());
+        tavik::CpuTimes times;
+        EXPECT_TRUE(tavik::ParseCpuLine(stat.Text(), times));
+        EXPECT_GT(times.busy + times.idle, 0u);
+        ASSERT_TRUE(meminfo.Read());
+        tavik::MemoryFigures memory;
+        EXPECT_TRUE(tavik::ParseMeminfo(meminfo.Text(), memory));
+        EXPECT_GT(memory.totalKb, 0u);
+        std::string once;
+        ASSERT_TRUE(tavik::ReadProcFile("/proc/meminfo", once));
+        EXPECT_EQ(once.substr(0, once.find('\n')),
+                  std::string(meminfo.Text().substr(0, meminfo.Text().find('\n'))));
+    }
+}
+
+}  // namespace

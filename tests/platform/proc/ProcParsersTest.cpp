@@ -1,0 +1,165 @@
+// The parsers of the kernel's files, as tables of text and the figures in it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "proc/ProcParsers.h"
+
+namespace {
+
+struct CpuCase {
+    const char* pszName;
+    const char* pszText;
+    bool bParsed;
+    uint64_t busy, idle;
+};
+
+const CpuCase kCpuCases[] = {
+    // Busy: user, nice, system, irq, softirq, steal; idle: idle, iowait; the
+    // guest times are inside user and nice already.
+    {"TenFields", "cpu  100 20 30 400 50 6 7 8 90 10\ncpu0 1 1 1 1 1 1 1 1 1 1\n", true, 171, 450},
+    {"SevenFieldsOfKernelsBefore2_6_11", "cpu 1 2 3 4 5 6 7\n", true, 19, 9},
+    {"FourFieldsOfKernels2_4", "cpu 1 2 3 4\n", true, 6, 4},
+    {"NotTheFirstLine", "intr 5 6\ncpu  1 1 1 1 0 0 0 0 0 0\n", true, 3, 1},
+    {"NoNewlineAtTheEnd", "cpu  1 2 3 4 5", true, 6, 9},
+    {"TooFewFields", "cpu  1 2 3\n", false, 0, 0},
+    {"NotNumbers", "cpu  a b c d\n", false, 0, 0},
+    {"PerProcessorLinesOnly", "cpu0 1 2 3 4\ncpu1 1 2 3 4\n", false, 0, 0},
+    {"Empty", "", false, 0, 0},
+};
+
+TEST(ProcParsersTest, CpuLine) {
+    for (const CpuCase& c : kCpuCases) {
+        SCOPED_TRACE(c.pszName);
+        tavik::CpuTimes times;
+        ASSERT_EQ(tavik::ParseCpuLine(c.pszText, times), c.bParsed);
+        if (!c.bParsed) continue;
+        EXPECT_EQ(times.busy, c.busy);
+        EXPECT_EQ(times.idle, c.idle);
+    }
+}
+
+// The start of /proc/meminfo as kernels print it, before and since 3.14.
+const char kMeminfo3_13[] =
+    "MemTotal:        8054712 kB\n"
+    "MemFree:          913204 kB\n"
+    "Buffers:          281864 kB\n"
+    "Cached:          3409816 kB\n"
+    "SwapCached:            0 kB\n"
+    "Active:          4412552 kB\n";
+const char kMeminfo6_1[] =
+    "MemTotal:       16318424 kB\n"
+    "MemFree:         1187440 kB\n"
+    "MemAvailable:   11094552 kB\n"
+    "Buffers:          615552 kB\n"
+    "Cached:          9327764 kB\n"
+    "SwapCached:         2048 kB\n";
+
+struct MeminfoCase {
+    const char* pszName;
+    const char* pszText;
+    bool bParsed;
+    uint64_t totalKb, availableKb;
+};
+
+const MeminfoCase kMeminfoCases[] = {
+    {"MemAvailable", kMeminfo6_1, true, 16318424, 11094552},
+    // Without MemAvailable: MemFree + Buffers + Cached.
+    {"EstimateBefore3_14", kMeminfo3_13, true, 8054712, 913204 + 281864 + 3409816},
+    {"EstimateNeedsBuffers", "MemTotal: 1000 kB\nMemFree: 500 kB\nCached: 100 kB\n", false, 0, 0},
+    {"EstimateNeedsCached", "MemTotal: 1000 kB\nMemFree: 500 kB\nBuffers: 100 kB\n", false, 0, 0},
+    {"EstimateNeedsMemFree", "MemTotal: 1000 kB\nBuffers: 100 kB\nCached: 100 kB\n", false, 0, 0},
+    {"NoMemTotal", "MemFree: 500 kB\nMemAvailable: 600 kB\n", false, 0, 0},
+    // A key is the whole name before the colon.
+    {"KeyIsTheWholeName",
+     "MemTotalX: 5 kB\nMemTotal: 100 kB\nMemAvailableNot: 1 kB\nMemAvailable: 50 kB\n", true, 100,
+     50},
+    {"ValueNotANumber", "MemTotal: many kB\nMemAvailable: 50 kB\n", false, 0, 0},
+    {"NothingAvailable", "MemTotal: 100 kB\nMemAvailable: 0 kB\n", true, 100, 0},
+    // A container's figures may say more is available than there is.
+    {"AvailableCappedAtTotal", "MemTotal: 100 kB\nMemAvailable: 150 kB\n", true, 100, 100},
+    {"EstimateCappedAtTotal", "MemTotal: 100 kB\nMemFree: 60 kB\nBuffers: 30 kB\nCached: 30 kB",
+     true, 100, 100},
+    {"Empty", "", false, 0, 0},
+};
+
+TEST(ProcParsersTest, Meminfo) {
+    for (const MeminfoCase& c : kMeminfoCases) {
+        SCOPED_TRACE(c.pszName);
+        tavik::MemoryFigures memory;
+        ASSERT_EQ(tavik::ParseMeminfo(c.pszText, memory), c.bParsed);
+        if (!c.bParsed) continue;
+        EXPECT_EQ(memory.totalKb, c.totalKb);
+        EXPECT_EQ(memory.availableKb, c.availableKb);
+    }
+}
+
+typedef std::vector<std::pair<std::string, uint64_t>> Disks;
+
+struct DiskstatsCase {
+    const char* pszName;
+    const char* pszText;
+    Disks disks;  // name and sectors read plus written, in the file's order
+};
+
+const DiskstatsCase kDiskstatsCases[] = {
+    {"TwentyFieldsSince5_5",
+     "   8       0 sda 100 7 1000 30 200 9 2000 40 0 50 60 0 0 0 0 3 4\n"
+     "   8       1 sda1 10 0 100 3 20 0 200 4 0 5 6 0 0 0 0 0 0\n",
+     {{"sda", 3000}, {"sda1", 300}}},
+    {"FourteenFieldsBefore4_18",
+     " 259       0 nvme0n1 5 0 40 1 6 0 60 2 0 3 3\n",
+     {{"nvme0n1", 100}}},
+    {"EighteenFieldsSince4_18",
+     " 179 0 mmcblk0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n",
+     {{"mmcblk0", 10}}},
+    // A partition's line on kernels before 2.6.25: reads, sectors read,
+    // writes, sectors written.
+    {"FourFieldPartitionLineLeftOut",
+     "   8    1 sda1 10 80 20 160\n   8 0 sda 1 0 2 0 3 0 4 0 0 0 0\n",
+     {{"sda", 6}}},
+    {"NameWithASlash", " 104 0 cciss/c0d0 1 0 8 0 1 0 8 0 0 0 0\n", {{"cciss/c0d0", 16}}},
+    {"MalformedLinesLeftOut", "garbage\n\n 8 x sda 1 2 3 4 5 6 7\n 8 0\n 8 0 sda\n", {}},
+    {"NoNewlineAtTheEnd", " 8 0 sdb 0 0 11 0 0 0 22", {{"sdb", 33}}},
+    {"Empty", "", {}},
+};
+
+TEST(ProcParsersTest, Diskstats) {
+    for (const DiskstatsCase& c : kDiskstatsCases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<tavik::DiskstatsLine> lines{{"left over", 1}};
+        tavik::ParseDiskstats(c.pszText, lines);
+        Disks disks;
+        for (const tavik::DiskstatsLine& line : lines)
+            disks.emplace_back(std::string(line.name), line.sectors);
+        EXPECT_EQ(disks, c.disks);
+    }
+}
+
+TEST(ProcParsersTest, VirtualDevices) {
+    for (const char* pszName : {"loop0", "ram15", "zram0", "dm-3", "md127"})
+        EXPECT_TRUE(tavik::IsVirtualDevice(pszName)) << pszName;
+    for (const char* pszName : {"sda", "nvme0n1", "mmcblk0", "vda", "xvda", "hda"})
+        EXPECT_FALSE(tavik::IsVirtualDevice(pszName)) << pszName;
+}
+
+TEST(ProcParsersTest, PartitionsByName) {
+    const struct {
+        const char* pszName;
+        const char* pszDisk;
+        bool bPartition;
+    } cases[] = {
+        {"sda1", "sda", true},          {"sda12", "sda", true},
+        {"nvme0n1p2", "nvme0n1", true}, {"mmcblk0p1", "mmcblk0", true},
+        {"sda", "sda", false},          {"sdab", "sda", false},
+        {"sdb1", "sda", false},         {"nvme0n1p", "nvme0n1", false},
+        {"sda1x", "sda", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tavik::LooksLikePartitionOf(c.pszName, c.pszDisk), c.bPartition)
+            << c.pszName << " of " << c.pszDisk;
+}
+
+}  // namespace
