@@ -62,9 +62,10 @@ struct Query {
 // The file behind each kind of counter, kept open between samples, and what
 // /sys says of the disks.
 struct Sources {
-    tavik::CProcFile files[kKinds] = {tavik::CProcFile("/proc/stat"),
-                                      tavik::CProcFile("/proc/meminfo"),
-                                      tavik::CProcFile("/proc/diskstats")};
+    tavik::CProcFile files[kKinds] = {
+        tavik::CProcFile("/proc/stat", tavik::CProcFile::Records::One),
+        tavik::CProcFile("/proc/meminfo", tavik::CProcFile::Records::One),
+        tavik::CProcFile("/proc/diskstats", tavik::CProcFile::Records::Many)};
     tavik::CWholeDisks wholeDisks;
     // Kept from one collection to the next, so that a sample allocates nothing.
     std::vector<tavik::DiskstatsLine> diskLines;

@@ -24,20 +24,23 @@ const size_t kLeastRoom = 4096;
 // Reads fd from offset 0 to its end into buffer; its first nSize bytes are the
 // file. Kernel files report no size and may come in more than one read (a seq
 // file gives at most its page of records at a time), so this reads until a read
-// gives nothing rather than trusting stat() or a short read.
-bool ReadFromStart(int fd, std::string& buffer, size_t& nSize) {
+// gives nothing rather than trusting stat() or a short read; but a file the
+// kernel writes as one record comes whole in a read with room for it, and is
+// done when a read leaves room over.
+bool ReadFromStart(int fd, std::string& buffer, size_t& nSize, bool bOneRecord) {
     nSize = 0;
     for (;;) {
         if (buffer.size() - nSize < kLeastRoom)
             buffer.resize(buffer.empty() ? kFirstBuffer : buffer.size() * 2);
-        const ssize_t n =
-            pread(fd, &buffer[nSize], buffer.size() - nSize, static_cast<off_t>(nSize));
+        const size_t nRoom = buffer.size() - nSize;
+        const ssize_t n = pread(fd, &buffer[nSize], nRoom, static_cast<off_t>(nSize));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         if (n == 0) return true;
         nSize += static_cast<size_t>(n);
+        if (bOneRecord && static_cast<size_t>(n) < nRoom) return true;
     }
 }
 
@@ -64,7 +67,7 @@ bool ReadProcFile(const char* pszPath, std::string& text) {
     const int fd = OpenUnderRoot(pszPath);
     if (fd < 0) return false;
     size_t nSize = 0;
-    const bool bOk = ReadFromStart(fd, text, nSize);
+    const bool bOk = ReadFromStart(fd, text, nSize, false);
     ::close(fd);
     text.resize(bOk ? nSize : 0);
     return bOk;
@@ -75,7 +78,8 @@ bool ProcPathExists(const std::string& path) {
     return ::stat((Root() + path).c_str(), &st) == 0;
 }
 
-CProcFile::CProcFile(const char* pszPath) : m_pszPath(pszPath) {}
+CProcFile::CProcFile(const char* pszPath, Records records)
+    : m_pszPath(pszPath), m_bOneRecord(records == Records::One) {}
 
 CProcFile::~CProcFile() { Close(); }
 
@@ -93,7 +97,7 @@ bool CProcFile::Read() {
 }
 
 bool CProcFile::ReadOpenFile() {
-    if (ReadFromStart(m_fd, m_buffer, m_nSize)) return true;
+    if (ReadFromStart(m_fd, m_buffer, m_nSize, m_bOneRecord)) return true;
     m_nSize = 0;
     return false;
 }

@@ -36,8 +36,14 @@ bool ProcPathExists(const std::string& path);
 // It is opened again only when a read fails (or the root was set since).
 class CProcFile {
 public:
+    // How the kernel writes the file: /proc/stat and /proc/meminfo as one
+    // record, which a read with room for it gives whole (a read at its end
+    // would make the kernel write it all again, only to find nothing more);
+    // /proc/diskstats as a record a disk, a page of them at a time.
+    enum class Records { One, Many };
+
     // pszPath ("/proc/stat") is a literal; it is looked for under the root.
-    explicit CProcFile(const char* pszPath);
+    explicit CProcFile(const char* pszPath, Records records = Records::Many);
     ~CProcFile();
     CProcFile(const CProcFile&) = delete;
     CProcFile& operator=(const CProcFile&) = delete;
@@ -52,6 +58,7 @@ private:
     void Close();
 
     const char* m_pszPath;
+    bool m_bOneRecord;
     int m_fd = -1;
     unsigned m_nGeneration = 0;
     std::string m_buffer;  // kept between reads, so a sample allocates nothing

@@ -10,7 +10,7 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
     // As on Windows, the caller states the record's size first.
     if (!lpBuffer || lpBuffer->dwLength != sizeof(MEMORYSTATUSEX)) return FALSE;
 
-    static tavik::CProcFile s_meminfo("/proc/meminfo");
+    static tavik::CProcFile s_meminfo("/proc/meminfo", tavik::CProcFile::Records::One);
     tavik::MemoryFigures memory;
     if (!s_meminfo.Read() || !tavik::ParseMeminfo(s_meminfo.Text(), memory) || memory.totalKb == 0)
         return FALSE;

@@ -2,6 +2,7 @@
 // reads, over fixture folders and this machine's own /proc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -13,20 +14,24 @@ namespace {
 
 using tavik_test::CProcFixture;
 
+// Whether the kernel writes the file as one record or a record at a time, each
+// read gives all of it, shorter or longer than the buffer the first read had.
 TEST(ProcFileTest, EachReadGivesTheFileAsItIsNow) {
-    CProcFixture fixture;
-    tavik::CProcFile file("/proc/stat");
-    fixture.Write("proc/stat", "cpu  1 2 3 4\nintr 5\n");
-    ASSERT_TRUE(file.Read());
-    EXPECT_EQ(file.Text(), "cpu  1 2 3 4\nintr 5\n");
-    // Shorter, then longer than the buffer the first read had.
-    fixture.Write("proc/stat", "cpu  9\n");
-    ASSERT_TRUE(file.Read());
-    EXPECT_EQ(file.Text(), "cpu  9\n");
-    const std::string large(100000, 'x');
-    fixture.Write("proc/stat", large);
-    ASSERT_TRUE(file.Read());
-    EXPECT_EQ(file.Text(), large);
+    for (auto records : {tavik::CProcFile::Records::One, tavik::CProcFile::Records::Many}) {
+        SCOPED_TRACE(records == tavik::CProcFile::Records::One ? "one record" : "many");
+        CProcFixture fixture;
+        tavik::CProcFile file("/proc/stat", records);
+        fixture.Write("proc/stat", "cpu  1 2 3 4\nintr 5\n");
+        ASSERT_TRUE(file.Read());
+        EXPECT_EQ(file.Text(), "cpu  1 2 3 4\nintr 5\n");
+        fixture.Write("proc/stat", "cpu  9\n");
+        ASSERT_TRUE(file.Read());
+        EXPECT_EQ(file.Text(), "cpu  9\n");
+        const std::string large(100000, 'x');
+        fixture.Write("proc/stat", large);
+        ASSERT_TRUE(file.Read());
+        EXPECT_EQ(file.Text(), large);
+    }
 }
 
 // The file stays open between reads: taken away behind the reader's back, it
@@ -91,8 +96,14 @@ TEST(ProcFileTest, OneOffReadOpensAndReadsTheWholeFile) {
 // The kernel writes its files afresh for a read from the start, as many times
 // as they are read through the one descriptor.
 TEST(ProcFileTest, ThisMachinesKernelFiles) {
-    tavik::CProcFile stat("/proc/stat");
-    tavik::CProcFile meminfo("/proc/meminfo");
+    tavik::CProcFile stat("/proc/stat", tavik::CProcFile::Records::One);
+    tavik::CProcFile meminfo("/proc/meminfo", tavik::CProcFile::Records::One);
+    // Read as one record, the file ends where a read a record at a time ends.
+    tavik::CProcFile statByRecords("/proc/stat");
+    ASSERT_TRUE(stat.Read());
+    ASSERT_TRUE(statByRecords.Read());
+    EXPECT_EQ(std::count(stat.Text().begin(), stat.Text().end(), '\n'),
+              std::count(statByRecords.Text().begin(), statByRecords.Text().end(), '\n'));
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(stat.Read());
