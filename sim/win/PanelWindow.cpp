@@ -228,8 +228,18 @@ bool StartWindow(HMODULE hModule) {
 }  // namespace
 
 void EnsurePanelWindow(HMODULE hModule) {
-    static const bool bStarted = StartWindow(hModule);
-    (void)bStarted;
+    // Not a function's static: with the win32 thread model the C++ runtime holds
+    // one lock for all statics while it makes one, and the window's thread makes
+    // statics of its own (the panel), so that it would wait for the timeout
+    // below before it could show the window.
+    static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
+    InitOnceExecuteOnce(
+        &once,
+        [](PINIT_ONCE, PVOID pModule, PVOID*) -> BOOL {
+            StartWindow(static_cast<HMODULE>(pModule));
+            return TRUE;
+        },
+        hModule, nullptr);
 }
 
 }  // namespace sim
