@@ -32,6 +32,15 @@
 //   panel-key N             key N of the emulated panel is held for half a second
 //   panel-keyboard N        the same with keyboard key N+1 on the panel window
 //   panel-click N           the same with the mouse on the panel window's key N
+//   cable out|in            the emulated panel's USB cable is pulled out / put back in
+//   cable-click             the mouse clicks the panel window's cable switch; the
+//                           cable moves
+//   panel-grows MS KEY MIN MAX  the panel's number KEY (opens, opentries ...) grows
+//                           by MIN to MAX within MS ms
+//   since-cable MS          the panel's latest change came at most MS ms after the
+//                           cable last moved; the time is printed
+//   resume                  the main dialog gets WM_POWERBROADCAST with
+//                           PBT_APMRESUMEAUTOMATIC, as after sleep or hibernation
 //   menu-key down|enter|escape  a key on the program's open popup menu
 //   no-menu                 the program has no popup menu open
 //   syscommand ID           WM_SYSCOMMAND ID to the dialog
@@ -404,6 +413,28 @@ private:
         return state;
     }
 
+    // The panel's state KEY as a number; a failure when there is none.
+    unsigned long long PanelNumber(const std::string& key) const {
+        std::map<std::string, std::string> state = PanelState();
+        const std::string& value = state[key];
+        char* end = nullptr;
+        unsigned long long n = std::strtoull(value.c_str(), &end, 10);
+        if (value.empty() || *end) throw Failure{"the panel's " + key + " is no number"};
+        return n;
+    }
+
+    HWND RequirePanelWindow() const {
+        HWND hPanel = PanelWindow();
+        if (!hPanel) throw Failure{"no emulated panel window"};
+        return hPanel;
+    }
+
+    void WaitForCable(bool bIn) {
+        if (!WaitFor([&] { return PanelHas("plugged", bIn ? "1" : "0"); })) {
+            throw Failure{std::string("the panel's cable is not ") + (bIn ? "in" : "out")};
+        }
+    }
+
     bool PanelHas(const std::string& key, const std::string& value) const {
         std::map<std::string, std::string> state = PanelState();
         auto it = state.find(key);
@@ -679,6 +710,58 @@ void CDriver::Run(const std::vector<std::string>& w) {
         PostMessageW(hPanel, WM_LBUTTONDOWN, MK_LBUTTON, at);
         Sleep(kKeyHoldMs);
         PostMessageW(hPanel, WM_LBUTTONUP, 0, at);
+    } else if (verb == "cable") {
+        need(1);
+        if (w[1] != "in" && w[1] != "out") throw Failure{"in or out"};
+        bool bIn = w[1] == "in";
+        // The panel's window answers at once: it never waits for the program.
+        if (SendMessageW(RequirePanelWindow(), sim::WM_PANEL_CABLE, bIn ? 1 : 0, 0) != 1) {
+            throw Failure{"the cable was " + w[1] + " already"};
+        }
+        WaitForCable(bIn);
+    } else if (verb == "cable-click") {
+        need(0);
+        HWND hPanel = RequirePanelWindow();
+        bool bWasIn = PanelHas("plugged", "1");
+        RECT rc = sim::layout::CableButtonRect();
+        LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        PostMessageW(hPanel, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(hPanel, WM_LBUTTONUP, 0, at);
+        WaitForCable(!bWasIn);
+    } else if (verb == "panel-grows") {
+        need(4);
+        unsigned long long nBefore = PanelNumber(w[2]);
+        unsigned long long nMin = static_cast<unsigned long long>(ToInt(w[3]));
+        unsigned long long nMax = static_cast<unsigned long long>(ToInt(w[4]));
+        unsigned long long nGrown = 0;
+        if (!HoldsFor(
+                [&] {
+                    nGrown = PanelNumber(w[2]) - nBefore;
+                    return nGrown <= nMax;
+                },
+                static_cast<DWORD>(ToInt(w[1]))) ||
+            nGrown < nMin) {
+            throw Failure{"the panel's " + w[2] + " grew by " + std::to_string(nGrown) +
+                          " within " + w[1] + " ms"};
+        }
+    } else if (verb == "since-cable") {
+        need(1);
+        unsigned long long qwCableUs = PanelNumber("cableus");
+        unsigned long long qwChangedUs = PanelNumber("changedus");
+        if (qwCableUs == 0 || qwChangedUs < qwCableUs) {
+            throw Failure{"the panel has not changed since the cable moved"};
+        }
+        double dMs = static_cast<double>(qwChangedUs - qwCableUs) / 1000.0;
+        std::printf("     the panel's latest change came %.1f ms after the cable moved\n", dMs);
+        if (dMs > ToInt(w[1])) throw Failure{"later than " + w[1] + " ms"};
+    } else if (verb == "resume") {
+        need(0);
+        // Windows sends it to every top-level window, and waits for none that hangs.
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(Dialog(), WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0,
+                                 SMTO_ABORTIFHUNG, kWaitMs, &result)) {
+            throw Failure{"the main dialog does not answer WM_POWERBROADCAST"};
+        }
     } else if (verb == "pdh-log") {
         std::vector<std::string> want(w.begin() + 1, w.end());
         if (PdhLog() != want) throw Failure{"the PDH log differs"};
