@@ -39,6 +39,8 @@
 //                           by MIN to MAX within MS ms
 //   since-cable MS          the panel's latest change came at most MS ms after the
 //                           cable last moved; the time is printed
+//   devices-changed N       the driver's own top-level window has heard N device
+//                           changes (WM_DEVICECHANGE, DBT_DEVNODES_CHANGED) so far
 //   resume                  the main dialog gets WM_POWERBROADCAST with
 //                           PBT_APMRESUMEAUTOMATIC, as after sleep or hibernation
 //   menu-key down|enter|escape  a key on the program's open popup menu
@@ -62,6 +64,7 @@
 // started later from a test whose output it would then hold open.
 // clang-format off
 #include <windows.h>
+#include <dbt.h>       // needs windows.h first
 #include <psapi.h>     // needs windows.h first
 #include <shellapi.h>  // needs windows.h first
 // clang-format on
@@ -193,6 +196,43 @@ bool SaveWindowImage(HWND hWnd, const std::wstring& path) {
 struct Failure {
     std::string what;
 };
+
+// A hidden top-level window of the driver's own, which hears what Windows (or
+// the emulated panel) tells every top-level window about devices.
+class CDeviceListener {
+public:
+    CDeviceListener() {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = WndProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TavikDriverDeviceListener";
+        RegisterClassW(&wc);
+        m_hWnd = CreateWindowW(wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr,
+                               wc.hInstance, nullptr);
+    }
+    ~CDeviceListener() {
+        if (m_hWnd) DestroyWindow(m_hWnd);
+    }
+    CDeviceListener(const CDeviceListener&) = delete;
+    CDeviceListener& operator=(const CDeviceListener&) = delete;
+
+    // What has come in so far, after the messages waiting are handled.
+    int Heard() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        return s_nHeard;
+    }
+
+private:
+    static LRESULT CALLBACK WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == WM_DEVICECHANGE && wParam == DBT_DEVNODES_CHANGED) ++s_nHeard;
+        return DefWindowProcW(hWnd, msg, wParam, lParam);
+    }
+    static int s_nHeard;
+    HWND m_hWnd = nullptr;
+};
+
+int CDeviceListener::s_nHeard = 0;
 
 // Where the comctl32.dll loaded into hProcess comes from; empty when none is.
 std::wstring CommonControlsPath(HANDLE hProcess) {
@@ -452,6 +492,7 @@ private:
     void Start();
     void PostKey(WPARAM vk);
 
+    CDeviceListener m_listener;
     std::wstring m_folder, m_statePath, m_pdhLogPath;
     std::wstring m_programFolder;  // where Tavik.exe is started from; empty: m_folder
     PROCESS_INFORMATION m_pi{};
@@ -754,6 +795,14 @@ void CDriver::Run(const std::vector<std::string>& w) {
         double dMs = static_cast<double>(qwChangedUs - qwCableUs) / 1000.0;
         std::printf("     the panel's latest change came %.1f ms after the cable moved\n", dMs);
         if (dMs > ToInt(w[1])) throw Failure{"later than " + w[1] + " ms"};
+    } else if (verb == "devices-changed") {
+        need(1);
+        const int nWant = ToInt(w[1]);
+        if (!WaitFor([&] { return m_listener.Heard() >= nWant; }, kWaitMs, false) ||
+            !HoldsFor([&] { return m_listener.Heard() == nWant; }, 300)) {
+            throw Failure{"the driver's window heard " + std::to_string(m_listener.Heard()) +
+                          " device changes"};
+        }
     } else if (verb == "resume") {
         need(0);
         // Windows sends it to every top-level window, and waits for none that hangs.
