@@ -255,6 +255,39 @@ INSTANTIATE_TEST_SUITE_P(ToldOrNot, LatePlugInTest,
                              return std::string(param.param.name);
                          });
 
+// While the panel is away the tries come a second apart, also after the loop
+// was held up at one of them (a busy PC, a timer served late): that late try
+// sets the time of the next, which must neither come too soon nor be refused
+// and wait for the tick after it, a second later.
+TEST_F(TavikDlgTest, TheRetryKeepsItsSecondWhenTheLoopWasHeldUp) {
+    m_panel.Unplug();
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    CProbeDlg dlg(m_clock);
+    std::vector<DWORD> opens;
+    m_rec.m_onCall = [&](const RecordedCall& call, size_t) {
+        if (call.fn == Fn::Open) opens.push_back(m_clock.Elapsed());
+    };
+    // Each holds up the loop just as a retry is due: that one comes late.
+    const DWORD kHeldUpMs = 40;
+    for (DWORD dwAt : {1950u, 4990u}) {
+        dlg.InLoopAt(dwAt, [&] { m_clock.Advance(kHeldUpMs); });
+    }
+    // A notification between two tries changes nothing.
+    dlg.InLoopAt(6500, [] { tavik::AfxBroadcastDeviceChange(); });
+    dlg.ExitAt(9500);
+    Run(dlg);
+
+    // The start-up's open, then one a second.
+    ASSERT_GE(opens.size(), 9u);
+    for (size_t i = 2; i < opens.size(); ++i) {
+        EXPECT_GE(opens[i] - opens[i - 1], 1000u)
+            << "opens at " << opens[i - 1] << " and " << opens[i];
+        EXPECT_LE(opens[i] - opens[i - 1], 1000u + kHeldUpMs)
+            << "opens at " << opens[i - 1] << " and " << opens[i];
+    }
+    EXPECT_EQ(m_messages, std::vector<std::string>{"Device can't open !"});
+}
+
 // After the PC has slept the panel is set up again from the start, although
 // its handle still answers: it may have lost its power meanwhile.
 TEST_F(TavikDlgTest, AfterAResumeThePanelIsSetUpAgain) {
