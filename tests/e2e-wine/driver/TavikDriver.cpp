@@ -9,7 +9,7 @@
 //                           the machine's total, finds USED MB in use
 //   program-folder NAME     copy Tavik.exe and the libraries beside it into the
 //                           subfolder NAME (UTF-8) and start it from there; the
-//                           panel's state file stays in the current folder
+//                           panel's state file stays where it was
 //   start                   start Tavik.exe from the current folder
 //   msgbox TEXT             a message box of the program appears with TEXT; press OK
 //   no-msgbox MS            no message box of the program appears for MS ms
@@ -299,7 +299,12 @@ public:
         wchar_t sz[MAX_PATH];
         DWORD n = GetCurrentDirectoryW(MAX_PATH, sz);
         m_folder.assign(sz, n);
-        m_statePath = m_folder + L"\\panel-state.txt";
+        // The panel's state goes to the folder TAVIK_E2E_STATE_FOLDER names, if
+        // any, else to the current one.
+        DWORD nState = GetEnvironmentVariableW(L"TAVIK_E2E_STATE_FOLDER", sz, MAX_PATH);
+        const std::wstring stateFolder =
+            nState > 0 && nState < MAX_PATH ? std::wstring(sz, nState) : m_folder;
+        m_statePath = stateFolder + L"\\panel-state.txt";
         m_pdhLogPath = m_folder + L"\\pdh-log.txt";
     }
 
