@@ -27,7 +27,7 @@ const COLORREF kStripText = RGB(200, 204, 208);
 struct WindowState {
     HMODULE hModule = nullptr;
     HANDLE hReady = nullptr;
-    int nMouseKey = -1;  // the key the mouse holds down, or -1
+    int nMouseKey = -1;          // the key the mouse holds down, or -1
     bool bCablePressed = false;  // the mouse holds the cable switch down
     bool keyboardHeld[4] = {false, false, false, false};
 };
@@ -193,9 +193,9 @@ LRESULT CALLBACK PanelWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         case WM_LBUTTONUP: {
-            bool bCableClicked = g_window.bCablePressed &&
-                                 OnCableButton(static_cast<short>(LOWORD(lParam)),
-                                               static_cast<short>(HIWORD(lParam)));
+            bool bCableClicked =
+                g_window.bCablePressed && OnCableButton(static_cast<short>(LOWORD(lParam)),
+                                                        static_cast<short>(HIWORD(lParam)));
             ReleaseMouseKey();
             ReleaseCableButton(hWnd);
             if (GetCapture() == hWnd) ReleaseCapture();
