@@ -5,6 +5,8 @@
 // tried again when devices come and go, and once a second besides, in case a
 // notification was missed. Nothing of this is shown: the panel simply comes
 // back with the page the user chose.
+#include <algorithm>
+
 #include "app/TavikDlg.h"
 
 // The counters, the timers and the glyphs: the start-up's steps after the
@@ -33,7 +35,14 @@ void CTavikDlg::WaitForPanel() {
 }
 
 void CTavikDlg::ReconnectPanel() {
-    if (!m_recovery.TryOpen()) return;
+    if (!m_recovery.TryOpen()) {
+        // The next try a second after the last one. The retry's ticks cannot
+        // keep that rhythm alone: one that comes a little late makes the next
+        // come a little early, too soon to try, and the panel would wait a
+        // second more.
+        SetTimer(TIMER_PANEL, std::max<DWORD>(m_recovery.MsUntilNextTry(), 1), NULL);
+        return;
+    }
     KillTimer(TIMER_PANEL);
     if (!m_bStarted) {
         // Plugged in after start: the rest of the start-up, and the page at

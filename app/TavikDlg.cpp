@@ -59,8 +59,10 @@ BOOL CTavikDlg::OnInitDialog() {
 
     if (!m_recovery.TryOpen()) {
         AfxMessageBox("Device can't open !");
-        // Said once; from here on the panel is waited for quietly.
-        WaitForPanel();
+        // Said once; from here on the panel is waited for quietly. Unless it
+        // was plugged in while the box was up: the box's loop has handed on
+        // the notification, and the rest of the start-up has run.
+        if (!m_bStarted) WaitForPanel();
         return TRUE;
     }
     StartPages();

@@ -11,3 +11,9 @@ BOOL CPanelRecovery::TryOpen() {
     m_dwLastTry = dwNow;
     return m_lcd.Open(0);
 }
+
+DWORD CPanelRecovery::MsUntilNextTry() const {
+    if (!m_bTried || m_lcd.IsOpened()) return 0;
+    const DWORD dwSince = timeGetTime() - m_dwLastTry;
+    return dwSince < kRetryMs ? kRetryMs - dwSince : 0;
+}

@@ -16,6 +16,8 @@ public:
     // Opens device 0 unless the panel is open or an open was tried less than
     // a second ago. TRUE when the panel is open now.
     BOOL TryOpen();
+    // How long until TryOpen may open again: 0 when it may now.
+    DWORD MsUntilNextTry() const;
 
     static const DWORD kRetryMs = 1000;
 

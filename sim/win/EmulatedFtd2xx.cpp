@@ -23,8 +23,7 @@ extern "C" {
 FT_STATUS WINAPI FT_Open(int deviceNumber, FT_HANDLE* pHandle) {
     // The window first, outside the panel's lock: its thread reads the panel too.
     sim::EnsurePanelWindow(g_hModule);
-    return sim::CPanelHost::Instance().Call(
-        [&](sim::CEmulatedPanel& panel) { return panel.Open(deviceNumber, pHandle); });
+    return sim::CPanelHost::Instance().Open(deviceNumber, pHandle);
 }
 
 FT_STATUS WINAPI FT_Close(FT_HANDLE ftHandle) {

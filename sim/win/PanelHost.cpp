@@ -38,11 +38,22 @@ CPanelHost::CPanelHost() : m_panel(m_time), m_statePath(EnvironmentValue(kStateF
     // soon shows here first.
     m_panel.SetOscillatorKHz(CEmulatedPanel::kSlowestOscillatorKHz);
     m_panel.SetChangeListener([this] { m_bChanged = true; });
+    // A panel to be plugged in later: powered down until its cable goes in.
+    if (EnvironmentValue(kCableVariable) == "out") SetPluggedLocked(false);
 }
 
 FT_STATUS CPanelHost::Call(const std::function<FT_STATUS(CEmulatedPanel&)>& call) {
     CLock lock(m_lock);
     FT_STATUS status = call(m_panel);
+    PublishLocked();
+    return status;
+}
+
+FT_STATUS CPanelHost::Open(int nDevice, FT_HANDLE* pHandle) {
+    CLock lock(m_lock);
+    FT_STATUS status = m_panel.Open(nDevice, pHandle);
+    ++m_nOpenTries;
+    if (status == FT_OK) ++m_nOpens;
     PublishLocked();
     return status;
 }
@@ -58,6 +69,24 @@ void CPanelHost::SetKey(int nLine, bool bDown) {
     PublishLocked();
 }
 
+bool CPanelHost::SetPlugged(bool bPlugged) {
+    CLock lock(m_lock);
+    if (m_panel.IsPlugged() == bPlugged) return false;
+    SetPluggedLocked(bPlugged);
+    PublishLocked();
+    return true;
+}
+
+void CPanelHost::SetPluggedLocked(bool bPlugged) {
+    if (bPlugged) {
+        m_panel.Replug();
+    } else {
+        m_panel.Unplug();
+    }
+    m_qwCableAtUs = m_time.NowNs() / 1000u;
+    m_bChanged = true;
+}
+
 PanelSnapshot CPanelHost::Snapshot() {
     CLock lock(m_lock);
     PanelSnapshot snap;
@@ -71,6 +100,7 @@ PanelSnapshot CPanelHost::Snapshot() {
         snap.keysHeld[static_cast<size_t>(line)] = m_panel.IsKeyHeld(line);
     }
     snap.bOpen = m_panel.IsOpen();
+    snap.bPlugged = m_panel.IsPlugged();
     snap.nBitMode = m_panel.BitMode();
     return snap;
 }
@@ -82,9 +112,16 @@ void CPanelHost::SetWindow(HWND hWnd) {
 
 void CPanelHost::PublishLocked() {
     std::string state = StateTextLocked();
-    bool bStateChanged = state != m_lastState;
+    bool bStateChanged = state != m_seenState;
+    if (bStateChanged) {
+        m_seenState = state;
+        m_qwSeenAtUs = m_time.NowNs() / 1000u;
+    }
+    state += "changedus=" + std::to_string(m_qwSeenAtUs) + "\n";
     // A state that could not be written is tried again after the next call.
-    if (bStateChanged && (m_statePath.empty() || WriteStateFile(state))) m_lastState = state;
+    if (!m_statePath.empty() && state != m_writtenState && WriteStateFile(state)) {
+        m_writtenState = state;
+    }
     if ((bStateChanged || m_bChanged) && m_hWnd) {
         PostMessageA(m_hWnd, WM_PANEL_CHANGED, 0, 0);
     }
@@ -100,6 +137,10 @@ std::string CPanelHost::StateTextLocked() const {
     text += "display=" + std::to_string(m_panel.IsDisplayOn() ? 1 : 0) + "\n";
     text += "violations=" + std::to_string(m_panel.ViolationCount()) + "\n";
     text += "lastviolation=" + (violations.empty() ? std::string() : violations.back()) + "\n";
+    text += "plugged=" + std::to_string(m_panel.IsPlugged() ? 1 : 0) + "\n";
+    text += "opens=" + std::to_string(m_nOpens) + "\n";
+    text += "opentries=" + std::to_string(m_nOpenTries) + "\n";
+    text += "cableus=" + std::to_string(m_qwCableAtUs) + "\n";
     text += "row0=" + m_panel.RowPicture(0) + "\n";
     text += "row1=" + m_panel.RowPicture(1) + "\n";
     return text;

@@ -1,12 +1,13 @@
 // The one emulated panel of a process that loaded our FTD2XX.dll, shared by the
-// program's thread (the D2XX calls) and the panel window's thread (drawing and
-// the keys): every use goes through its lock. After each use, what changed is
+// program's thread (the D2XX calls) and the panel window's thread (drawing, the
+// keys and the cable): every use goes through its lock. After each use, what changed is
 // written to the state file, if one is named, and the window is told to redraw.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,7 @@ struct PanelSnapshot {
     std::array<std::array<BYTE, 8>, 8> glyphs{};
     std::array<bool, 4> keysHeld{};
     bool bOpen = false;
+    bool bPlugged = true;
     BYTE nBitMode = 0;
 };
 
@@ -31,8 +33,12 @@ public:
 
     // Runs one D2XX call on the panel.
     FT_STATUS Call(const std::function<FT_STATUS(CEmulatedPanel&)>& call);
+    // FT_Open, counted.
+    FT_STATUS Open(int nDevice, FT_HANDLE* pHandle);
 
     void SetKey(int nLine, bool bDown);
+    // Puts the cable in or pulls it out; false when it already was so.
+    bool SetPlugged(bool bPlugged);
     PanelSnapshot Snapshot();
 
     // The window to tell about changes (posted, never sent: the caller may hold
@@ -45,6 +51,7 @@ public:
 private:
     CPanelHost();
     void PublishLocked();
+    void SetPluggedLocked(bool bPlugged);
     std::string StateTextLocked() const;
     bool WriteStateFile(const std::string& text) const;
 
@@ -55,8 +62,13 @@ private:
     CEmulatedPanel m_panel;
     HWND m_hWnd = nullptr;
     std::string m_statePath;
-    std::string m_lastState;
+    std::string m_seenState;     // the state last seen, without its time
+    uint64_t m_qwSeenAtUs = 0;   // when it came about
+    std::string m_writtenState;  // what the state file holds
     bool m_bChanged = false;
+    unsigned long m_nOpens = 0;
+    unsigned long m_nOpenTries = 0;
+    uint64_t m_qwCableAtUs = 0;  // when the cable last went in or out
 };
 
 // Message posted to the window after a change; it redraws and retitles itself.

@@ -1,5 +1,7 @@
 #include "sim/win/PanelWindow.h"
 
+#include <dbt.h>
+
 #include <string>
 
 #include "sim/win/DotFont.h"
@@ -17,11 +19,16 @@ const COLORREF kBezel = RGB(44, 48, 52);
 const COLORREF kGlass = RGB(156, 198, 64);
 const COLORREF kDotOff = RGB(142, 184, 56);
 const COLORREF kDotOn = RGB(24, 40, 28);
+// Without power the backlight is out and no dot can be seen.
+const COLORREF kGlassUnpowered = RGB(92, 104, 76);
+const COLORREF kStrip = RGB(62, 66, 70);
+const COLORREF kStripText = RGB(200, 204, 208);
 
 struct WindowState {
     HMODULE hModule = nullptr;
     HANDLE hReady = nullptr;
-    int nMouseKey = -1;  // the key the mouse holds down, or -1
+    int nMouseKey = -1;          // the key the mouse holds down, or -1
+    bool bCablePressed = false;  // the mouse holds the cable switch down
     bool keyboardHeld[4] = {false, false, false, false};
 };
 
@@ -34,6 +41,12 @@ int KeyAt(int x, int y) {
         if (PtInRect(&rc, pt)) return line;
     }
     return -1;
+}
+
+bool OnCableButton(int x, int y) {
+    POINT pt = {x, y};
+    RECT rc = CableButtonRect();
+    return PtInRect(&rc, pt) != FALSE;
 }
 
 void FillBox(HDC hdc, int left, int top, int width, int height, COLORREF colour) {
@@ -51,7 +64,8 @@ std::array<BYTE, 8> CellRows(const PanelSnapshot& snap, BYTE nCode) {
 
 void DrawPanel(HDC hdc, const PanelSnapshot& snap) {
     FillBox(hdc, 0, 0, kClientWidth, kClientHeight, kBezel);
-    FillBox(hdc, kMargin, kMargin, kGlassWidth, kGlassHeight, kGlass);
+    FillBox(hdc, kMargin, kMargin, kGlassWidth, kGlassHeight,
+            snap.bPlugged ? kGlass : kGlassUnpowered);
     for (int row = 0; row < 2; ++row) {
         int top = kMargin + kGlassPadding + row * (kCellHeight + kRowGap);
         for (int col = 0; col < 16; ++col) {
@@ -61,8 +75,8 @@ void DrawPanel(HDC hdc, const PanelSnapshot& snap) {
             for (int y = 0; y < 8; ++y) {
                 for (int x = 0; x < 5; ++x) {
                     bool bLit = (rows[static_cast<size_t>(y)] >> (4 - x)) & 1;
-                    FillBox(hdc, left + x * kDotPitch, top + y * kDotPitch, kDot, kDot,
-                            bLit ? kDotOn : kDotOff);
+                    COLORREF colour = !snap.bPlugged ? kGlassUnpowered : bLit ? kDotOn : kDotOff;
+                    FillBox(hdc, left + x * kDotPitch, top + y * kDotPitch, kDot, kDot, colour);
                 }
             }
         }
@@ -79,6 +93,19 @@ void DrawPanel(HDC hdc, const PanelSnapshot& snap) {
         SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
         DrawTextA(hdc, label.c_str(), -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
+
+    FillBox(hdc, 0, kStripTop, kClientWidth, kStripHeight, kStrip);
+    RECT rcCable = CableButtonRect();
+    RECT rcText = {kMargin, rcCable.top, rcCable.left - kMargin, rcCable.bottom};
+    SetTextColor(hdc, kStripText);
+    DrawTextA(hdc, snap.bPlugged ? "USB cable in" : "USB cable out: no power", -1, &rcText,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    DrawFrameControl(hdc, &rcCable, DFC_BUTTON,
+                     DFCS_BUTTONPUSH | (g_window.bCablePressed ? DFCS_PUSHED : 0));
+    if (g_window.bCablePressed) OffsetRect(&rcCable, 1, 1);
+    SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
+    DrawTextA(hdc, snap.bPlugged ? "Pull the cable out" : "Plug the cable in", -1, &rcCable,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 void Paint(HWND hWnd) {
@@ -100,12 +127,29 @@ void Paint(HWND hWnd) {
 void Retitle(HWND hWnd) {
     PanelSnapshot snap = CPanelHost::Instance().Snapshot();
     std::string title = "Tavik emulated panel - ";
-    if (!snap.bOpen) {
+    if (!snap.bPlugged) {
+        title += "unplugged";
+    } else if (!snap.bOpen) {
         title += "closed";
     } else {
         title += snap.nBitMode == 1 ? "open, bit-bang" : "open";
     }
     SetWindowTextA(hWnd, title.c_str());
+}
+
+// Moves the cable and, as Windows does when a device comes or goes, tells every
+// top-level window. Notified, not sent: a busy or hung program must not hold up
+// this window, and the program's own thread may be waiting in a D2XX call.
+bool MoveCable(bool bIn) {
+    if (!CPanelHost::Instance().SetPlugged(bIn)) return false;
+    SendNotifyMessageA(HWND_BROADCAST, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+    return true;
+}
+
+void ReleaseCableButton(HWND hWnd) {
+    if (!g_window.bCablePressed) return;
+    g_window.bCablePressed = false;
+    InvalidateRect(hWnd, nullptr, FALSE);
 }
 
 void ReleaseMouseKey() {
@@ -129,23 +173,38 @@ LRESULT CALLBACK PanelWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case WM_PANEL_KEY:
             if (wParam < 4) CPanelHost::Instance().SetKey(static_cast<int>(wParam), lParam != 0);
             return 0;
+        case WM_PANEL_CABLE:
+            return MoveCable(wParam != 0) ? 1 : 0;
         case WM_LBUTTONDOWN: {
-            int line =
-                KeyAt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+            int x = static_cast<short>(LOWORD(lParam));
+            int y = static_cast<short>(HIWORD(lParam));
+            int line = KeyAt(x, y);
             if (line >= 0) {
                 ReleaseMouseKey();
                 g_window.nMouseKey = line;
                 SetCapture(hWnd);
                 CPanelHost::Instance().SetKey(line, true);
+            } else if (OnCableButton(x, y)) {
+                // Like any push button: it acts when let go over it.
+                g_window.bCablePressed = true;
+                SetCapture(hWnd);
+                InvalidateRect(hWnd, nullptr, FALSE);
             }
             return 0;
         }
-        case WM_LBUTTONUP:
+        case WM_LBUTTONUP: {
+            bool bCableClicked =
+                g_window.bCablePressed && OnCableButton(static_cast<short>(LOWORD(lParam)),
+                                                        static_cast<short>(HIWORD(lParam)));
             ReleaseMouseKey();
+            ReleaseCableButton(hWnd);
             if (GetCapture() == hWnd) ReleaseCapture();
+            if (bCableClicked) MoveCable(!CPanelHost::Instance().Snapshot().bPlugged);
             return 0;
+        }
         case WM_CAPTURECHANGED:
             ReleaseMouseKey();
+            ReleaseCableButton(hWnd);
             return 0;
         case WM_KEYDOWN:
         case WM_KEYUP:
@@ -228,8 +287,18 @@ bool StartWindow(HMODULE hModule) {
 }  // namespace
 
 void EnsurePanelWindow(HMODULE hModule) {
-    static const bool bStarted = StartWindow(hModule);
-    (void)bStarted;
+    // Not a function's static: with the win32 thread model the C++ runtime holds
+    // one lock for all statics while it makes one, and the window's thread makes
+    // statics of its own (the panel), so that it would wait for the timeout
+    // below before it could show the window.
+    static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
+    InitOnceExecuteOnce(
+        &once,
+        [](PINIT_ONCE, PVOID pModule, PVOID*) -> BOOL {
+            StartWindow(static_cast<HMODULE>(pModule));
+            return TRUE;
+        },
+        hModule, nullptr);
 }
 
 }  // namespace sim

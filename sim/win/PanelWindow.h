@@ -1,7 +1,8 @@
 // The emulated panel's window: the two rows of 16 cells as a person would see
-// them on the glass, and the four keys, which hold their line low while the
-// mouse (or keys 1-4 of the keyboard) holds them down. It runs on a thread of
-// its own with its own message loop, so it never waits for the program's thread.
+// them on the glass, the four keys, which hold their line low while the mouse
+// (or keys 1-4 of the keyboard) holds them down, and a switch that pulls the USB
+// cable out and puts it back. It runs on a thread of its own with its own
+// message loop, so it never waits for the program's thread.
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,6 @@
 // How other programs find and work the emulated panel's window: the end-to-end
-// driver presses keys through it without a mouse.
+// driver presses keys and pulls the cable through it without a mouse, and reads
+// what the panel shows from the state file.
 #pragma once
 
 #include <windows.h>
@@ -13,10 +14,34 @@ constexpr const char* kPanelWindowClass = "TavikEmulatedPanel";
 // window's own buttons do. Send it, so that the key is down when it returns.
 constexpr UINT WM_PANEL_KEY = WM_APP + 0x50;
 
+// Pulls the USB cable out (wParam 0) or puts it back in (wParam 1), as the
+// window's cable button does. Send it: when it returns, the state file shows
+// the change and the top-level windows have been told (WM_DEVICECHANGE with
+// DBT_DEVNODES_CHANGED, as Windows tells them when a device comes or goes).
+// Returns 1 when the cable was moved, 0 when it already was where asked.
+constexpr UINT WM_PANEL_CABLE = WM_APP + 0x52;
+
 // The environment variable that names the file the panel's state is written to
-// after every change: lines "open=0|1", "bitmode=N", "initialised=0|1",
-// "display=0|1", "violations=N", "row0=..." and "row1=..." (the rows as the
-// emulated panel's RowPicture gives them).
+// after every change, one "key=value" line each:
+//   open=0|1          a handle is open
+//   bitmode=N         the chip's mode (0 normal, 1 asynchronous bit-bang)
+//   initialised=0|1   the controller saw the wake-up and the switch to 4 bits
+//   display=0|1       the display is on
+//   violations=N      what a real panel would not have accepted, counted
+//   lastviolation=... the latest of those, or empty
+//   plugged=0|1       the cable is in
+//   opens=N           FT_Open calls that opened the panel so far
+//   opentries=N       FT_Open calls so far, those that failed included
+//   cableus=N         when the cable last went in or out, in microseconds on
+//                     the panel's clock (0: never moved)
+//   changedus=N       when the panel came to this state, on the same clock
+//   row0=... row1=... the rows as the emulated panel's RowPicture gives them
+// The file is written anew only when something other than changedus differs.
 constexpr const char* kStateFileVariable = "TAVIK_PANEL_STATE";
+
+// The environment variable that sets where the cable is when the panel is first
+// used: "out" starts it pulled out, as for a panel plugged in after the
+// program started; anything else, or nothing, starts it in.
+constexpr const char* kCableVariable = "TAVIK_PANEL_CABLE";
 
 }  // namespace sim

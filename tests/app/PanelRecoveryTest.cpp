@@ -255,6 +255,109 @@ INSTANTIATE_TEST_SUITE_P(ToldOrNot, LatePlugInTest,
                              return std::string(param.param.name);
                          });
 
+// A panel plugged in while "Device can't open !" is still up: the box's own
+// loop hands the dialog the device notification, and the rest of the start-up
+// runs then. Once the box is gone the program goes on as if the panel had come
+// after it: with its counters, the title page and the keys; without them (the
+// memory counter cannot be added), with nothing drawn and no key polled.
+struct BoxUpCase {
+    const char* name;
+    bool bCounters;
+};
+
+void PrintTo(const BoxUpCase& c, std::ostream* os) { *os << c.name; }
+
+class PluggedInWhileTheBoxIsUpTest : public TavikDlgTest,
+                                     public ::testing::WithParamInterface<BoxUpCase> {};
+
+TEST_P(PluggedInWhileTheBoxIsUpTest, GoesOnAsIfPluggedInAfterIt) {
+    const bool bCounters = GetParam().bCounters;
+    if (!bCounters) m_proc.Remove("proc/meminfo");
+    m_panel.Unplug();
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    CProbeDlg dlg(m_clock);
+    tavik::SetMessageBoxHookForTesting([&](LPCSTR psz, UINT) {
+        m_messages.push_back(psz);
+        if (m_messages.size() == 1) {
+            // The user reads the box for a while, and plugs the panel in.
+            m_clock.Advance(1500);
+            m_panel.Replug();
+            dlg.SendMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+        }
+        return IDOK;
+    });
+    int nReadsBefore = -1;
+    std::string seen;
+    dlg.InLoopAt(1500, [&] {
+        nReadsBefore = m_rec.Count(Fn::GetBitMode);
+        seen = m_panel.Picture();
+        m_panel.PressKey(0);
+    });
+    dlg.InLoopAt(1900, [&] { m_panel.ReleaseKey(0); });
+    int nReadsAfter = -1;
+    std::string afterKey;
+    dlg.InLoopAt(2500, [&] {
+        nReadsAfter = m_rec.Count(Fn::GetBitMode);
+        afterKey = m_panel.RowPicture(0);
+    });
+    dlg.ExitAt(3000);
+    Run(dlg);
+
+    EXPECT_TRUE(m_panel.Violations().empty()) << m_panel.Violations()[0];
+    ExpectPanelGivenBack();
+    if (bCounters) {
+        EXPECT_EQ(m_messages, std::vector<std::string>{"Device can't open !"});
+        EXPECT_EQ(seen, "= Quillomarve = \nPress any key ! ");
+        EXPECT_EQ(afterKey.substr(0, 4), "CPU:") << afterKey;
+        return;
+    }
+    EXPECT_EQ(m_messages,
+              (std::vector<std::string>{"Device can't open !", "PdhAddCounter (Sta=c0000bb8)"}));
+    EXPECT_EQ(seen, kBlankRow + "\n" + kBlankRow);
+    EXPECT_EQ(afterKey, kBlankRow);
+    EXPECT_EQ(nReadsAfter, nReadsBefore) << "no key poll runs without the counters";
+}
+
+INSTANTIATE_TEST_SUITE_P(CountersOrNot, PluggedInWhileTheBoxIsUpTest,
+                         ::testing::Values(BoxUpCase{"WithCounters", true},
+                                           BoxUpCase{"CountersFail", false}),
+                         [](const ::testing::TestParamInfo<BoxUpCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// While the panel is away the tries come a second apart, also after the loop
+// was held up at one of them (a busy PC, a timer served late): that late try
+// sets the time of the next, which must neither come too soon nor be refused
+// and wait for the tick after it, a second later.
+TEST_F(TavikDlgTest, TheRetryKeepsItsSecondWhenTheLoopWasHeldUp) {
+    m_panel.Unplug();
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    CProbeDlg dlg(m_clock);
+    std::vector<DWORD> opens;
+    m_rec.m_onCall = [&](const RecordedCall& call, size_t) {
+        if (call.fn == Fn::Open) opens.push_back(m_clock.Elapsed());
+    };
+    // Each holds up the loop just as a retry is due: that one comes late.
+    const DWORD kHeldUpMs = 40;
+    for (DWORD dwAt : {1950u, 4990u}) {
+        dlg.InLoopAt(dwAt, [&] { m_clock.Advance(kHeldUpMs); });
+    }
+    // A notification between two tries changes nothing.
+    dlg.InLoopAt(6500, [] { tavik::AfxBroadcastDeviceChange(); });
+    dlg.ExitAt(9500);
+    Run(dlg);
+
+    // The start-up's open, then one a second.
+    ASSERT_GE(opens.size(), 9u);
+    for (size_t i = 2; i < opens.size(); ++i) {
+        EXPECT_GE(opens[i] - opens[i - 1], 1000u)
+            << "opens at " << opens[i - 1] << " and " << opens[i];
+        EXPECT_LE(opens[i] - opens[i - 1], 1000u + kHeldUpMs)
+            << "opens at " << opens[i - 1] << " and " << opens[i];
+    }
+    EXPECT_EQ(m_messages, std::vector<std::string>{"Device can't open !"});
+}
+
 // After the PC has slept the panel is set up again from the start, although
 // its handle still answers: it may have lost its power meanwhile.
 TEST_F(TavikDlgTest, AfterAResumeThePanelIsSetUpAgain) {

@@ -34,9 +34,23 @@ unset LC_ALL
 export WINEDLLOVERRIDES="pdh=n,b"
 export WINEDEBUG=fixme-all
 
+# The emulated panel writes its state at every change, on the program's own
+# thread: on a disk busy with other work, replacing the file can stall for a
+# good part of a second and hold the program up with it. So it goes to memory
+# where there is a tmpfs (through wine's drive Z:), and into WORK_DIR at the end.
+state_dir=
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    state_dir=$(mktemp -d /dev/shm/tavik-e2e.XXXXXX)
+    trap 'rm -rf "$state_dir"' EXIT
+    export TAVIK_E2E_STATE_FOLDER="Z:${state_dir//\//\\}"
+fi
+
 cd "$work" || exit 1
 wine "$driver" scenario.txt 2>&1 | tee output.txt
 status=${PIPESTATUS[0]}
+if [ -n "$state_dir" ] && [ -f "$state_dir/panel-state.txt" ]; then
+    cp "$state_dir/panel-state.txt" "$work/"
+fi
 
 if grep -qE 'Unhandled exception|unimplemented function|starting debugger' output.txt; then
     echo "wine reported a crash or an unimplemented call" >&2

@@ -9,7 +9,7 @@
 //                           the machine's total, finds USED MB in use
 //   program-folder NAME     copy Tavik.exe and the libraries beside it into the
 //                           subfolder NAME (UTF-8) and start it from there; the
-//                           panel's state file stays in the current folder
+//                           panel's state file stays where it was
 //   start                   start Tavik.exe from the current folder
 //   msgbox TEXT             a message box of the program appears with TEXT; press OK
 //   no-msgbox MS            no message box of the program appears for MS ms
@@ -32,6 +32,17 @@
 //   panel-key N             key N of the emulated panel is held for half a second
 //   panel-keyboard N        the same with keyboard key N+1 on the panel window
 //   panel-click N           the same with the mouse on the panel window's key N
+//   cable out|in            the emulated panel's USB cable is pulled out / put back in
+//   cable-click             the mouse clicks the panel window's cable switch; the
+//                           cable moves
+//   panel-grows MS KEY MIN MAX  the panel's number KEY (opens, opentries ...) grows
+//                           by MIN to MAX within MS ms
+//   since-cable MS          the panel's latest change came at most MS ms after the
+//                           cable last moved; the time is printed
+//   devices-changed N       the driver's own top-level window has heard N device
+//                           changes (WM_DEVICECHANGE, DBT_DEVNODES_CHANGED) so far
+//   resume                  the main dialog gets WM_POWERBROADCAST with
+//                           PBT_APMRESUMEAUTOMATIC, as after sleep or hibernation
 //   menu-key down|enter|escape  a key on the program's open popup menu
 //   no-menu                 the program has no popup menu open
 //   syscommand ID           WM_SYSCOMMAND ID to the dialog
@@ -53,6 +64,7 @@
 // started later from a test whose output it would then hold open.
 // clang-format off
 #include <windows.h>
+#include <dbt.h>       // needs windows.h first
 #include <psapi.h>     // needs windows.h first
 #include <shellapi.h>  // needs windows.h first
 // clang-format on
@@ -185,6 +197,43 @@ struct Failure {
     std::string what;
 };
 
+// A hidden top-level window of the driver's own, which hears what Windows (or
+// the emulated panel) tells every top-level window about devices.
+class CDeviceListener {
+public:
+    CDeviceListener() {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = WndProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TavikDriverDeviceListener";
+        RegisterClassW(&wc);
+        m_hWnd = CreateWindowW(wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr,
+                               wc.hInstance, nullptr);
+    }
+    ~CDeviceListener() {
+        if (m_hWnd) DestroyWindow(m_hWnd);
+    }
+    CDeviceListener(const CDeviceListener&) = delete;
+    CDeviceListener& operator=(const CDeviceListener&) = delete;
+
+    // What has come in so far, after the messages waiting are handled.
+    int Heard() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        return s_nHeard;
+    }
+
+private:
+    static LRESULT CALLBACK WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == WM_DEVICECHANGE && wParam == DBT_DEVNODES_CHANGED) ++s_nHeard;
+        return DefWindowProcW(hWnd, msg, wParam, lParam);
+    }
+    static int s_nHeard;
+    HWND m_hWnd = nullptr;
+};
+
+int CDeviceListener::s_nHeard = 0;
+
 // Where the comctl32.dll loaded into hProcess comes from; empty when none is.
 std::wstring CommonControlsPath(HANDLE hProcess) {
     HMODULE modules[1024];
@@ -250,7 +299,12 @@ public:
         wchar_t sz[MAX_PATH];
         DWORD n = GetCurrentDirectoryW(MAX_PATH, sz);
         m_folder.assign(sz, n);
-        m_statePath = m_folder + L"\\panel-state.txt";
+        // The panel's state goes to the folder TAVIK_E2E_STATE_FOLDER names, if
+        // any, else to the current one.
+        DWORD nState = GetEnvironmentVariableW(L"TAVIK_E2E_STATE_FOLDER", sz, MAX_PATH);
+        const std::wstring stateFolder =
+            nState > 0 && nState < MAX_PATH ? std::wstring(sz, nState) : m_folder;
+        m_statePath = stateFolder + L"\\panel-state.txt";
         m_pdhLogPath = m_folder + L"\\pdh-log.txt";
     }
 
@@ -404,6 +458,28 @@ private:
         return state;
     }
 
+    // The panel's state KEY as a number; a failure when there is none.
+    unsigned long long PanelNumber(const std::string& key) const {
+        std::map<std::string, std::string> state = PanelState();
+        const std::string& value = state[key];
+        char* end = nullptr;
+        unsigned long long n = std::strtoull(value.c_str(), &end, 10);
+        if (value.empty() || *end) throw Failure{"the panel's " + key + " is no number"};
+        return n;
+    }
+
+    HWND RequirePanelWindow() const {
+        HWND hPanel = PanelWindow();
+        if (!hPanel) throw Failure{"no emulated panel window"};
+        return hPanel;
+    }
+
+    void WaitForCable(bool bIn) {
+        if (!WaitFor([&] { return PanelHas("plugged", bIn ? "1" : "0"); })) {
+            throw Failure{std::string("the panel's cable is not ") + (bIn ? "in" : "out")};
+        }
+    }
+
     bool PanelHas(const std::string& key, const std::string& value) const {
         std::map<std::string, std::string> state = PanelState();
         auto it = state.find(key);
@@ -421,6 +497,7 @@ private:
     void Start();
     void PostKey(WPARAM vk);
 
+    CDeviceListener m_listener;
     std::wstring m_folder, m_statePath, m_pdhLogPath;
     std::wstring m_programFolder;  // where Tavik.exe is started from; empty: m_folder
     PROCESS_INFORMATION m_pi{};
@@ -679,6 +756,66 @@ void CDriver::Run(const std::vector<std::string>& w) {
         PostMessageW(hPanel, WM_LBUTTONDOWN, MK_LBUTTON, at);
         Sleep(kKeyHoldMs);
         PostMessageW(hPanel, WM_LBUTTONUP, 0, at);
+    } else if (verb == "cable") {
+        need(1);
+        if (w[1] != "in" && w[1] != "out") throw Failure{"in or out"};
+        bool bIn = w[1] == "in";
+        // The panel's window answers at once: it never waits for the program.
+        if (SendMessageW(RequirePanelWindow(), sim::WM_PANEL_CABLE, bIn ? 1 : 0, 0) != 1) {
+            throw Failure{"the cable was " + w[1] + " already"};
+        }
+        WaitForCable(bIn);
+    } else if (verb == "cable-click") {
+        need(0);
+        HWND hPanel = RequirePanelWindow();
+        bool bWasIn = PanelHas("plugged", "1");
+        RECT rc = sim::layout::CableButtonRect();
+        LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        PostMessageW(hPanel, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(hPanel, WM_LBUTTONUP, 0, at);
+        WaitForCable(!bWasIn);
+    } else if (verb == "panel-grows") {
+        need(4);
+        unsigned long long nBefore = PanelNumber(w[2]);
+        unsigned long long nMin = static_cast<unsigned long long>(ToInt(w[3]));
+        unsigned long long nMax = static_cast<unsigned long long>(ToInt(w[4]));
+        unsigned long long nGrown = 0;
+        if (!HoldsFor(
+                [&] {
+                    nGrown = PanelNumber(w[2]) - nBefore;
+                    return nGrown <= nMax;
+                },
+                static_cast<DWORD>(ToInt(w[1]))) ||
+            nGrown < nMin) {
+            throw Failure{"the panel's " + w[2] + " grew by " + std::to_string(nGrown) +
+                          " within " + w[1] + " ms"};
+        }
+    } else if (verb == "since-cable") {
+        need(1);
+        unsigned long long qwCableUs = PanelNumber("cableus");
+        unsigned long long qwChangedUs = PanelNumber("changedus");
+        if (qwCableUs == 0 || qwChangedUs < qwCableUs) {
+            throw Failure{"the panel has not changed since the cable moved"};
+        }
+        double dMs = static_cast<double>(qwChangedUs - qwCableUs) / 1000.0;
+        std::printf("     the panel's latest change came %.1f ms after the cable moved\n", dMs);
+        if (dMs > ToInt(w[1])) throw Failure{"later than " + w[1] + " ms"};
+    } else if (verb == "devices-changed") {
+        need(1);
+        const int nWant = ToInt(w[1]);
+        if (!WaitFor([&] { return m_listener.Heard() >= nWant; }, kWaitMs, false) ||
+            !HoldsFor([&] { return m_listener.Heard() == nWant; }, 300)) {
+            throw Failure{"the driver's window heard " + std::to_string(m_listener.Heard()) +
+                          " device changes"};
+        }
+    } else if (verb == "resume") {
+        need(0);
+        // Windows sends it to every top-level window, and waits for none that hangs.
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(Dialog(), WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0,
+                                 SMTO_ABORTIFHUNG, kWaitMs, &result)) {
+            throw Failure{"the main dialog does not answer WM_POWERBROADCAST"};
+        }
     } else if (verb == "pdh-log") {
         std::vector<std::string> want(w.begin() + 1, w.end());
         if (PdhLog() != want) throw Failure{"the PDH log differs"};
