@@ -2,9 +2,9 @@
 // follows a panel's opening, and the panel's return after it was lost or when
 // it was not there at start. A panel is lost when a D2XX call fails (the cable
 // pulled, a glitch) or when the PC resumes (it may have lost power); it is
-// tried again when devices come and go, and once a second besides, in case a
-// notification was missed. Nothing of this is shown: the panel simply comes
-// back with the page the user chose.
+// tried again when devices come and go, and every second and a half besides,
+// in case a notification was missed; never twice within a second. Nothing of this is shown: the
+// panel simply comes back with the page the user chose.
 #include <algorithm>
 
 #include "app/TavikDlg.h"
@@ -30,18 +30,23 @@ void CTavikDlg::CheckPanel() {
 void CTavikDlg::WaitForPanel() {
     KillTimer(TIMER_KEYS);
     KillTimer(TIMER_REFRESH);
-    SetTimer(TIMER_PANEL, CPanelRecovery::kRetryMs, NULL);
     ReconnectPanel();
 }
 
 void CTavikDlg::ReconnectPanel() {
-    if (!m_recovery.TryOpen()) {
-        // The next try a second after the last one. The retry's ticks cannot
-        // keep that rhythm alone: one that comes a little late makes the next
-        // come a little early, too soon to try, and the panel would wait a
-        // second more.
-        SetTimer(TIMER_PANEL, std::max<DWORD>(m_recovery.MsUntilNextTry(), 1), NULL);
-        return;
+    switch (m_recovery.TryOpen()) {
+        case CPanelRecovery::kTooSoon:
+            // Asked again (a device came or went) too soon after the last try:
+            // the try comes as soon as a second has passed.
+            SetTimer(TIMER_PANEL, std::max<DWORD>(m_recovery.MsUntilNextTry(), 1), NULL);
+            return;
+        case CPanelRecovery::kFailed:
+            // Counted from this try: a tick served late must not bring the
+            // next one too soon.
+            SetTimer(TIMER_PANEL, CPanelRecovery::kRetryMs, NULL);
+            return;
+        case CPanelRecovery::kOpened:
+            break;
     }
     KillTimer(TIMER_PANEL);
     if (!m_bStarted) {

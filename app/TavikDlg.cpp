@@ -57,7 +57,7 @@ BOOL CTavikDlg::OnInitDialog() {
     // when the panel or the counters fail.
     AddTrayIcon();
 
-    if (!m_recovery.TryOpen()) {
+    if (m_recovery.TryOpen() != CPanelRecovery::kOpened) {
         AfxMessageBox("Device can't open !");
         // Said once; from here on the panel is waited for quietly. Unless it
         // was plugged in while the box was up: the box's loop has handed on

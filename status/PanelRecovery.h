@@ -1,8 +1,8 @@
 // CPanelRecovery: opens the panel, and opens it again when it has been lost (a
 // failed call, the cable pulled, the PC asleep) or was not there at start. It
-// tries at most once a second however often it is asked, so a burst of device
-// notifications costs one attempt, and a panel that stays away costs one a
-// second.
+// opens at most once a second however often it is asked, so that a burst of
+// device notifications costs one attempt; and while nothing is heard of the
+// panel, a slow retry in case a notification was missed.
 #pragma once
 
 #include "panel/LcdPanel.h"
@@ -13,13 +13,24 @@ public:
     CPanelRecovery(const CPanelRecovery&) = delete;
     CPanelRecovery& operator=(const CPanelRecovery&) = delete;
 
-    // Opens device 0 unless the panel is open or an open was tried less than
-    // a second ago. TRUE when the panel is open now.
-    BOOL TryOpen();
+    enum Result {
+        kOpened,   // the panel is open now
+        kFailed,   // it was tried and could not be opened
+        kTooSoon,  // the last try was less than a second ago: not tried
+    };
+    // Opens device 0 unless the panel is open or the last open began less
+    // than a second ago.
+    Result TryOpen();
     // How long until TryOpen may open again: 0 when it may now.
     DWORD MsUntilNextTry() const;
 
-    static const DWORD kRetryMs = 1000;
+    // Opens begin at least this far apart.
+    static constexpr DWORD kShortestGapMs = 1000;
+    // The slow retry while nothing is heard of the panel: slower than the
+    // shortest gap, so that a device notification in between is tried at once
+    // more often than not, and still quick enough that a missed one leaves the
+    // panel dark for less than two seconds.
+    static constexpr DWORD kRetryMs = 1500;
 
 private:
     CLcdPanel& m_lcd;

@@ -276,7 +276,7 @@ TEST_P(PluggedInWhileTheBoxIsUpTest, GoesOnAsIfPluggedInAfterIt) {
     m_panel.Unplug();
     tavik::CScopedD2xxBackend backend(&m_rec);
     CProbeDlg dlg(m_clock);
-    tavik::SetMessageBoxHookForTesting([&](LPCSTR psz, UINT) {
+    tavik_test::CScopedMessageBoxHook boxes([&](LPCSTR psz, UINT) {
         m_messages.push_back(psz);
         if (m_messages.size() == 1) {
             // The user reads the box for a while, and plugs the panel in.
@@ -325,11 +325,12 @@ INSTANTIATE_TEST_SUITE_P(CountersOrNot, PluggedInWhileTheBoxIsUpTest,
                              return std::string(param.param.name);
                          });
 
-// While the panel is away the tries come a second apart, also after the loop
-// was held up at one of them (a busy PC, a timer served late): that late try
-// sets the time of the next, which must neither come too soon nor be refused
-// and wait for the tick after it, a second later.
-TEST_F(TavikDlgTest, TheRetryKeepsItsSecondWhenTheLoopWasHeldUp) {
+// While the panel is away the slow retry comes every second and a half, also
+// after the loop was held up at one of them (a busy PC, a timer served late):
+// that late try sets the time of the next. A device notification between two
+// tries is tried as soon as a second has passed since the last; never are two
+// tries less than a second apart.
+TEST_F(TavikDlgTest, TheRetryKeepsItsRhythmAndANotificationIsTriedWithinASecond) {
     m_panel.Unplug();
     tavik::CScopedD2xxBackend backend(&m_rec);
     CProbeDlg dlg(m_clock);
@@ -337,24 +338,27 @@ TEST_F(TavikDlgTest, TheRetryKeepsItsSecondWhenTheLoopWasHeldUp) {
     m_rec.m_onCall = [&](const RecordedCall& call, size_t) {
         if (call.fn == Fn::Open) opens.push_back(m_clock.Elapsed());
     };
-    // Each holds up the loop just as a retry is due: that one comes late.
+    // Holds up the loop just as a retry is due: that one comes late.
     const DWORD kHeldUpMs = 40;
-    for (DWORD dwAt : {1950u, 4990u}) {
-        dlg.InLoopAt(dwAt, [&] { m_clock.Advance(kHeldUpMs); });
-    }
-    // A notification between two tries changes nothing.
-    dlg.InLoopAt(6500, [] { tavik::AfxBroadcastDeviceChange(); });
+    dlg.InLoopAt(2490, [&] { m_clock.Advance(kHeldUpMs); });
+    const DWORD kNoticeMs = 6500;
+    dlg.InLoopAt(kNoticeMs, [] { tavik::AfxBroadcastDeviceChange(); });
     dlg.ExitAt(9500);
     Run(dlg);
 
-    // The start-up's open, then one a second.
-    ASSERT_GE(opens.size(), 9u);
+    // The start-up's open, then the retries.
+    ASSERT_GE(opens.size(), 6u);
+    bool bNoticeTried = false;
     for (size_t i = 2; i < opens.size(); ++i) {
-        EXPECT_GE(opens[i] - opens[i - 1], 1000u)
+        const DWORD dwGap = opens[i] - opens[i - 1];
+        EXPECT_GE(dwGap, CPanelRecovery::kShortestGapMs)
             << "opens at " << opens[i - 1] << " and " << opens[i];
-        EXPECT_LE(opens[i] - opens[i - 1], 1000u + kHeldUpMs)
+        EXPECT_LE(dwGap, CPanelRecovery::kRetryMs + kHeldUpMs)
             << "opens at " << opens[i - 1] << " and " << opens[i];
+        bNoticeTried = bNoticeTried || (opens[i] >= kNoticeMs && opens[i] < kNoticeMs + 1000 &&
+                                        opens[i - 1] < kNoticeMs);
     }
+    EXPECT_TRUE(bNoticeTried) << "the notification was tried within a second";
     EXPECT_EQ(m_messages, std::vector<std::string>{"Device can't open !"});
 }
 
