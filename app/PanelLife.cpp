@@ -3,8 +3,8 @@
 // it was not there at start. A panel is lost when a D2XX call fails (the cable
 // pulled, a glitch) or when the PC resumes (it may have lost power); it is
 // tried again when devices come and go, and every second and a half besides,
-// in case a notification was missed; never twice within a second. Nothing of this is shown: the
-// panel simply comes back with the page the user chose.
+// in case a notification was missed; never twice within a second. Nothing of
+// this is shown: the panel simply comes back with the page the user chose.
 #include <algorithm>
 
 #include "app/TavikDlg.h"

@@ -90,7 +90,12 @@ void CTavikDlg::OnTimer(UINT nIDEvent) {
             CheckPanel();
             break;
         case TIMER_PANEL:
-            ReconnectPanel();
+            // Windows delivers a tick it had queued before KillTimer: once the
+            // panel is back, it has nothing to do.
+            if (m_lcd.IsOpened())
+                KillTimer(TIMER_PANEL);
+            else
+                ReconnectPanel();
             break;
         default:
             break;

@@ -362,6 +362,25 @@ TEST_F(TavikDlgTest, TheRetryKeepsItsRhythmAndANotificationIsTriedWithinASecond)
     EXPECT_EQ(m_messages, std::vector<std::string>{"Device can't open !"});
 }
 
+// Windows keeps a WM_TIMER it had already queued when KillTimer comes: a
+// retry tick may still arrive once the panel is back. It must not open the
+// panel a second time (and clear what it shows).
+TEST_F(TavikDlgTest, ALateRetryTickLeavesAnOpenPanelAlone) {
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    CProbeDlg dlg(m_clock);
+    int nCalls = -1;
+    dlg.InLoopAt(2030, [&] {
+        const int nBefore = static_cast<int>(m_rec.Calls().size());
+        dlg.SendMessage(WM_TIMER, TIMER_PANEL, 0);
+        nCalls = static_cast<int>(m_rec.Calls().size()) - nBefore;
+    });
+    dlg.ExitAt(2500);
+    Run(dlg);
+    EXPECT_EQ(nCalls, 0) << "the tick used the panel";
+    EXPECT_EQ(m_panel.RowPicture(0), "= Quillomarve = ");
+    EXPECT_TRUE(m_messages.empty());
+}
+
 // After the PC has slept the panel is set up again from the start, although
 // its handle still answers: it may have lost its power meanwhile.
 TEST_F(TavikDlgTest, AfterAResumeThePanelIsSetUpAgain) {
