@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/app/DialogFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -195,9 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnplugCase{"Drawing", Fn::Write, 3000, false, false},
                       UnplugCase{"Polling", Fn::GetBitMode, 3000, false, false},
                       UnplugCase{"AboutBoxOpen", Fn::GetBitMode, 3000, false, true}),
-    [](const ::testing::TestParamInfo<UnplugCase>& param) {
-        return std::string(param.param.name);
-    });
+    tavik_test::CaseName<UnplugCase>);
 
 // A panel plugged in after start: "Device can't open !" once at start, then
 // the rest of the start-up and the title page as soon as it is there, whether
@@ -251,9 +250,7 @@ TEST_P(LatePlugInTest, GetsTheRestOfTheStartUp) {
 INSTANTIATE_TEST_SUITE_P(ToldOrNot, LatePlugInTest,
                          ::testing::Values(LateCase{"Told", true},
                                            LateCase{"FoundByTheRetry", false}),
-                         [](const ::testing::TestParamInfo<LateCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         tavik_test::CaseName<LateCase>);
 
 // A panel plugged in while "Device can't open !" is still up: the box's own
 // loop hands the dialog the device notification, and the rest of the start-up
@@ -321,9 +318,7 @@ TEST_P(PluggedInWhileTheBoxIsUpTest, GoesOnAsIfPluggedInAfterIt) {
 INSTANTIATE_TEST_SUITE_P(CountersOrNot, PluggedInWhileTheBoxIsUpTest,
                          ::testing::Values(BoxUpCase{"WithCounters", true},
                                            BoxUpCase{"CountersFail", false}),
-                         [](const ::testing::TestParamInfo<BoxUpCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         tavik_test::CaseName<BoxUpCase>);
 
 // While the panel is away the slow retry comes every second and a half, also
 // after the loop was held up at one of them (a busy PC, a timer served late):

@@ -19,6 +19,7 @@
 #include "d2xx/D2xxBackend.h"
 #include "sim/EmulatedPanel.h"
 #include "tests/app/DialogFixture.h"
+#include "tests/support/CaseName.h"
 #include "win32/Clock.h"
 
 namespace {
@@ -128,9 +129,7 @@ TEST_P(TavikDlgNoDeviceTest, OneMessageAndNothingElseStarts) {
 INSTANTIATE_TEST_SUITE_P(Both, TavikDlgNoDeviceTest,
                          ::testing::Values(NoDeviceCase{"Unplugged", true},
                                            NoDeviceCase{"NoLibrary", false}),
-                         [](const ::testing::TestParamInfo<NoDeviceCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         tavik_test::CaseName<NoDeviceCase>);
 
 TEST_F(TavikDlgTest, ACounterThatFailsStopsTheStartUpButThePanelIsClosedAtExit) {
     m_proc.Remove("proc/meminfo");  // the memory counter cannot be added
@@ -330,8 +329,6 @@ INSTANTIATE_TEST_SUITE_P(AllWays, TavikAppTest,
                                            AppExitCase{"Sigint", [] { raise(SIGINT); }},
                                            AppExitCase{"Sighup", [] { raise(SIGHUP); }},
                                            AppExitCase{"Sigquit", [] { raise(SIGQUIT); }}),
-                         [](const ::testing::TestParamInfo<AppExitCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         tavik_test::CaseName<AppExitCase>);
 
 }  // namespace

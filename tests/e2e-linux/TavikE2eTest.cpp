@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
+using tavik_test::CaseName;
 using tavik_test::CChildProcess;
 
 constexpr int kTitleMs = 3000;
@@ -119,12 +121,6 @@ protected:
     std::filesystem::path m_dir;
     std::string m_statePath;
 };
-
-// A case's name as the test's name.
-template <class Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
-    return param.param.name;
-}
 
 // ---------------------------------------------------------------- signals
 

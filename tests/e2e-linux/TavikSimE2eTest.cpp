@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -280,9 +281,7 @@ INSTANTIATE_TEST_SUITE_P(ExitSignals, TavikSimSignalTest,
                                            SignalCase{"TermOnTerminal", SIGTERM, true},
                                            SignalCase{"HupOnTerminal", SIGHUP, true},
                                            SignalCase{"QuitOnTerminal", SIGQUIT, true}),
-                         [](const ::testing::TestParamInfo<SignalCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         tavik_test::CaseName<SignalCase>);
 
 // Ctrl-Z on a terminal: the terminal handed back as it was, and the program
 // stopped (it used to spin and flood the terminal with resets instead); fg:

@@ -12,6 +12,7 @@
 #include "sim/EmulatedPanel.h"
 #include "status/BarGraph.h"
 #include "status/StatusPages.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RecordingD2xx.h"
 
@@ -37,6 +38,7 @@ public:
     int m_nTotalReads = 0;
 };
 
+using tavik_test::CaseName;
 using tavik_test::Fn;
 
 // "552" -> "{5}{5}{2}": glyph cells as RowPicture shows them.
@@ -73,11 +75,6 @@ int CellCount(const std::string& picture) {
 // A row picture: what is given, then blank cells up to the 16th.
 std::string Row(const std::string& picture) {
     return picture + Repeat(' ', 16 - CellCount(picture));
-}
-
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
-    return param.param.name;
 }
 
 class StatusPagesTest : public ::testing::Test {

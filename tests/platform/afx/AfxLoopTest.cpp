@@ -12,6 +12,7 @@
 
 #include "afx/AfxLoop.h"
 #include "afx/AfxWin.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FakeClock.h"
 #include "win32/Clock.h"
 
@@ -245,10 +246,6 @@ const ExitCase kExitWays[] = {
     {"Sigquit", [](CLoopDlg&) { raise(SIGQUIT); }},
 };
 
-std::string ExitCaseName(const ::testing::TestParamInfo<ExitCase>& param) {
-    return param.param.name;
-}
-
 // The handlers of the four exit signals, to see that the loop gives them back.
 std::vector<void (*)(int)> ExitSignalHandlers() {
     std::vector<void (*)(int)> handlers;
@@ -282,7 +279,8 @@ TEST_P(AfxLoopExitTest, EndsTheLoopThroughTheMapThenDestroys) {
     EXPECT_EQ(ExitSignalHandlers(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllWays, AfxLoopExitTest, ::testing::ValuesIn(kExitWays), ExitCaseName);
+INSTANTIATE_TEST_SUITE_P(AllWays, AfxLoopExitTest, ::testing::ValuesIn(kExitWays),
+                         tavik_test::CaseName<ExitCase>);
 
 // A dialog run from inside another, as the About box from the main dialog: the
 // exit command, however it comes, ends both loops, the inner one first.
@@ -321,7 +319,7 @@ TEST_P(AfxNestedLoopExitTest, EndsTheInnerDialogAndTheOuterOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllWays, AfxNestedLoopExitTest, ::testing::ValuesIn(kExitWays),
-                         ExitCaseName);
+                         tavik_test::CaseName<ExitCase>);
 
 TEST_F(AfxLoopTest, AnExitRequestLeftFromAnEarlierRunIsNotThisRunsOne) {
     {
