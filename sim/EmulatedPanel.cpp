@@ -7,6 +7,9 @@
 #include "sim/Hd44780.h"
 #include "sim/ViolationLog.h"
 
+static_assert(sim::CEmulatedPanel::kNominalOscillatorKHz == sim::CHd44780::kNominalOscillatorKHz,
+              "the panel's nominal oscillator is its controller's");
+
 namespace sim {
 
 namespace {

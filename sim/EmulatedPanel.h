@@ -69,7 +69,7 @@ public:
     bool IsKeyHeld(int nLine) const;
 
     // --- the cable. Unplugged, every handle dies for good and the panel, which
-    // the USB cable powers, goes dark and forgets everything; every call fails
+    // the USB cable powers, goes dark and loses what it held; every call fails
     // with FT_IO_ERROR, FT_Open with FT_DEVICE_NOT_FOUND. Plugged back, the
     // chip and the controller power up afresh (normal interface; 8-bit
     // interface, display off), and only a new FT_Open reaches them.

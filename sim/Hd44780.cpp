@@ -67,14 +67,19 @@ void CHd44780::SetOscillatorKHz(int nKHz) {
     if (nKHz > 0) m_nOscillatorKHz = nKHz;
 }
 
-void CHd44780::BusyFor(uint64_t qwNowNs, uint64_t qwNs, bool bScaled, const char* pszWith) {
-    if (bScaled) {
+CHd44780::Busy CHd44780::ShortExecution(const char* pszWith) {
+    return {pszWith, kShortExecution, true};
+}
+
+void CHd44780::BusyFor(uint64_t qwNowNs, const Busy& busy) {
+    uint64_t qwNs = busy.qwNs;
+    if (busy.bScaled) {
         // Rounded up: a slower oscillator never makes an instruction shorter.
         const uint64_t nKHz = static_cast<uint64_t>(m_nOscillatorKHz);
         qwNs = (qwNs * kNominalOscillatorKHz + nKHz - 1) / nKHz;
     }
     m_qwReadyNs = qwNowNs + qwNs;
-    m_pszBusyWith = pszWith;
+    m_pszBusyWith = busy.pszWith;
 }
 
 void CHd44780::SetLines(const Lines& lines, uint64_t qwNowNs) {
@@ -170,32 +175,23 @@ void CHd44780::ExecuteNow(bool bRs, BYTE nValue, uint64_t qwNowNs) {
     }
     if (bRs) {
         WriteData(nValue);
-        BusyFor(qwNowNs, kShortExecution, true, "data write");
+        BusyFor(qwNowNs, ShortExecution("data write"));
         return;
     }
-    const char* pszWhat = Instruction(nValue);
-    if (nValue == 0x01 || (nValue & 0xFE) == 0x02) {
-        BusyFor(qwNowNs, kLongExecution, true, pszWhat);
-    } else if ((nValue & 0xF0) == 0x30 && m_nWakeUps == 1) {
-        BusyFor(qwNowNs, kFirstWakeUpWait, false, pszWhat);
-    } else if ((nValue & 0xF0) == 0x30 && m_nWakeUps == 2) {
-        BusyFor(qwNowNs, kSecondWakeUpWait, false, pszWhat);
-    } else {
-        BusyFor(qwNowNs, kShortExecution, true, pszWhat);
-    }
+    BusyFor(qwNowNs, Instruction(nValue));
 }
 
-const char* CHd44780::Instruction(BYTE nValue) {
+CHd44780::Busy CHd44780::Instruction(BYTE nValue) {
     if (nValue & 0x80) {
         // 1 A A A A A A A: set DDRAM address
         SetDdramAddress(nValue & 0x7F);
-        return "display address";
+        return ShortExecution("display address");
     }
     if (nValue & 0x40) {
         // 0 1 A A A A A A: set CGRAM address
         m_nAddress = nValue & 0x3F;
         m_bCgram = true;
-        return "glyph address";
+        return ShortExecution("glyph address");
     }
     if (nValue & 0x20) {
         // 0 0 1 DL N F x x: function set
@@ -209,27 +205,27 @@ const char* CHd44780::Instruction(BYTE nValue) {
         } else {
             StepAddress(bRight);
         }
-        return "shift";
+        return ShortExecution("shift");
     }
     if (nValue & 0x08) {
         // 0 0 0 0 1 D C B: display on/off control
         m_bDisplayOn = (nValue & 0x04) != 0;
         m_bCursorOn = (nValue & 0x02) != 0;
         m_bBlinkOn = (nValue & 0x01) != 0;
-        return "display control";
+        return ShortExecution("display control");
     }
     if (nValue & 0x04) {
         // 0 0 0 0 0 1 I/D S: entry mode set
         m_bIncrement = (nValue & 0x02) != 0;
         m_bEntryShift = (nValue & 0x01) != 0;
-        return "entry mode";
+        return ShortExecution("entry mode");
     }
     if (nValue & 0x02) {
         // 0 0 0 0 0 0 1 x: return home; DDRAM is left as it is
         m_nAddress = 0;
         m_bCgram = false;
         m_nShift = 0;
-        return "return home";
+        return {"return home", kLongExecution, true};
     }
     if (nValue & 0x01) {
         // 0 0 0 0 0 0 0 1: clear display; also sets I/D to increment, S unchanged
@@ -239,13 +235,13 @@ const char* CHd44780::Instruction(BYTE nValue) {
         m_bCgram = false;
         m_nShift = 0;
         m_bIncrement = true;
-        return "clear";
+        return {"clear", kLongExecution, true};
     }
     m_log.Add("unknown instruction " + Hex(nValue));
-    return "unknown instruction";
+    return ShortExecution("unknown instruction");
 }
 
-const char* CHd44780::FunctionSet(BYTE nValue) {
+CHd44780::Busy CHd44780::FunctionSet(BYTE nValue) {
     const bool bEightBit = (nValue & 0x10) != 0;
     // N takes effect from any function set here. F (5x10 font) is ignored: the
     // controller has no 5x10 font with two lines, and the model no font at all.
@@ -258,9 +254,9 @@ const char* CHd44780::FunctionSet(BYTE nValue) {
         m_bFourBit = false;
         m_bHalfPair = false;
         ++m_nWakeUps;
-        return m_nWakeUps == 1   ? "first wake-up"
-               : m_nWakeUps == 2 ? "second wake-up"
-                                 : "function set";
+        if (m_nWakeUps == 1) return {"first wake-up", kFirstWakeUpWait, false};
+        if (m_nWakeUps == 2) return {"second wake-up", kSecondWakeUpWait, false};
+        return ShortExecution("function set");
     }
     if (!m_bFourBit) {
         if (!m_bInitialised && m_nWakeUps < 3) {
@@ -273,7 +269,7 @@ const char* CHd44780::FunctionSet(BYTE nValue) {
         m_bHalfPair = false;
         m_nWakeUps = 0;
     }
-    return "function set";
+    return ShortExecution("function set");
 }
 
 void CHd44780::WriteData(BYTE nValue) {

@@ -42,17 +42,15 @@ public:
     // line, display off, increment without shift, DDRAM cleared to spaces. It
     // takes no instruction for the first 15 ms.
     void PowerUp(uint64_t qwNowNs);
-    // Without power it shows nothing and forgets everything; only PowerUp
-    // brings it back.
+    // Without power it shows nothing and takes nothing; PowerUp starts it
+    // afresh.
     void PowerDown() {
         m_bPowered = false;
         ++m_nSightChanges;
     }
-    bool IsPowered() const { return m_bPowered; }
 
     // The oscillator's frequency; execution times scale with it.
     void SetOscillatorKHz(int nKHz);
-    int OscillatorKHz() const { return m_nOscillatorKHz; }
 
     // The lines have changed to these levels at qwNowNs (never earlier than the
     // last change); latches a nibble when E falls.
@@ -104,11 +102,18 @@ private:
     void Latch(bool bRs, BYTE nNibble, uint64_t qwNowNs);
     void Execute(bool bRs, BYTE nValue, uint64_t qwNowNs);
     void ExecuteNow(bool bRs, BYTE nValue, uint64_t qwNowNs);
+    // What an instruction keeps the controller busy with, and for how long:
+    // qwNs at the nominal oscillator, scaled to this one when bScaled.
+    struct Busy {
+        const char* pszWith;
+        uint64_t qwNs;
+        bool bScaled;
+    };
+    static Busy ShortExecution(const char* pszWith);
     // What the controller does with nValue, and what it is then busy with.
-    const char* Instruction(BYTE nValue);
-    const char* FunctionSet(BYTE nValue);
-    // Busy for qwNs (at the nominal oscillator, scaled to this one when bScaled).
-    void BusyFor(uint64_t qwNowNs, uint64_t qwNs, bool bScaled, const char* pszWith);
+    Busy Instruction(BYTE nValue);
+    Busy FunctionSet(BYTE nValue);
+    void BusyFor(uint64_t qwNowNs, const Busy& busy);
     void WriteData(BYTE nValue);
     void SetDdramAddress(BYTE nAddress);
     void StepAddress(bool bUp);

@@ -19,8 +19,7 @@ int g_fdIn = -1;
 int g_fdOut = -1;
 volatile sig_atomic_t g_bRaw = 0;     // the terminal is in raw mode now
 volatile sig_atomic_t g_bWanted = 0;  // and should be, while the program runs
-volatile sig_atomic_t g_bResumed = 0;
-volatile int g_fdResume = -1;  // an eventfd told of each continuation
+volatile int g_fdResume = -1;         // an eventfd told of each continuation
 bool g_bAtExit = false;
 
 const int kFatalSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGABRT};
@@ -83,7 +82,6 @@ extern "C" void OnStop(int) {
 extern "C" void OnContinue(int) {
     const int saved = errno;
     if (g_bWanted && !g_bRaw && tcsetattr(g_fdIn, TCSANOW, &g_raw) == 0) g_bRaw = 1;
-    g_bResumed = 1;
     const int fd = g_fdResume;
     if (fd >= 0) {
         const uint64_t nOne = 1;
@@ -152,11 +150,5 @@ CRawTerminal::~CRawTerminal() {
 }
 
 void CRawTerminal::NotifyOnResume(int fdEvent) { g_fdResume = fdEvent; }
-
-bool CRawTerminal::TakeResumed() {
-    if (!g_bResumed) return false;
-    g_bResumed = 0;
-    return true;
-}
 
 }  // namespace sim

@@ -17,11 +17,9 @@ public:
 
     bool IsActive() const { return m_bActive; }
 
-    // True once after the program was stopped and continued: the terminal's
-    // contents may have moved, so a picture drawn in place should be redrawn.
-    static bool TakeResumed();
-    // Each continuation also adds 1 to the eventfd fdEvent (-1: none), so that
-    // the loop wakes up to redraw. Undo it before closing the descriptor.
+    // Each continuation after a stop adds 1 to the eventfd fdEvent (-1: none),
+    // so that the loop wakes up to redraw: the terminal's contents may have
+    // moved meanwhile. Undo it before closing the descriptor.
     void NotifyOnResume(int fdEvent);
 
 private:

@@ -4,6 +4,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -16,6 +17,7 @@ namespace {
 // How long 'u' keeps the cable out: long enough to see the panel go dark.
 constexpr long kCableOutMs = 1000;
 
+// Arms the one-shot timer fd to expire in nMs; 0 disarms it.
 void ArmTimer(int fd, long nMs) {
     itimerspec timer{};
     timer.it_value.tv_sec = nMs / 1000;
@@ -37,7 +39,7 @@ CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
     m_fdRelease = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     m_panel.SetChangeListener([this] { OnChange(); });
     if (m_fdResumed >= 0) {
-        m_nRedrawWatch = tavik::AfxWatchInput(m_fdResumed, [this] { OnResumed(); });
+        m_nResumedWatch = tavik::AfxWatchInput(m_fdResumed, [this] { OnResumed(); });
         m_raw.NotifyOnResume(m_fdResumed);
     }
     if (m_fdRelease >= 0) {
@@ -64,7 +66,7 @@ void CTerminalSession::Finish() {
     m_panel.SetChangeListener(nullptr);
     if (m_nRedrawIdle != 0) tavik::AfxCancelIdle(m_nRedrawIdle);
     m_nRedrawIdle = 0;
-    for (int* pWatch : {&m_nInputWatch, &m_nRedrawWatch, &m_nReleaseWatch, &m_nCableWatch}) {
+    for (int* pWatch : {&m_nInputWatch, &m_nResumedWatch, &m_nReleaseWatch, &m_nCableWatch}) {
         if (*pWatch != 0) tavik::AfxUnwatchInput(*pWatch);
         *pWatch = 0;
     }
@@ -94,10 +96,9 @@ void CTerminalSession::OnChange() {
 
 void CTerminalSession::OnResumed() {
     uint64_t nCount = 0;
-    ssize_t n = read(m_fdResumed, &nCount, sizeof nCount);
-    (void)n;
+    const bool bResumed = read(m_fdResumed, &nCount, sizeof nCount) > 0 && nCount > 0;
     // Plain lines are not drawn in place: nothing to draw again.
-    if (CRawTerminal::TakeResumed() && m_style == CTerminalView::Style::Ansi) m_view.Invalidate();
+    if (bResumed && m_style == CTerminalView::Style::Ansi) m_view.Invalidate();
     m_view.Refresh();
 }
 
@@ -156,14 +157,9 @@ void CTerminalSession::OnReleaseTimer() {
 
 void CTerminalSession::ArmReleaseTimer(int nMs) {
     if (m_fdRelease < 0) return;
-    itimerspec timer{};
-    if (nMs >= 0) {
-        // A zero time would disarm it; the next moment is at least 1 ms away.
-        const int nWait = nMs > 0 ? nMs : 1;
-        timer.it_value.tv_sec = nWait / 1000;
-        timer.it_value.tv_nsec = static_cast<long>(nWait % 1000) * 1000000L;
-    }
-    timerfd_settime(m_fdRelease, 0, &timer, nullptr);
+    // Nothing to release (-1) disarms it; a zero time would too, so the next
+    // moment is at least 1 ms away.
+    ArmTimer(m_fdRelease, nMs < 0 ? 0 : std::max(nMs, 1));
 }
 
 }  // namespace sim

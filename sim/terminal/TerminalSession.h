@@ -52,7 +52,7 @@ private:
     int m_fdRelease = -1;  // timerfd: the next key release or press
     int m_fdCable = -1;    // timerfd: the cable goes back in
     int m_nInputWatch = 0;
-    int m_nRedrawWatch = 0;
+    int m_nResumedWatch = 0;
     int m_nReleaseWatch = 0;
     int m_nCableWatch = 0;
     bool m_bFinished = false;

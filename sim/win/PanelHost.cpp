@@ -50,12 +50,12 @@ FT_STATUS CPanelHost::Call(const std::function<FT_STATUS(CEmulatedPanel&)>& call
 }
 
 FT_STATUS CPanelHost::Open(int nDevice, FT_HANDLE* pHandle) {
-    CLock lock(m_lock);
-    FT_STATUS status = m_panel.Open(nDevice, pHandle);
-    ++m_nOpenTries;
-    if (status == FT_OK) ++m_nOpens;
-    PublishLocked();
-    return status;
+    return Call([&](CEmulatedPanel& panel) {
+        const FT_STATUS status = panel.Open(nDevice, pHandle);
+        ++m_nOpenTries;
+        if (status == FT_OK) ++m_nOpens;
+        return status;
+    });
 }
 
 void CPanelHost::SetKey(int nLine, bool bDown) {
