@@ -152,12 +152,21 @@ protected:
         EXPECT_EQ(m_panel.BitMode(), 0) << "the chip is left in bit-bang mode";
     }
 
+    // From now on, the time of each FT_Open, in the returned list.
+    const std::vector<DWORD>& RecordOpenTimes() {
+        m_rec.m_onCall = [this](const tavik_test::RecordedCall& call, size_t) {
+            if (call.fn == tavik_test::Fn::Open) m_opens.push_back(m_clock.Elapsed());
+        };
+        return m_opens;
+    }
+
     CScriptClock m_clock;
     sim::CEmulatedPanel m_panel{m_clock};
     tavik_test::CRecordingD2xx m_rec{m_panel};
     CProcFiles m_proc;
     std::vector<std::string> m_messages;
     std::vector<TrayCall> m_tray;
+    std::vector<DWORD> m_opens;
     tavik::CScopedClock m_scopedClock{&m_clock};
     tavik_test::CScopedMessageBoxHook m_messageHook{[this](LPCSTR psz, UINT nType) {
         m_messages.push_back(psz);

@@ -214,10 +214,7 @@ TEST_P(LatePlugInTest, GetsTheRestOfTheStartUp) {
     m_panel.Unplug();
     tavik::CScopedD2xxBackend backend(&m_rec);
     CProbeDlg dlg(m_clock);
-    std::vector<DWORD> opens;
-    m_rec.m_onCall = [&](const RecordedCall& call, size_t) {
-        if (call.fn == Fn::Open) opens.push_back(m_clock.Elapsed());
-    };
+    const std::vector<DWORD>& opens = RecordOpenTimes();
     const DWORD kPlugMs = 3500;
     dlg.InLoopAt(kPlugMs, [&] {
         m_panel.Replug();
@@ -329,10 +326,7 @@ TEST_F(TavikDlgTest, TheRetryKeepsItsRhythmAndANotificationIsTriedWithinASecond)
     m_panel.Unplug();
     tavik::CScopedD2xxBackend backend(&m_rec);
     CProbeDlg dlg(m_clock);
-    std::vector<DWORD> opens;
-    m_rec.m_onCall = [&](const RecordedCall& call, size_t) {
-        if (call.fn == Fn::Open) opens.push_back(m_clock.Elapsed());
-    };
+    const std::vector<DWORD>& opens = RecordOpenTimes();
     // Holds up the loop just as a retry is due: that one comes late.
     const DWORD kHeldUpMs = 40;
     dlg.InLoopAt(2490, [&] { m_clock.Advance(kHeldUpMs); });
