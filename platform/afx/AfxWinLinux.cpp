@@ -288,7 +288,6 @@ void NoticeResume() {
     s.qwSuspendedUs = qwSuspended;
 }
 
-// Runs until ended() holds.
 // Runs what waits for the loop to be idle, when it is.
 void RunIdleTasks() {
     LoopState& s = Loop();
@@ -299,6 +298,7 @@ void RunIdleTasks() {
     for (auto& task : tasks) task.second();
 }
 
+// Runs until ended() holds.
 void RunModalLoop(const std::function<bool()>& ended) {
     LoopState& s = Loop();
     while (!ended()) {

@@ -9,8 +9,6 @@
 
 #include "afx/AfxWin.h"
 
-namespace {}  // namespace
-
 // Declared as friends of CWnd.
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -210,8 +208,9 @@ HINSTANCE AfxGetInstanceHandle() {
 
 HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }
 
-// The program's entry point. It lives beside CWinApp's constructor, so a
-// program with an application object always links it in.
+// The program's entry point. It lives beside AfxGetInstanceHandle, which
+// CWinApp's constructor calls, so a program with an application object always
+// links it in.
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpCmdLine*/,
                    int /*nCmdShow*/) {
     CWinApp* pApp = AfxGetApp();

@@ -19,8 +19,6 @@ public:
     CDeviceWatch(const CDeviceWatch&) = delete;
     CDeviceWatch& operator=(const CDeviceWatch&) = delete;
 
-    bool IsWatching() const { return m_nWatch != 0; }
-
 private:
     void OnReadable();
 

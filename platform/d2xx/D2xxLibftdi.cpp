@@ -79,10 +79,6 @@ FT_STATUS LibftdiStatus(LibftdiCall call, int nResult) {
             if (nResult == -3) return FT_INSUFFICIENT_RESOURCES;
             if (nResult == -5 || nResult == -6) return FT_IO_ERROR;  // the bus could not be read
             break;
-        case LibftdiCall::GetStrings:
-            // -4: libusb_open refused (no permission); -7 to -9, -11: a
-            // descriptor could not be read.
-            return nResult == -4 ? FT_DEVICE_NOT_OPENED : FT_IO_ERROR;
         case LibftdiCall::OpenDev:
             switch (nResult) {
                 case -3:   // configuration busy: another driver holds it
@@ -199,8 +195,7 @@ void CD2xxLibftdi::Gather(ftdi_context* ctx, ftdi_device_list* pList, bool bStri
 
 void CD2xxLibftdi::ReportNoneChosen(const std::vector<FtdiChip>& chips) {
     const std::string matches = "no FTDI chip matches '" + m_choice.given + "'";
-    const bool bIds =
-        m_choice.kind == DeviceChoice::Ids || m_choice.kind == DeviceChoice::IdsSerial;
+    const bool bIds = m_choice.ByIds();
     if (chips.empty()) {
         // Only the chips with the ids named were looked for.
         Report(bIds ? matches + " (none has these ids)" : std::string("no FTDI chip found"));
@@ -236,8 +231,7 @@ FT_STATUS CD2xxLibftdi::Open(int nDevice, FT_HANDLE* pHandle) {
     ctx->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
     if (ftdi_set_interface(ctx, INTERFACE_A) < 0) return FT_OTHER_ERROR;
 
-    const bool bIds =
-        m_choice.kind == DeviceChoice::Ids || m_choice.kind == DeviceChoice::IdsSerial;
+    const bool bIds = m_choice.ByIds();
     ftdi_device_list* pList = nullptr;
     nResult = m_lib.FindAll(ctx, &pList, bIds ? m_choice.nVendor : 0, bIds ? m_choice.nProduct : 0);
     FT_STATUS status = LibftdiStatus(LibftdiCall::FindAll, nResult);
@@ -250,7 +244,8 @@ FT_STATUS CD2xxLibftdi::Open(int nDevice, FT_HANDLE* pHandle) {
             ReportNoneChosen(chips);
             status = FT_DEVICE_NOT_FOUND;
         } else {
-            FtdiChip& chip = chips[chosen[static_cast<size_t>(nDevice)]];
+            const size_t nChosen = chosen[static_cast<size_t>(nDevice)];
+            FtdiChip& chip = chips[nChosen];
             chip.held = ReadUsbSerialPortState(chip.port, 0);
             if (chip.held.InUse()) {
                 // Claiming it would hang up the other program's serial port.
@@ -261,7 +256,7 @@ FT_STATUS CD2xxLibftdi::Open(int nDevice, FT_HANDLE* pHandle) {
             } else {
                 // libusb_open holds its own reference to the device, so the
                 // list can go once this returns.
-                nResult = m_lib.OpenDev(ctx, devices[chosen[static_cast<size_t>(nDevice)]]);
+                nResult = m_lib.OpenDev(ctx, devices[nChosen]);
                 status = LibftdiStatus(LibftdiCall::OpenDev, nResult);
                 if (nResult == -4 || nResult == -8) {
                     Report("no permission to open " + ChipName(chip) + " (" + DeviceNode(chip) +

@@ -65,7 +65,6 @@ ILibftdi& SystemLibftdi();
 enum class LibftdiCall {
     Init,
     FindAll,
-    GetStrings,
     OpenDev,
     Close,
     Write,
@@ -95,8 +94,8 @@ public:
     // The chips Open numbers; every chip until this is called.
     void SetChoice(const DeviceChoice& choice) { m_choice = choice; }
     // Told why an Open failed: no chip, none that the choice names, in use,
-    // no permission. Each reason once however often Open is tried, and
-    // nothing more once a chip has been opened.
+    // no permission. A reason is not said again until another has been, and
+    // nothing more is said once a chip has been opened.
     void SetReporter(Reporter report) { m_report = std::move(report); }
 
     // Every chip with libftdi's default ids, in bus order, with its strings

@@ -48,6 +48,8 @@ struct DeviceChoice {
 
     // Whether naming a chip needs its serial number or description.
     bool NeedsStrings() const { return kind == IdsSerial || kind == SerialOrDescription; }
+    // Whether it names vendor and product ids, which the search can filter by.
+    bool ByIds() const { return kind == Ids || kind == IdsSerial; }
 };
 
 // Parses a DEVICE text; false, with what is wrong in error, when it is malformed.

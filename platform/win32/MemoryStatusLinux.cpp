@@ -1,6 +1,7 @@
 // GlobalMemoryStatusEx over /proc/meminfo: the physical-memory figures only,
 // which is all the program asks of it.
 #include <cstring>
+#include <string>
 
 #include "proc/ProcFile.h"
 #include "proc/ProcParsers.h"
@@ -10,9 +11,11 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
     // As on Windows, the caller states the record's size first.
     if (!lpBuffer || lpBuffer->dwLength != sizeof(MEMORYSTATUSEX)) return FALSE;
 
-    static tavik::CProcFile s_meminfo("/proc/meminfo", tavik::CProcFile::Records::One);
+    // The pages ask once and keep the total: no file is kept open for it.
+    std::string text;
     tavik::MemoryFigures memory;
-    if (!s_meminfo.Read() || !tavik::ParseMeminfo(s_meminfo.Text(), memory) || memory.totalKb == 0)
+    if (!tavik::ReadProcFile("/proc/meminfo", text) || !tavik::ParseMeminfo(text, memory) ||
+        memory.totalKb == 0)
         return FALSE;
 
     const DWORD dwLength = lpBuffer->dwLength;
