@@ -5,20 +5,29 @@
 // tried again when devices come and go, and every second and a half besides,
 // in case a notification was missed; never twice within a second. Nothing of
 // this is shown: the panel simply comes back with the page the user chose.
-#include <algorithm>
-
 #include "app/TavikDlg.h"
 
 // The counters, the timers and the glyphs: the start-up's steps after the
-// panel has opened, at start or when a panel is plugged in later.
+// panel has opened at start.
 void CTavikDlg::StartPages() {
-    m_bStarted = TRUE;
-    if (!m_counters.OpenCounters()) return;  // it has said why; as at start, no timers
-    m_bRunning = TRUE;
-    SetTimer(TIMER_KEYS, 100, NULL);
-    SetTimer(TIMER_REFRESH, 1000, NULL);
+    if (!StartCounters()) return;
+    StartTimers();
     m_pages.DefineGlyphs();
     CheckPanel();
+}
+
+// The counters are tried once, after the panel has first opened. Without them
+// (they have said why) the pages do not run: no timers.
+BOOL CTavikDlg::StartCounters() {
+    m_bStarted = TRUE;
+    if (!m_counters.OpenCounters()) return FALSE;
+    m_bRunning = TRUE;
+    return TRUE;
+}
+
+void CTavikDlg::StartTimers() {
+    SetTimer(TIMER_KEYS, 100, NULL);
+    SetTimer(TIMER_REFRESH, 1000, NULL);
 }
 
 // After anything that used the panel: a panel that gave itself up is waited for.
@@ -34,11 +43,18 @@ void CTavikDlg::WaitForPanel() {
 }
 
 void CTavikDlg::ReconnectPanel() {
-    switch (m_recovery.TryOpen()) {
+    if (m_lcd.IsOpened()) {
+        // Nothing to do: a device came or went, or a retry tick was delivered
+        // that Windows had queued before KillTimer.
+        KillTimer(TIMER_PANEL);
+        return;
+    }
+    DWORD dwWaitMs = 0;
+    switch (m_recovery.TryOpen(&dwWaitMs)) {
         case CPanelRecovery::kTooSoon:
             // Asked again (a device came or went) too soon after the last try:
             // the try comes as soon as a second has passed.
-            SetTimer(TIMER_PANEL, std::max<DWORD>(m_recovery.MsUntilNextTry(), 1), NULL);
+            SetTimer(TIMER_PANEL, dwWaitMs, NULL);
             return;
         case CPanelRecovery::kFailed:
             // Counted from this try: a tick served late must not bring the
@@ -49,16 +65,11 @@ void CTavikDlg::ReconnectPanel() {
             break;
     }
     KillTimer(TIMER_PANEL);
-    if (!m_bStarted) {
-        // Plugged in after start: the rest of the start-up, and the page at
-        // once rather than a second later, for whoever just plugged it in.
-        StartPages();
-        if (m_bRunning && m_lcd.IsOpened()) m_pages.ShowPage();
-        CheckPanel();
-        return;
-    }
-    SetTimer(TIMER_KEYS, 100, NULL);
-    SetTimer(TIMER_REFRESH, 1000, NULL);
+    // Plugged in after start: the rest of the start-up first. Either way the
+    // page comes at once rather than a second later, for whoever just
+    // plugged the panel in.
+    if (!m_bStarted && !StartCounters()) return;
+    StartTimers();
     m_pages.Reestablish();
     CheckPanel();
 }
@@ -66,7 +77,7 @@ void CTavikDlg::ReconnectPanel() {
 // Every top-level window hears of devices coming and going; the panel may be
 // among them.
 LRESULT CTavikDlg::OnDeviceChange(WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    if (!m_lcd.IsOpened() && (!m_bStarted || m_bRunning)) ReconnectPanel();
+    if (!m_bStarted || m_bRunning) ReconnectPanel();
     return TRUE;
 }
 

@@ -90,12 +90,7 @@ void CTavikDlg::OnTimer(UINT nIDEvent) {
             CheckPanel();
             break;
         case TIMER_PANEL:
-            // Windows delivers a tick it had queued before KillTimer: once the
-            // panel is back, it has nothing to do.
-            if (m_lcd.IsOpened())
-                KillTimer(TIMER_PANEL);
-            else
-                ReconnectPanel();
+            ReconnectPanel();
             break;
         default:
             break;

@@ -1,6 +1,8 @@
 // CTavikDlg: the hidden main dialog. It owns the panel, the counters, the status
-// pages and the tray icon, orders their start-up and shut-down, routes the two
-// timers to the pages, and decides when the window may be seen.
+// pages and the tray icon, orders their start-up and shut-down, routes the
+// pages' two timers to them, brings the panel back after it was lost (its
+// retry timer, device and power notifications), and decides when the window
+// may be seen.
 #pragma once
 
 #include "afx/AfxWin.h"
@@ -36,6 +38,8 @@ protected:
     // The panel's life (PanelLife.cpp): the start-up after the panel has
     // opened, and the wait for a panel that is away.
     void StartPages();
+    BOOL StartCounters();
+    void StartTimers();
     void CheckPanel();
     void WaitForPanel();
     void ReconnectPanel();

@@ -49,18 +49,12 @@ public:
 
     BOOL IsOpened() const { return m_bOpened; }
     // A D2XX call failed on the open panel: it closed itself, and sends
-    // nothing more until it is opened again.
+    // nothing more until the next Open is tried.
     BOOL IsLost() const { return m_bLost; }
 
     static const LCD_COMMAND s_commands[9];
 
 protected:
-    // One instruction's pin bytes, written once the instruction before is done;
-    // the controller is then busy with this one for nExecUs at 270 kHz.
-    BOOL SendInstruction(BYTE* pPins, DWORD nPins, int nExecUs);
-    // Gives the panel up after a failed call: its state is unknown.
-    void Lose();
-
     // The fine clock's time from which the next instruction may go out.
     ULONGLONG m_qwReadyUs;
     CFtDevice m_ft;
@@ -68,6 +62,12 @@ protected:
     BOOL m_bLost;
 
 private:
+    // One instruction's pin bytes, written once the instruction before is done;
+    // the controller is then busy with this one for nExecUs at 270 kHz.
+    BOOL SendInstruction(BYTE* pPins, DWORD nPins, int nExecUs);
+    // Gives the panel up after a failed call: its state is unknown.
+    void Lose();
+
     // The two halves of Open. The link: the device opened, reset and purged,
     // its baud rate set, one settling byte on the serial line, then bit-bang
     // mode with every pin an output; a failure gives the device back. The

@@ -1,8 +1,9 @@
 // CPanelRecovery: opens the panel, and opens it again when it has been lost (a
 // failed call, the cable pulled, the PC asleep) or was not there at start. It
 // opens at most once a second however often it is asked, so that a burst of
-// device notifications costs one attempt; and while nothing is heard of the
-// panel, a slow retry in case a notification was missed.
+// device notifications costs one attempt; and it gives the rhythm of the slow
+// retry its owner runs while nothing is heard of the panel, in case a
+// notification was missed.
 #pragma once
 
 #include "panel/LcdPanel.h"
@@ -19,10 +20,9 @@ public:
         kTooSoon,  // the last try was less than a second ago: not tried
     };
     // Opens device 0 unless the panel is open or the last open began less
-    // than a second ago.
-    Result TryOpen();
-    // How long until TryOpen may open again: 0 when it may now.
-    DWORD MsUntilNextTry() const;
+    // than a second ago; then, if pdwWaitMs is given, it is told how long
+    // until the next open may begin (at least 1 ms).
+    Result TryOpen(DWORD* pdwWaitMs = nullptr);
 
     // Opens begin at least this far apart.
     static constexpr DWORD kShortestGapMs = 1000;

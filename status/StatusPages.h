@@ -29,8 +29,6 @@ public:
     // page the user chose, as at start.
     void Reestablish();
 
-    // Draws the chosen page, after a clear when it is not the one shown.
-    void ShowPage();
     // A bar of nCells glyphs at the panel's cursor, nValue against nMax.
     void DrawBar(int nValue, int nMax, int nCells);
 
@@ -41,6 +39,8 @@ public:
     static const BYTE s_glyphRows[48];
 
 private:
+    // Draws the chosen page, after a clear when it is not the one shown.
+    void ShowPage();
     // The pages' renderers; only ShowPage chooses among them, so what is
     // drawn is always the page counted as shown.
     void ShowTitlePage();

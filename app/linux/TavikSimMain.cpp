@@ -66,13 +66,14 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     // And what a real panel would not have accepted from it, for whoever works
     // on the driver.
+    const size_t kShown = 20;
     const std::vector<std::string>& violations = panel.Violations();
-    for (size_t i = 0; i < violations.size() && i < 20; ++i) {
+    for (size_t i = 0; i < violations.size() && i < kShown; ++i) {
         std::fprintf(stderr, "tavik-sim: a real panel would not accept this: %s\n",
                      violations[i].c_str());
     }
-    if (panel.ViolationCount() > 20) {
-        std::fprintf(stderr, "tavik-sim: and %lu more\n", panel.ViolationCount() - 20);
+    if (panel.ViolationCount() > kShown) {
+        std::fprintf(stderr, "tavik-sim: and %lu more\n", panel.ViolationCount() - kShown);
     }
     return nResult;
 }
