@@ -370,8 +370,9 @@ TEST_F(TavikDlgTest, ALateRetryTickLeavesAnOpenPanelAlone) {
     EXPECT_TRUE(m_messages.empty());
 }
 
-// After the PC has slept the panel is set up again from the start, although
-// its handle still answers: it may have lost its power meanwhile.
+// The PC sleeps and the panel loses its power meanwhile, its handle with it:
+// after the resume the page the user chose is back, the panel opened once
+// more, quietly. (The next test shows the resume itself at work.)
 TEST_F(TavikDlgTest, AfterAResumeThePanelIsSetUpAgain) {
     tavik::CScopedD2xxBackend backend(&m_rec);
     CProbeDlg dlg(m_clock);
@@ -394,7 +395,7 @@ TEST_F(TavikDlgTest, AfterAResumeThePanelIsSetUpAgain) {
     dlg.ExitAt(3000 + kRecoveryMs + 500);
     Run(dlg);
 
-    EXPECT_EQ(nOpensAfter, nOpensBefore + 1) << "opened again once, at the resume";
+    EXPECT_EQ(nOpensAfter, nOpensBefore + 1) << "opened again once";
     EXPECT_EQ(seen.substr(0, 4), "CPU:") << seen;
     EXPECT_TRUE(m_messages.empty()) << m_messages[0];
     EXPECT_TRUE(m_panel.Violations().empty()) << m_panel.Violations()[0];

@@ -29,11 +29,13 @@ constexpr int kExitMs = 3000;
 const char kTitle[] = "= Quillomarve = ";
 
 // A user's bus: an Arduino's FT232R, a TTL-232R cable, and the panel's FT232R
-// without a serial number.
+// without a serial number. The emulated chips sit on buses 251 to 253, which
+// no machine has, so that nothing in this machine's /sys (which the program
+// reads) holds them.
 const char kThreeChips[] =
-    "bus=1,address=4,ports=1.4,serial=A50285BI,description=FT232R USB UART;"
-    "bus=1,address=7,ports=2,product=0x6015,serial=DN01XYZ,description=TTL232R-3V3;"
-    "bus=2,address=3,ports=1.1.2,description=FT232R USB UART";
+    "bus=251,address=4,ports=1.4,serial=A50285BI,description=FT232R USB UART;"
+    "bus=251,address=7,ports=2,product=0x6015,serial=DN01XYZ,description=TTL232R-3V3;"
+    "bus=252,address=3,ports=1.1.2,description=FT232R USB UART";
 
 // One chip as the emulated bus last wrote it.
 struct ChipState {
@@ -129,7 +131,7 @@ class TavikSignalTest : public TavikOnFakeChipsTest, public ::testing::WithParam
 // Ctrl-C, kill, the session going away, Ctrl-\: each ends it the clean way.
 TEST_P(TavikSignalTest, LeavesTheChipInItsNormalModeWithItsDriver) {
     CChildProcess tavik;
-    Prepare(tavik, "bus=1,address=4,ports=1.4,serial=PANEL1");
+    Prepare(tavik, "bus=251,address=4,ports=1.4,serial=PANEL1");
     ASSERT_TRUE(tavik.Start(TAVIK_PATH));
     ASSERT_TRUE(WaitForTitle(tavik, "PANEL1")) << Shown(tavik);
     ChipState running = State("PANEL1");
@@ -189,12 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"TheFirstByDefault", {}, "", "A50285BI"},
         ChoiceCase{"BySerial", {"--device", "DN01XYZ"}, "", "DN01XYZ"},
         ChoiceCase{"ByDescription", {"--device=TTL232R-3V3"}, "", "DN01XYZ"},
-        ChoiceCase{"ByBusAndDevice", {"--device", "d:002/003"}, "", "2-1.1.2"},
-        ChoiceCase{"ByPort", {"--device", "p:1-2"}, "", "DN01XYZ"},
-        ChoiceCase{"ByIdsAndIndex", {"--device", "i:0x0403:0x6001:1"}, "", "2-1.1.2"},
+        ChoiceCase{"ByBusAndDevice", {"--device", "d:252/003"}, "", "252-1.1.2"},
+        ChoiceCase{"ByPort", {"--device", "p:251-2"}, "", "DN01XYZ"},
+        ChoiceCase{"ByIdsAndIndex", {"--device", "i:0x0403:0x6001:1"}, "", "252-1.1.2"},
         ChoiceCase{"ByIdsAndSerial", {"--device", "s:0x0403:0x6001:A50285BI"}, "", "A50285BI"},
-        ChoiceCase{"FromTheEnvironment", {}, "p:2-1.1.2", "2-1.1.2"},
-        ChoiceCase{"TheOptionOverTheEnvironment", {"--device", "DN01XYZ"}, "p:2-1.1.2", "DN01XYZ"}),
+        ChoiceCase{"FromTheEnvironment", {}, "p:252-1.1.2", "252-1.1.2"},
+        ChoiceCase{
+            "TheOptionOverTheEnvironment", {"--device", "DN01XYZ"}, "p:252-1.1.2", "DN01XYZ"}),
     CaseName<ChoiceCase>);
 
 // No chip opens: the reason, then the program's own message, once each; it
@@ -233,14 +236,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--device", "XYZ"},
                     "no FTDI chip matches 'XYZ' ('tavik --list' shows the 3 found)"},
         RefusalCase{"NoPermission",
-                    "bus=1,address=4,ports=1.4,serial=A1,access=denied",
-                    {"--device", "p:1-1.4"},
-                    "no permission to open the FTDI chip at 1-1.4 (/dev/bus/usb/001/004): the "
+                    "bus=251,address=4,ports=1.4,serial=A1,access=denied",
+                    {"--device", "p:251-1.4"},
+                    "no permission to open the FTDI chip at 251-1.4 (/dev/bus/usb/251/004): the "
                     "udev rule 60-tavik.rules gives it to the plugdev group; see tavik(1)"},
         RefusalCase{"ClaimedElsewhere",
-                    "bus=1,address=4,ports=1.4,serial=A1,access=busy",
+                    "bus=251,address=4,ports=1.4,serial=A1,access=busy",
                     {},
-                    "the FTDI chip at 1-1.4 is in use: its driver or another program would not "
+                    "the FTDI chip at 251-1.4 is in use: its driver or another program would not "
                     "let go of it"}),
     CaseName<RefusalCase>);
 
@@ -273,8 +276,7 @@ TEST_P(TavikListTest, PrintsOneChipALine) {
     for (const auto& [name, state] : States()) EXPECT_EQ(state.nOpens, 0) << name;
 }
 
-// The emulated chips sit at ports this machine's /sys does not have, so no
-// driver holds them here.
+// The emulated chips sit on buses no machine has: no driver holds them here.
 INSTANTIATE_TEST_SUITE_P(
     Lists, TavikListTest,
     ::testing::Values(
@@ -282,24 +284,25 @@ INSTANTIATE_TEST_SUITE_P(
                  kThreeChips,
                  {"--list"},
                  0,
-                 {"0  A50285BI  \"FT232R USB UART\"  d:001/004  p:1-1.4  no driver",
-                  "1  DN01XYZ  \"TTL232R-3V3\"  d:001/007  p:1-2  no driver",
-                  "2  -  \"FT232R USB UART\"  d:002/003  p:2-1.1.2  no driver"},
+                 {"0  A50285BI  \"FT232R USB UART\"  d:251/004  p:251-1.4  no driver",
+                  "1  DN01XYZ  \"TTL232R-3V3\"  d:251/007  p:251-2  no driver",
+                  "2  -  \"FT232R USB UART\"  d:252/003  p:252-1.1.2  no driver"},
                  ""},
         ListCase{"ThoseTheDeviceNames",
                  kThreeChips,
                  {"--device", "FT232R USB UART", "--list"},
                  0,
-                 {"0  A50285BI  \"FT232R USB UART\"  d:001/004  p:1-1.4  no driver",
-                  "1  -  \"FT232R USB UART\"  d:002/003  p:2-1.1.2  no driver"},
+                 {"0  A50285BI  \"FT232R USB UART\"  d:251/004  p:251-1.4  no driver",
+                  "1  -  \"FT232R USB UART\"  d:252/003  p:252-1.1.2  no driver"},
                  ""},
-        ListCase{"Unreadable",
-                 "bus=3,address=9,ports=2.1,product=0x6014,serial=H1,access=denied",
-                 {"--list"},
-                 0,
-                 {"0  ?  ?  d:003/009  p:3-2.1  no driver; no permission to read its strings (see "
-                  "the udev rule)"},
-                 ""},
+        ListCase{
+            "Unreadable",
+            "bus=253,address=9,ports=2.1,product=0x6014,serial=H1,access=denied",
+            {"--list"},
+            0,
+            {"0  ?  ?  d:253/009  p:253-2.1  no driver; no permission to read its strings (see "
+             "the udev rule)"},
+            ""},
         ListCase{"None", "", {"--list"}, 1, {}, "tavik: no FTDI chip found\n"},
         ListCase{"NoneNamed",
                  kThreeChips,

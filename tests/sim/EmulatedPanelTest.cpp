@@ -389,17 +389,29 @@ TEST(EmulatedPanelTimeTest, EnablePulseTooShortForTheControllerIsNoticed) {
     EXPECT_TRUE(b.AnyViolationHas("E rose again 63 ns after it last rose")) << b.AllViolations();
 }
 
-// What a person sees when a driver does not wait for a clear: the first
-// nibble of the next instruction is lost and every later pair is off.
+// What a person sees when a driver does not wait long enough for a clear:
+// the first nibble of the next character is lost, and the pairs after it are
+// off until another nibble is lost.
 TEST(EmulatedPanelTimeTest, TextRightAfterAClearComesOutGarbled) {
     CBench b;
+    b.panel.SetLinkLatencyUs(0);
     b.Ready();
-    b.panel.SetLinkLatencyUs(125);
     b.Write(BytePins(0x01));
-    for (char c : std::string("CPU")) b.Write(BytePins(static_cast<BYTE>(c), true));
+    // 'C' (0x43) comes as the clear ends: its high nibble 3 us early, its low
+    // nibble (5 us later) in time, which the controller takes as a high nibble.
+    b.clock.AdvanceUs(1522);
+    for (char c : std::string("CPU")) {
+        b.Write(BytePins(static_cast<BYTE>(c), true));
+        b.clock.AdvanceUs(100);
+    }
     b.Settle();
-    EXPECT_NE("CPU             ", b.panel.RowPicture(0));
+    // 0x3 and P's 0x5 make '5'; P's 0x0 comes while that write runs and is
+    // lost too; U pairs up again.
+    EXPECT_EQ("5U              ", b.panel.RowPicture(0));
+    ASSERT_EQ(2u, b.panel.Violations().size()) << b.AllViolations();
     EXPECT_TRUE(b.AnyViolationHas("before the controller was done with the clear"))
+        << b.AllViolations();
+    EXPECT_TRUE(b.AnyViolationHas("before the controller was done with the data write"))
         << b.AllViolations();
 }
 

@@ -256,6 +256,9 @@ protected:
         return h;
     }
 
+    // An empty /sys, /proc and lock folder: the fake chips' ports must not
+    // meet whatever this machine has plugged in at the same ports.
+    tavik_test::CUsbFixture m_usb;
     CFakeLibftdi m_lib;
     CD2xxLibftdi m_backend{m_lib};
 };
@@ -427,6 +430,7 @@ TEST_F(LibftdiChoiceTest, StringsAreReadOnlyWhenTheChoiceNeedsThem) {
 
 // What a person reads when no chip opens, for each reason.
 TEST(LibftdiReportTest, SaysWhyNoChipOpened) {
+    tavik_test::CUsbFixture usb;  // nothing of this machine's /sys
     struct Case {
         const char* name;
         std::vector<FakeChip> chips;
@@ -703,14 +707,13 @@ TEST_F(LibftdiBackendTest, GetBitModeReadsThePins) {
 
 // --------------------------------------------------- the real library, no device
 
-// True when the real library finds an FTDI chip on this machine; the tests that
-// need the bus to be empty say so and step aside.
+// True when the real library lists an FTDI chip on this machine (or cannot
+// read the bus); the tests that need the bus to be empty say so and step aside.
+// Listing opens nothing, so what those tests assert of Open is left to them.
 bool RealChipPresent() {
     CD2xxLibftdi backend;
-    FT_HANDLE h = FT_NO_HANDLE;
-    FT_STATUS status = backend.Open(0, &h);
-    if (status == FT_OK) backend.Close(h);
-    return status != FT_DEVICE_NOT_FOUND;
+    std::vector<tavik::FtdiChip> chips;
+    return backend.ListChips(chips) != FT_OK || !chips.empty();
 }
 
 TEST(LibftdiRealTest, NoChipAtADeviceNumberIsNotFound) {
@@ -722,14 +725,16 @@ TEST(LibftdiRealTest, NoChipAtADeviceNumberIsNotFound) {
 }
 
 TEST(LibftdiRealTest, WithoutAChipDeviceZeroIsNotFound) {
-    if (RealChipPresent()) GTEST_SKIP() << "an FTDI chip is plugged in (or busy) here";
+    if (RealChipPresent()) GTEST_SKIP() << "an FTDI chip is plugged in here";
     CD2xxLibftdi backend;
     FT_HANDLE h = FT_NO_HANDLE;
     EXPECT_EQ(backend.Open(0, &h), FT_DEVICE_NOT_FOUND);
+    EXPECT_EQ(h, FT_NO_HANDLE);
+    EXPECT_EQ(backend.OpenCount(), 0);
 }
 
 TEST(LibftdiRealTest, PanelOpenFailsWithoutAChipAndMakesNoFurtherCall) {
-    if (RealChipPresent()) GTEST_SKIP() << "an FTDI chip is plugged in (or busy) here";
+    if (RealChipPresent()) GTEST_SKIP() << "an FTDI chip is plugged in here";
     CD2xxLibftdi backend;
     tavik::CScopedD2xxBackend scoped(&backend);
     CLcdPanel lcd;
