@@ -108,17 +108,17 @@ TEST_P(TavikDlgNoDeviceTest, OneMessageAndNothingElseStarts) {
     tavik::CScopedD2xxBackend backend(GetParam().bBackend ? &m_rec : nullptr);
     CProbeDlg dlg(m_clock);
     bool bQueryOpen = true;
-    int nSteps = 0;
+    bool bShown = false;
     dlg.InLoopAt(3000, [&] { bQueryOpen = dlg.m_counters.Query() != nullptr; });
     // The tray icon is there, the loop turns, but no timer ever ticks.
     dlg.InLoopAt(3100, [&] { dlg.SendMessage(WM_TRAYNOTIFY, 0, WM_LBUTTONDBLCLK); });
-    dlg.InLoopAt(3200, [&] { nSteps = dlg.IsWindowVisible() ? 1 : 0; });
+    dlg.InLoopAt(3200, [&] { bShown = dlg.IsWindowVisible() != FALSE; });
     dlg.ExitAt(5000);
     Run(dlg);
 
     EXPECT_EQ(m_messages, std::vector<std::string>{"Device can't open !"});
     EXPECT_FALSE(bQueryOpen) << "no PDH query after a panel failure";
-    EXPECT_EQ(nSteps, 1) << "the dialog still answers its tray icon";
+    EXPECT_TRUE(bShown) << "the dialog still answers its tray icon";
     EXPECT_EQ(m_rec.Count(tavik_test::Fn::Write), 0);
     ASSERT_EQ(m_tray.size(), 2u);
     EXPECT_EQ(m_tray[0].dwMessage, NIM_ADD);

@@ -1,7 +1,6 @@
 // tavik on a machine without an FTDI chip: it says there is none and "Device
-// can't open !",
-// draws nothing, stays up (its tray icon is the way out on Windows) and ends
-// cleanly on SIGTERM.
+// can't open !", draws nothing, stays up (its tray icon is the way out on
+// Windows) and ends cleanly on SIGTERM.
 #include <gtest/gtest.h>
 #include <signal.h>
 

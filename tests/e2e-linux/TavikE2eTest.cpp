@@ -111,7 +111,7 @@ protected:
                state.str();
     }
 
-    // Ends the program with SIGTERM and checks it left as it should.
+    // Ends the program with nSignal and checks it left as it should.
     void ExpectCleanEnd(CChildProcess& child, int nSignal = SIGTERM) {
         ASSERT_TRUE(child.Signal(nSignal));
         ASSERT_TRUE(child.WaitForExit(kExitMs)) << "still running\n" << Shown(child);

@@ -16,7 +16,6 @@
 namespace {
 
 using paneltest::CPanelProbe;
-using paneltest::CSleepLogClock;
 using sim::CEmulatedPanel;
 using tavik_test::CRecordingD2xx;
 using tavik_test::Fn;
@@ -56,7 +55,7 @@ protected:
         EXPECT_TRUE(m_sim.Violations().empty()) << "first: " << FirstViolation(m_sim);
     }
 
-    CSleepLogClock m_clock{1000, [this] { return m_rec.Calls().size(); }};
+    tavik_test::CFakeClock m_clock{1000};
     tavik::CScopedClock m_scopedClock{&m_clock};
     CEmulatedPanel m_sim{m_clock};
     CRecordingD2xx m_rec{m_sim};

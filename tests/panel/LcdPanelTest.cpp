@@ -214,24 +214,23 @@ TEST_F(LcdPanelTest, OpenThatDoesNotReachThePanelGivesTheDeviceBack) {
         const char* what;
         Fn fn;
         int nAfter;       // successful calls of fn before the failing one
-        BOOL bOpened;     // what Open returns
         size_t nReached;  // calls of kOpenCalls made, the failing one included
         Calls teardown;   // what follows them
         ULONGLONG qwSleptUs;
     };
     const Case cases[] = {
-        {"FT_Open", Fn::Open, 0, FALSE, 1, {}, 0},
-        {"the byte in the normal interface", Fn::Write, 0, FALSE, 5, {"Close"}, 0},
-        {"the change to bit-bang mode", Fn::SetBitMode, 0, FALSE, 6, {"Close"}, 0},
-        {"the first wake-up nibble", Fn::Write, 1, FALSE, 7, kLeaveBitBang, 15000},
-        {"the second wake-up nibble", Fn::Write, 2, FALSE, 8, kLeaveBitBang, 20000},
-        {"the switch to 4 bits", Fn::Write, 4, FALSE, 10, kLeaveBitBang, 220000},
-        {"display on", Fn::Write, 5, FALSE, 11, kLeaveBitBang, 220000 + 58},
-        {"the clear", Fn::Write, 6, FALSE, 12, kLeaveBitBang, kAllWaitsUs},
+        {"FT_Open", Fn::Open, 0, 1, {}, 0},
+        {"the byte in the normal interface", Fn::Write, 0, 5, {"Close"}, 0},
+        {"the change to bit-bang mode", Fn::SetBitMode, 0, 6, {"Close"}, 0},
+        {"the first wake-up nibble", Fn::Write, 1, 7, kLeaveBitBang, 15000},
+        {"the second wake-up nibble", Fn::Write, 2, 8, kLeaveBitBang, 20000},
+        {"the switch to 4 bits", Fn::Write, 4, 10, kLeaveBitBang, 220000},
+        {"display on", Fn::Write, 5, 11, kLeaveBitBang, 220000 + 58},
+        {"the clear", Fn::Write, 6, 12, kLeaveBitBang, kAllWaitsUs},
         // Any failure leaves the chip in a state nobody knows.
-        {"the reset", Fn::ResetDevice, 0, FALSE, 2, {"Close"}, 0},
-        {"the purge", Fn::Purge, 0, FALSE, 3, {"Close"}, 0},
-        {"the baud rate", Fn::SetBaudRate, 0, FALSE, 4, {"Close"}, 0},
+        {"the reset", Fn::ResetDevice, 0, 2, {"Close"}, 0},
+        {"the purge", Fn::Purge, 0, 3, {"Close"}, 0},
+        {"the baud rate", Fn::SetBaudRate, 0, 4, {"Close"}, 0},
     };
 
     for (const Case& c : cases) {
@@ -243,20 +242,17 @@ TEST_F(LcdPanelTest, OpenThatDoesNotReachThePanelGivesTheDeviceBack) {
         const ULONGLONG qwSleptBefore = m_clock.m_qwSleptUs;
         {
             CPanelProbe panel;
-            EXPECT_EQ(panel.Open(0), c.bOpened);
+            EXPECT_FALSE(panel.Open(0));
 
             Calls expected(kOpenCalls.begin(), kOpenCalls.begin() + c.nReached);
             expected.insert(expected.end(), c.teardown.begin(), c.teardown.end());
             EXPECT_EQ(m_d2xx.Described(), expected);
             EXPECT_EQ(m_clock.m_qwSleptUs - qwSleptBefore, c.qwSleptUs);
-            EXPECT_EQ(panel.Opened(), c.bOpened);
-            EXPECT_EQ(panel.LinkHoldsHandle(), c.bOpened);
+            EXPECT_FALSE(panel.Opened());
+            EXPECT_FALSE(panel.LinkHoldsHandle());
             m_d2xx.ClearCalls();
-            if (c.bOpened) panel.Close();
         }
-        if (!c.bOpened) {
-            EXPECT_TRUE(m_d2xx.Calls().empty()) << "destroying the failed panel";
-        }
+        EXPECT_TRUE(m_d2xx.Calls().empty()) << "destroying the failed panel";
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "afx/AfxMsgBox.h"
 #include "status/SystemCounters.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ProcFixture.h"
 #include "win32/Clock.h"
@@ -64,7 +65,7 @@ std::string Disks(uint64_t sda, uint64_t sda1, uint64_t nvme, uint64_t loop, uin
 const std::string kQuietDisks = Disks(1000, 1000, 1000, 0, 0, 0, 0);
 
 struct SnapshotCase {
-    const char* pszName;
+    const char* name;
     CpuTicks cpuBefore;
     CpuTicks cpuAfter;
     uint64_t availKb;  // MemAvailable at the second moment
@@ -187,7 +188,7 @@ const SnapshotCase kSnapshotCases[] = {
      Disks(10001000, 1000, 1000, 0, 0, 0, 0), true, 1000, 1000, 0, 1, 2147483647},
 };
 
-void PrintTo(const SnapshotCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+void PrintTo(const SnapshotCase& c, std::ostream* pOut) { *pOut << c.name; }
 
 class SnapshotTest : public testing::TestWithParam<SnapshotCase> {};
 
@@ -229,9 +230,7 @@ TEST_P(SnapshotTest, ReadsTheIntervalBetweenTwoCollections) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Snapshots, SnapshotTest, testing::ValuesIn(kSnapshotCases),
-                         [](const testing::TestParamInfo<SnapshotCase>& param) {
-                             return std::string(param.param.pszName);
-                         });
+                         tavik_test::CaseName<SnapshotCase>);
 
 // One collection gives no interval: the rate counters' reads fail, and what the
 // page shows is 0, not whatever the value record held. Memory reads at once.
@@ -285,7 +284,7 @@ TEST(FirstCollectionTest, RateCoversTheOtherPagesCollection) {
 enum MeminfoKind { NO_MEMINFO, MEMINFO_WITHOUT_AVAILABLE, MEMINFO };
 
 struct OpenCase {
-    const char* pszName;
+    const char* name;
     bool bProc;
     const char* pszStat;  // nullptr: no /proc/stat
     MeminfoKind meminfo;
@@ -312,7 +311,7 @@ const OpenCase kOpenCases[] = {
      false},
 };
 
-void PrintTo(const OpenCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+void PrintTo(const OpenCase& c, std::ostream* pOut) { *pOut << c.name; }
 
 class OpenTest : public testing::TestWithParam<OpenCase> {};
 
@@ -358,9 +357,7 @@ TEST_P(OpenTest, ShowsTheFirstFailureOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenFailures, OpenTest, testing::ValuesIn(kOpenCases),
-                         [](const testing::TestParamInfo<OpenCase>& param) {
-                             return std::string(param.param.pszName);
-                         });
+                         tavik_test::CaseName<OpenCase>);
 
 TEST(CloseTest, DestructorClosesTheQuery) {
     CMessageLog messages;

@@ -33,8 +33,6 @@ public:
     }
 
     DWORD NowMs() const { return static_cast<DWORD>(m_qwNowUs / 1000u); }
-    // Puts the clock at a millisecond count, such as one just below the wrap.
-    void SetNowMs(DWORD dwMs) { m_qwNowUs = uint64_t{dwMs} * 1000u; }
     void Advance(DWORD dwMs) { m_qwNowUs += uint64_t{dwMs} * 1000u; }
     void AdvanceUs(uint64_t qwUs) { m_qwNowUs += qwUs; }
     DWORD SleptMs() const { return static_cast<DWORD>(m_qwSleptUs / 1000u); }

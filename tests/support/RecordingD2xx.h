@@ -90,8 +90,6 @@ public:
         for (Rule& r : m_rules) r = Rule();
         m_nFailIndex = kNoIndex;
     }
-    // Calls made since the recorder was made, cleared records included.
-    size_t CallsSeen() const { return m_nSeen; }
 
     // Hears of each call, with its number, before it goes on or is refused:
     // a test may pull the cable at the call of its choice.

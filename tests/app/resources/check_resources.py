@@ -393,7 +393,7 @@ def differences(expected, found, where=""):
 
 def main(argv):
     if len(argv) != 2:
-        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
+        print("usage: " + __doc__.strip().splitlines()[3].strip(), file=sys.stderr)
         return 2
     pe = pefile.PE(argv[1])
 

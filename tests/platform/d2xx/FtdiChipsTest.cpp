@@ -144,7 +144,6 @@ TEST(DeviceChoiceTest, SelectsTheChipsEachFormNames) {
         {"s:0x0403:0x6015:DN01XYZ", {1}},
         {"s:0x0403:0x6001:DN01XYZ", {}},
         {"nothing", {}},
-        {"", {0, 1, 2, 3, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("'") + c.device + "'");

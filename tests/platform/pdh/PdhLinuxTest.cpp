@@ -73,6 +73,9 @@ const PathCase kPathCases[] = {
     {"\\Memory\\", PDH_CSTATUS_NO_COUNTER},
     {"\\Memory\\Available MBytes ", PDH_CSTATUS_NO_COUNTER},
     {"\\\\otherpc\\Memory\\Available MBytes", PDH_CSTATUS_NO_COUNTER},
+    // Only _Total: another instance, or an instance of an object that has none.
+    {"\\Processor(0)\\% Processor Time", PDH_CSTATUS_NO_COUNTER},
+    {"\\Memory(x)\\Available MBytes", PDH_CSTATUS_NO_COUNTER},
     {"\\Network Interface(*)\\Bytes Total/sec", PDH_CSTATUS_NO_COUNTER},
     {"\\Processor(_Total)\\% Idle Time", PDH_CSTATUS_NO_COUNTER},
     {"\\Memory\\Available Bytes", PDH_CSTATUS_NO_COUNTER},
@@ -205,19 +208,6 @@ TEST_F(PdhTest, UnreadableSampleNeedsTwoGoodOnesAgain) {
     ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
     ASSERT_EQ(Read(hCpu, value), ERROR_SUCCESS);
     EXPECT_EQ(value.longValue, 50);
-}
-
-// Only _Total is served: another instance, or an instance of an object that
-// has none, is refused as any other path is.
-TEST_F(PdhTest, OtherInstanceIsRefused) {
-    Open();
-    for (const char* pszPath :
-         {"\\Processor(0)\\% Processor Time", "\\Memory(x)\\Available MBytes"}) {
-        PDH_HCOUNTER hCounter = nullptr;
-        EXPECT_EQ(AsDword(PdhAddCounterA(m_hQuery, pszPath, 0, &hCounter)), PDH_CSTATUS_NO_COUNTER)
-            << pszPath;
-        EXPECT_EQ(hCounter, nullptr) << pszPath;
-    }
 }
 
 // On a kernel without MemAvailable (before 3.14) the memory counter is there
