@@ -2,7 +2,7 @@
 // their main() calls, and what the message loop offers beyond Win32's calls.
 //
 // The loop (under CDialog::DoModal) runs on the one UI thread. It sleeps in
-// poll() until the next timer is due, a watched descriptor is readable, or the
+// epoll until the next timer is due, a watched descriptor is readable, or the
 // exit command arrives; it never spins.
 //
 // Timers are periodic. A timer that is late fires once and then keeps its

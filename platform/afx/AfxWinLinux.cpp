@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +57,7 @@ struct Watch {
     int nWatch;
     int fd;
     std::function<void()> onReadable;
+    bool bInEpoll;  // else polled beside the set, as the set refused it
 };
 
 struct LoopState {
@@ -74,11 +76,16 @@ struct LoopState {
     // The machine's time asleep when the loop last looked.
     bool bSuspendedSeen = false;
     ULONGLONG qwSuspendedUs = 0;
-    // What the loop polls: the wake-up pipe, then each watch's descriptor.
-    // Made again only when the watches change, not on every wait.
-    std::vector<pollfd> pollFds;
-    std::vector<int> pollWatchIds;
-    bool bPollStale = true;
+    // What the loop waits on: an epoll set that holds the wake-up pipe and the
+    // watches, so that a wait costs the same however many there are. A
+    // descriptor the set refuses (a plain file, /dev/null: always readable to
+    // poll) is polled beside it instead, in a list made again only when the
+    // watches change.
+    int epollFd = -1;
+    int nWakeInSet = -1;  // the wake-up pipe's descriptor, once in the set
+    std::vector<pollfd> besideFds;
+    std::vector<int> besideWatchIds;
+    bool bBesideStale = true;
     // What runs once the loop has nothing to do.
     std::vector<std::pair<int, std::function<void()>>> idle;
     int nNextIdle = 1;
@@ -186,29 +193,79 @@ void DrainWakePipe() {
     }
 }
 
+// The wake-up pipe's id in the epoll set; watches count from 1.
+constexpr int kWakeId = 0;
+
+bool EnsureEpollSet() {
+    LoopState& s = Loop();
+    if (s.epollFd < 0) s.epollFd = epoll_create1(EPOLL_CLOEXEC);
+    if (s.epollFd < 0) return false;
+    if (g_wakeRead >= 0 && s.nWakeInSet != g_wakeRead) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u64 = kWakeId;
+        if (epoll_ctl(s.epollFd, EPOLL_CTL_ADD, g_wakeRead, &ev) == 0) s.nWakeInSet = g_wakeRead;
+    }
+    return true;
+}
+
+// Puts a new watch's descriptor in the epoll set; false if the set will not
+// take it (a plain file, the same descriptor watched twice, no set at all).
+bool AddToEpollSet(const Watch& w) {
+    if (!EnsureEpollSet()) return false;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = static_cast<uint64_t>(w.nWatch);
+    return epoll_ctl(Loop().epollFd, EPOLL_CTL_ADD, w.fd, &ev) == 0;
+}
+
+// Serves one watch that has input, unless an earlier callback ended it.
+void ServeWatch(int nWatch) {
+    LoopState& s = Loop();
+    auto it = std::find_if(s.watches.begin(), s.watches.end(),
+                           [&](const Watch& w) { return w.nWatch == nWatch; });
+    if (it == s.watches.end()) return;
+    std::function<void()> onReadable = it->onReadable;
+    onReadable();
+}
+
 // Waits up to nTimeout ms (-1: no limit) for the wake-up pipe or a watched
-// descriptor, then serves what is readable. On a test clock nothing blocks:
-// the clock is moved to the end of the wait instead.
+// descriptor, then serves what is readable, in the order the watches were
+// made. On a test clock nothing blocks: the clock is moved to the end of the
+// wait instead.
 void WaitForInput(int nTimeout) {
     LoopState& s = Loop();
-    if (s.bPollStale || s.pollFds.empty() || s.pollFds[0].fd != g_wakeRead) {
-        s.pollFds.assign(1, pollfd{g_wakeRead, POLLIN, 0});
-        s.pollWatchIds.clear();
-        for (const Watch& w : s.watches) {
-            s.pollFds.push_back({w.fd, POLLIN, 0});
-            s.pollWatchIds.push_back(w.nWatch);
+    const bool bSet = EnsureEpollSet();
+    if (s.bBesideStale || !bSet) {
+        s.besideFds.clear();
+        s.besideWatchIds.clear();
+        if (bSet) s.besideFds.push_back({s.epollFd, POLLIN, 0});
+        if (!bSet && g_wakeRead >= 0) {
+            s.besideFds.push_back({g_wakeRead, POLLIN, 0});
+            s.besideWatchIds.push_back(kWakeId);
         }
-        s.bPollStale = false;
+        for (const Watch& w : s.watches) {
+            if (w.bInEpoll) continue;
+            s.besideFds.push_back({w.fd, POLLIN, 0});
+            s.besideWatchIds.push_back(w.nWatch);
+        }
+        s.bBesideStale = false;
     }
-    // A callback below that changes the watches only marks the lists stale:
-    // this pass goes on with them as they are.
-    std::vector<pollfd>& fds = s.pollFds;
-    const std::vector<int>& watchIds = s.pollWatchIds;
     tavik::IClock* pClock = tavik::GetClock();
     const bool bTestClock = pClock != nullptr && !pClock->RunsByItself();
+    const int nWait = bTestClock ? 0 : nTimeout;
+    // With nothing beside the set, the set alone is waited on; otherwise poll
+    // waits on the set (readable when one of its descriptors is) and the rest.
+    const bool bBeside = s.besideFds.size() > (bSet ? 1u : 0u);
+    epoll_event events[8];
+    int nEvents = 0;
     int nReady;
     do {
-        nReady = poll(fds.data(), fds.size(), bTestClock ? 0 : nTimeout);
+        if (bSet && !bBeside) {
+            nReady = nEvents = epoll_wait(s.epollFd, events, 8, nWait);
+        } else {
+            nReady = poll(s.besideFds.data(), s.besideFds.size(), nWait);
+        }
     } while (nReady < 0 && errno == EINTR);
     if (nReady == 0 && bTestClock && nTimeout != 0) {
         const DWORD dwStep = nTimeout > 0 ? static_cast<DWORD>(nTimeout) : kTestClockIdleStep;
@@ -217,15 +274,29 @@ void WaitForInput(int nTimeout) {
     }
     if (nReady <= 0) return;
 
-    if (fds[0].revents != 0) DrainWakePipe();
-    for (size_t i = 1; i < fds.size(); ++i) {
-        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
-        // The watch may have gone, or the list changed, in an earlier callback.
-        auto it = std::find_if(s.watches.begin(), s.watches.end(),
-                               [&](const Watch& w) { return w.nWatch == watchIds[i - 1]; });
-        if (it == s.watches.end()) continue;
-        std::function<void()> onReadable = it->onReadable;
-        onReadable();
+    // A callback below that changes the watches only marks the lists stale:
+    // this pass goes on with what it saw.
+    std::vector<int> ready;
+    if (bBeside) {
+        const std::vector<pollfd> fds = s.besideFds;
+        const std::vector<int> ids = s.besideWatchIds;
+        const size_t nFirst = bSet ? 1u : 0u;
+        if (bSet && fds[0].revents != 0) {
+            nEvents = epoll_wait(s.epollFd, events, 8, 0);
+        }
+        for (size_t i = nFirst; i < fds.size(); ++i) {
+            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+                ready.push_back(ids[i - nFirst]);
+            }
+        }
+    }
+    for (int i = 0; i < nEvents; ++i) ready.push_back(static_cast<int>(events[i].data.u64));
+    if (ready.empty()) return;
+    if (std::find(ready.begin(), ready.end(), kWakeId) != ready.end()) DrainWakePipe();
+    // The order the watches were made in, whichever way their news came.
+    std::sort(ready.begin(), ready.end());
+    for (int nWatch : ready) {
+        if (nWatch != kWakeId) ServeWatch(nWatch);
     }
 }
 
@@ -366,17 +437,30 @@ int AfxRunApp(int /*argc*/, char** /*argv*/) {
 int AfxWatchInput(int fd, std::function<void()> onReadable) {
     LoopState& s = Loop();
     int nWatch = s.nNextWatch++;
-    s.watches.push_back({nWatch, fd, std::move(onReadable)});
-    s.bPollStale = true;
+    Watch w{nWatch, fd, std::move(onReadable), false};
+    w.bInEpoll = AddToEpollSet(w);
+    if (!w.bInEpoll) s.bBesideStale = true;
+    s.watches.push_back(std::move(w));
     return nWatch;
 }
 
 void AfxUnwatchInput(int nWatch) {
     LoopState& s = Loop();
-    s.watches.erase(std::remove_if(s.watches.begin(), s.watches.end(),
-                                   [&](const Watch& w) { return w.nWatch == nWatch; }),
-                    s.watches.end());
-    s.bPollStale = true;
+    auto it = std::find_if(s.watches.begin(), s.watches.end(),
+                           [&](const Watch& w) { return w.nWatch == nWatch; });
+    if (it == s.watches.end()) return;
+    const int fd = it->fd;
+    const bool bInEpoll = it->bInEpoll;
+    s.watches.erase(it);
+    if (bInEpoll) {
+        // Gone from the set already if its descriptor was closed first; and a
+        // descriptor closed, opened again and watched anew stays in it.
+        const bool bReused = std::any_of(s.watches.begin(), s.watches.end(),
+                                         [&](const Watch& w) { return w.bInEpoll && w.fd == fd; });
+        if (!bReused) epoll_ctl(s.epollFd, EPOLL_CTL_DEL, fd, nullptr);
+    } else {
+        s.bBesideStale = true;
+    }
 }
 
 void AfxPostAppExit() {

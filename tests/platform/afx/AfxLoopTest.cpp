@@ -1,11 +1,15 @@
 // The headless modal loop: timers, posted messages, the exit command and
 // signals, input watches, and that it sleeps while idle.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -436,6 +440,76 @@ TEST_F(AfxLoopRealClockTest, WatchedInputIsServedFromTheLoop) {
     EXPECT_EQ(dlg.events[dlg.events.size() - 2].what, "exit");
     close(fds[0]);
     close(fds[1]);
+}
+
+// Inputs of every kind a program may hand the loop: a plain file and /dev/null
+// (always readable), one descriptor watched twice, and a number closed and
+// opened again under a new watch before the old watch ends. Each is served
+// to its end, and ending the old watch leaves the new one in place.
+TEST_F(AfxLoopRealClockTest, EveryKindOfInputIsServedToItsEnd) {
+    char szPath[] = "/tmp/tavik-afx-watch-XXXXXX";
+    const int fdFile = mkstemp(szPath);
+    ASSERT_GE(fdFile, 0);
+    unlink(szPath);
+    ASSERT_EQ(write(fdFile, "file", 4), 4);
+    ASSERT_EQ(lseek(fdFile, 0, SEEK_SET), 0);
+    const int fdNull = open("/dev/null", O_RDONLY);
+    ASSERT_GE(fdNull, 0);
+    int twice[2], old[2];
+    ASSERT_EQ(pipe(twice), 0);
+    ASSERT_EQ(write(twice[1], "ab", 2), 2);
+    close(twice[1]);
+    ASSERT_EQ(pipe(old), 0);
+
+    CLoopDlg dlg;
+    std::map<std::string, std::string> received;
+    int nOpen = 0;
+    // Reads one byte a call, so that both watches of one descriptor take turns.
+    auto watch = [&](const std::string& name, int fd) {
+        ++nOpen;
+        auto pWatch = std::make_shared<int>(0);
+        *pWatch = tavik::AfxWatchInput(fd, [&, name, fd, pWatch] {
+            char c;
+            if (read(fd, &c, 1) == 1) {
+                received[name] += c;
+                return;
+            }
+            tavik::AfxUnwatchInput(*pWatch);
+            received[name] += '.';
+            if (--nOpen == 0) tavik::AfxPostAppExit();
+        });
+        return *pWatch;
+    };
+    watch("file", fdFile);
+    watch("null", fdNull);
+    watch("twice 1", twice[0]);
+    watch("twice 2", twice[0]);
+    const int nOld = watch("old", old[0]);
+    close(old[0]);
+    close(old[1]);
+    int reused[2];
+    ASSERT_EQ(pipe(reused), 0);
+    ASSERT_EQ(reused[0], old[0]) << "the new pipe should take the old one's number";
+    watch("new", reused[0]);
+    tavik::AfxUnwatchInput(nOld);
+    --nOpen;
+    ASSERT_EQ(write(reused[1], "z", 1), 1);
+    close(reused[1]);
+    dlg.onInit = [](CLoopDlg& d) { d.SetTimer(1, 1000, nullptr); };
+    dlg.onTimer = [](CLoopDlg& d, UINT) { d.EndDialog(-2); };  // a safety net
+
+    EXPECT_EQ(dlg.DoModal(), IDOK) << "every input comes to its end";
+    EXPECT_EQ(received["file"], "file.");
+    EXPECT_EQ(received["null"], ".");
+    std::string both = received["twice 1"] + received["twice 2"];
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, "..ab") << received["twice 1"] << " / " << received["twice 2"];
+    EXPECT_EQ(received["new"], "z.");
+    EXPECT_EQ(received.count("old"), 0u);
+    close(fdFile);
+    close(fdNull);
+    close(twice[0]);
+    close(reused[0]);
 }
 
 }  // namespace
