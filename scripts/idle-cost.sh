@@ -8,7 +8,8 @@
 # wait itself costs, not the program.
 #
 #   scripts/idle-cost.sh [SECONDS]    (default 60; the system calls are counted
-#                                      in a second, shorter run under strace)
+#                                      in a second, shorter run, strace attached
+#                                      once the programs are under way)
 #
 # tavik-sim shows the CPU and memory page, its output going nowhere. What it
 # needs is built first (Release, in build/release).
@@ -83,24 +84,36 @@ exec 8>&-
 kill $floor $pfloor
 wait 2>/dev/null || true
 
-# Second run: system calls, counted by strace over the whole run.
-start_sim strace -f -c -o "$work/sim.strace"
-strace -f -c -o "$work/floor.strace" $build/idle-floor "$((traced + 2))" &
-extra=("$((traced + 2))")
-start_poll_floor strace -f -c -o "$work/pfloor.strace"
+# Second run: system calls, counted by strace attached once each program is
+# under way, so that what the start-up costs does not count.
+start_sim
+sim=$!
+$build/idle-floor &
+floor=$!
+extra=()
+start_poll_floor
+pfloor=$!
 sleep 2
 printf 1 >&7
+sleep 1
+for who in sim floor pfloor; do
+    strace -f -c -o "$work/$who.strace" -p "${!who}" 2>/dev/null &
+    eval "${who}_strace=\$!"
+done
 sleep "$traced"
+kill -INT $sim_strace $floor_strace $pfloor_strace
+wait $sim_strace $floor_strace $pfloor_strace 2>/dev/null || true
 stop_sim
-wait 2>/dev/null || true
 exec 8>&-
-total() { awk '$NF == "total" {print $(NF - 2)}' "$1"; }
-sim_calls=$(per 0 "$(total "$work/sim.strace")" "$((traced + 2))" 1)
-floor_calls=$(per 0 "$(total "$work/floor.strace")" "$((traced + 2))" 1)
-pfloor_calls=$(per 0 "$(total "$work/pfloor.strace")" "$((traced + 2))" 1)
+kill $floor $pfloor
+wait 2>/dev/null || true
+total() { awk '$NF == "total" {print $4}' "$1"; }  # % time, seconds, usecs/call, calls
+sim_calls=$(per 0 "$(total "$work/sim.strace")" "$traced" 1)
+floor_calls=$(per 0 "$(total "$work/floor.strace")" "$traced" 1)
+pfloor_calls=$(per 0 "$(total "$work/pfloor.strace")" "$traced" 1)
 
 printf '%-10s %12s %12s %12s   (CPU and wake-ups over %s s, system calls over %s s)\n' \
-    "" "CPU s/hour" "wake-ups/s" "syscalls/s" "$seconds" "$((traced + 2))"
+    "" "CPU s/hour" "wake-ups/s" "syscalls/s" "$seconds" "$traced"
 printf '%-10s %12s %12s %12s\n' tavik-sim "$sim_cpu" "$sim_wake" "$sim_calls"
 printf '%-10s %12s %12s %12s\n' floor "$floor_cpu" "$floor_wake" "$floor_calls"
 printf '%-10s %12s %12s %12s\n' floor-poll "$pfloor_cpu" "$pfloor_wake" "$pfloor_calls"
