@@ -8,8 +8,8 @@
 # wait itself costs, not the program.
 #
 #   scripts/idle-cost.sh [SECONDS]    (default 60; the system calls are counted
-#                                      in a second, shorter run, strace attached
-#                                      once the programs are under way)
+#                                      after that, over a shorter time, strace
+#                                      attached to the same programs)
 #
 # tavik-sim shows the CPU and memory page, its output going nowhere. What it
 # needs is built first (Release, in build/release).
@@ -35,89 +35,61 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# tavik-sim, its keys from a fifo held open on fd 7, taken to the CPU and
-# memory page; $! is the program (or the strace before it).
-start_sim() {
-    rm -f "$work/keys"
-    mkfifo "$work/keys"
-    "$@" $build/bin/tavik-sim <"$work/keys" >/dev/null 2>&1 &
-    exec 7>"$work/keys"
-}
-stop_sim() {
-    printf q >&7
-    exec 7>&-
-}
-# The polling floor, its input a fifo held open on fd 8 (and never written).
-start_poll_floor() {
-    rm -f "$work/quiet"
-    mkfifo "$work/quiet"
-    "$@" $build/idle-floor --poll "${extra[@]}" <"$work/quiet" &
-    exec 8>"$work/quiet"
-}
-
 cputime() { awk '{print $1}' "/proc/$1/schedstat"; }  # nanoseconds on a CPU
 switches() { awk '/ctxt_switches/ {n += $2} END {print n}' "/proc/$1/status"; }
 per() { awk -v a="$1" -v b="$2" -v d="$3" -v f="$4" 'BEGIN {printf "%.2f", (b - a) * f / d}'; }
 
-# First run, untraced: CPU time and wake-ups (context switches).
-start_sim
-sim=$!
+# tavik-sim, its keys from a fifo held open on fd 7; the sleeping floor; the
+# polling floor, its input a fifo held open on fd 8 and never written.
+names=(tavik-sim floor floor-poll)
+declare -A pid t0 s0 cpu wake tracer calls
+mkfifo "$work/keys" "$work/quiet"
+$build/bin/tavik-sim <"$work/keys" >/dev/null 2>&1 &
+pid[tavik-sim]=$!
+exec 7>"$work/keys"
 $build/idle-floor &
-floor=$!
-extra=()
-start_poll_floor
-pfloor=$!
+pid[floor]=$!
+$build/idle-floor --poll <"$work/quiet" &
+pid[floor-poll]=$!
+exec 8>"$work/quiet"
+# Once under way, tavik-sim is taken to the CPU and memory page.
 sleep 2
 printf 1 >&7
 sleep 1
-sim_t0=$(cputime $sim) sim_s0=$(switches $sim) floor_t0=$(cputime $floor) floor_s0=$(switches $floor)
-pfloor_t0=$(cputime $pfloor) pfloor_s0=$(switches $pfloor)
-sleep "$seconds"
-sim_cpu=$(per "$sim_t0" "$(cputime $sim)" "$seconds" 0.0000036)
-sim_wake=$(per "$sim_s0" "$(switches $sim)" "$seconds" 1)
-floor_cpu=$(per "$floor_t0" "$(cputime $floor)" "$seconds" 0.0000036)
-floor_wake=$(per "$floor_s0" "$(switches $floor)" "$seconds" 1)
-pfloor_cpu=$(per "$pfloor_t0" "$(cputime $pfloor)" "$seconds" 0.0000036)
-pfloor_wake=$(per "$pfloor_s0" "$(switches $pfloor)" "$seconds" 1)
-stop_sim
-exec 8>&-
-kill $floor $pfloor
-wait 2>/dev/null || true
 
-# Second run: system calls, counted by strace attached once each program is
-# under way, so that what the start-up costs does not count.
-start_sim
-sim=$!
-$build/idle-floor &
-floor=$!
-extra=()
-start_poll_floor
-pfloor=$!
-sleep 2
-printf 1 >&7
-sleep 1
-for who in sim floor pfloor; do
-    strace -f -c -o "$work/$who.strace" -p "${!who}" 2>/dev/null &
-    eval "${who}_strace=\$!"
+# CPU time and wake-ups (context switches), untraced.
+for n in "${names[@]}"; do
+    t0[$n]=$(cputime ${pid[$n]}) s0[$n]=$(switches ${pid[$n]})
+done
+sleep "$seconds"
+for n in "${names[@]}"; do
+    cpu[$n]=$(per ${t0[$n]} "$(cputime ${pid[$n]})" "$seconds" 0.0000036)
+    wake[$n]=$(per ${s0[$n]} "$(switches ${pid[$n]})" "$seconds" 1)
+done
+
+# Then system calls, strace attached to the same programs.
+for n in "${names[@]}"; do
+    strace -f -c -o "$work/$n.strace" -p ${pid[$n]} 2>/dev/null &
+    tracer[$n]=$!
 done
 sleep "$traced"
-kill -INT $sim_strace $floor_strace $pfloor_strace
-wait $sim_strace $floor_strace $pfloor_strace 2>/dev/null || true
-stop_sim
-exec 8>&-
-kill $floor $pfloor
+kill -INT "${tracer[@]}"
+wait "${tracer[@]}" 2>/dev/null || true
+printf q >&7
+exec 7>&- 8>&-
+kill ${pid[floor]} ${pid[floor-poll]}
 wait 2>/dev/null || true
-total() { awk '$NF == "total" {print $4}' "$1"; }  # % time, seconds, usecs/call, calls
-sim_calls=$(per 0 "$(total "$work/sim.strace")" "$traced" 1)
-floor_calls=$(per 0 "$(total "$work/floor.strace")" "$traced" 1)
-pfloor_calls=$(per 0 "$(total "$work/pfloor.strace")" "$traced" 1)
+for n in "${names[@]}"; do
+    # strace's total line: % time, seconds, usecs/call, calls[, errors], "total"
+    calls[$n]=$(per 0 "$(awk '$NF == "total" {print $4}' "$work/$n.strace")" "$traced" 1)
+done
 
 printf '%-10s %12s %12s %12s   (CPU and wake-ups over %s s, system calls over %s s)\n' \
     "" "CPU s/hour" "wake-ups/s" "syscalls/s" "$seconds" "$traced"
-printf '%-10s %12s %12s %12s\n' tavik-sim "$sim_cpu" "$sim_wake" "$sim_calls"
-printf '%-10s %12s %12s %12s\n' floor "$floor_cpu" "$floor_wake" "$floor_calls"
-printf '%-10s %12s %12s %12s\n' floor-poll "$pfloor_cpu" "$pfloor_wake" "$pfloor_calls"
-awk -v a="$sim_cpu" -v b="$floor_cpu" -v c="$pfloor_cpu" 'BEGIN {
+for n in "${names[@]}"; do
+    printf '%-10s %12s %12s %12s\n' $n "${cpu[$n]}" "${wake[$n]}" "${calls[$n]}"
+done
+awk -v a="${cpu[tavik-sim]}" -v b="${cpu[floor]}" -v c="${cpu[floor-poll]}" 'BEGIN {
     if (b > 0) printf "tavik-sim costs %.2f times the floor", a / b
     if (c > 0) printf ", %.2f times the polling floor", a / c
     print ""

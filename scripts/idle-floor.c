@@ -3,7 +3,7 @@
  * files the pages show (kept open, read from the start). scripts/idle-cost.sh
  * runs it beside tavik-sim to show what the program costs above this floor.
  *
- *   idle-floor [--poll] [SECONDS]
+ *   idle-floor [--poll]
  *
  * By default it sleeps in clock_nanosleep, the cheapest wait there is. With
  * --poll it waits in poll() on its standard input with a timeout instead, as
@@ -14,7 +14,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
@@ -47,13 +46,7 @@ static void PollUntil(const struct timespec* next) {
 }
 
 int main(int argc, char** argv) {
-    int bPoll = 0;
-    if (argc > 1 && strcmp(argv[1], "--poll") == 0) {
-        bPoll = 1;
-        --argc, ++argv;
-    }
-    /* With a number of seconds it ends by itself after them. */
-    const unsigned long nTicks = argc > 1 ? strtoul(argv[1], NULL, 10) * 10 : 0;
+    const int bPoll = argc > 1 && strcmp(argv[1], "--poll") == 0;
     const char* const files[] = {"/proc/stat", "/proc/meminfo", "/proc/diskstats"};
     int fds[3];
     for (int i = 0; i < 3; ++i) fds[i] = open(files[i], O_RDONLY | O_CLOEXEC);
@@ -62,7 +55,7 @@ int main(int argc, char** argv) {
     struct timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
     static char buffer[65536];
-    for (unsigned long n = 0; !g_stop && (nTicks == 0 || n < nTicks); ++n) {
+    for (unsigned long n = 0; !g_stop; ++n) {
         next.tv_nsec += 100000000L;
         if (next.tv_nsec >= 1000000000L) {
             next.tv_nsec -= 1000000000L;

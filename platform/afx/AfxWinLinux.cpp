@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -193,8 +194,10 @@ void DrainWakePipe() {
     }
 }
 
-// The wake-up pipe's id in the epoll set; watches count from 1.
+// The wake-up pipe's id; watches count from 1. The epoll set's own entry in
+// the list beside it has kSetId.
 constexpr int kWakeId = 0;
+constexpr int kSetId = -1;
 
 bool EnsureEpollSet() {
     LoopState& s = Loop();
@@ -239,8 +242,10 @@ void WaitForInput(int nTimeout) {
     if (s.bBesideStale || !bSet) {
         s.besideFds.clear();
         s.besideWatchIds.clear();
-        if (bSet) s.besideFds.push_back({s.epollFd, POLLIN, 0});
-        if (!bSet && g_wakeRead >= 0) {
+        if (bSet) {
+            s.besideFds.push_back({s.epollFd, POLLIN, 0});
+            s.besideWatchIds.push_back(kSetId);
+        } else if (g_wakeRead >= 0) {
             s.besideFds.push_back({g_wakeRead, POLLIN, 0});
             s.besideWatchIds.push_back(kWakeId);
         }
@@ -262,7 +267,8 @@ void WaitForInput(int nTimeout) {
     int nReady;
     do {
         if (bSet && !bBeside) {
-            nReady = nEvents = epoll_wait(s.epollFd, events, 8, nWait);
+            nReady = nEvents =
+                epoll_wait(s.epollFd, events, static_cast<int>(std::size(events)), nWait);
         } else {
             nReady = poll(s.besideFds.data(), s.besideFds.size(), nWait);
         }
@@ -274,29 +280,27 @@ void WaitForInput(int nTimeout) {
     }
     if (nReady <= 0) return;
 
-    // A callback below that changes the watches only marks the lists stale:
-    // this pass goes on with what it saw.
+    // What is ready is gathered before any callback runs: one that changes the
+    // watches only marks the list beside the set stale for the next wait.
     std::vector<int> ready;
-    if (bBeside) {
-        const std::vector<pollfd> fds = s.besideFds;
-        const std::vector<int> ids = s.besideWatchIds;
-        const size_t nFirst = bSet ? 1u : 0u;
-        if (bSet && fds[0].revents != 0) {
-            nEvents = epoll_wait(s.epollFd, events, 8, 0);
-        }
-        for (size_t i = nFirst; i < fds.size(); ++i) {
-            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
-                ready.push_back(ids[i - nFirst]);
-            }
+    for (size_t i = 0; bBeside && i < s.besideFds.size(); ++i) {
+        if ((s.besideFds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
+        if (s.besideWatchIds[i] == kSetId) {
+            nEvents = epoll_wait(s.epollFd, events, static_cast<int>(std::size(events)), 0);
+        } else {
+            ready.push_back(s.besideWatchIds[i]);
         }
     }
     for (int i = 0; i < nEvents; ++i) ready.push_back(static_cast<int>(events[i].data.u64));
-    if (ready.empty()) return;
-    if (std::find(ready.begin(), ready.end(), kWakeId) != ready.end()) DrainWakePipe();
-    // The order the watches were made in, whichever way their news came.
+    // The wake-up pipe first, then the watches in the order they were made,
+    // whichever way their news came.
     std::sort(ready.begin(), ready.end());
     for (int nWatch : ready) {
-        if (nWatch != kWakeId) ServeWatch(nWatch);
+        if (nWatch == kWakeId) {
+            DrainWakePipe();
+        } else {
+            ServeWatch(nWatch);
+        }
     }
 }
 
