@@ -3,13 +3,17 @@
 # the design's work (ten wake-ups a second and the /proc reads, see
 # idle-floor.c), in the same run: CPU seconds an hour, wake-ups a second and
 # system calls a second for each. Not a test: figures for a person to read.
-# A second floor, "floor-poll", does the same work but waits in poll() on an
-# input, as tavik-sim must: the difference between the two floors is what the
-# wait itself costs, not the program.
 #
-#   scripts/idle-cost.sh [SECONDS]    (default 60; the system calls are counted
-#                                      after that, over a shorter time, strace
-#                                      attached to the same programs)
+#   scripts/idle-cost.sh [SECONDS [COPIES]]
+#
+# SECONDS (default 60) is how long CPU time and wake-ups are counted; the
+# system calls are counted after that, over a shorter time, strace attached to
+# the same programs. COPIES (default 4) of each program run side by side, each
+# started at a random point of the tenth of a second the wake-ups repeat in,
+# and the figures are their means, with the cheapest and dearest copy: what one
+# wake-up costs depends on what ran on its CPU just before, so a single copy
+# that happens to wake in step with another is measured up to a third cheaper
+# or dearer than the same program out of step.
 #
 # tavik-sim shows the CPU and memory page, its output going nowhere. What it
 # needs is built first (Release, in build/release).
@@ -19,6 +23,7 @@ cd "$(dirname "$0")/.."
 tavik_install_packages "${TAVIK_BUILD_PACKAGES[@]}" strace
 
 seconds=${1:-60}
+copies=${2:-4}
 traced=$(( seconds / 4 > 10 ? seconds / 4 : 10 ))
 build=build/release
 if [ ! -f $build/CMakeCache.txt ]; then
@@ -28,8 +33,9 @@ cmake --build $build --target tavik-sim -j "$(nproc)" >/dev/null
 cc -O2 -o $build/idle-floor scripts/idle-floor.c
 
 work=$(mktemp -d)
+keys=()  # the descriptors that hold each tavik-sim's key fifo open
 cleanup() {
-    exec 7>&- 8>&- 2>/dev/null || true
+    for fd in "${keys[@]}"; do exec {fd}>&-; done
     kill $(jobs -p) 2>/dev/null || true
     rm -rf "$work"
 }
@@ -37,60 +43,69 @@ trap cleanup EXIT
 
 cputime() { awk '{print $1}' "/proc/$1/schedstat"; }  # nanoseconds on a CPU
 switches() { awk '/ctxt_switches/ {n += $2} END {print n}' "/proc/$1/status"; }
-per() { awk -v a="$1" -v b="$2" -v d="$3" -v f="$4" 'BEGIN {printf "%.2f", (b - a) * f / d}'; }
+# Somewhere in the next tenth of a second.
+somewhen() { sleep "0.$(( RANDOM % 10 ))$(( RANDOM % 10 ))"; }
 
-# tavik-sim, its keys from a fifo held open on fd 7; the sleeping floor; the
-# polling floor, its input a fifo held open on fd 8 and never written.
-names=(tavik-sim floor floor-poll)
-declare -A pid t0 s0 cpu wake tracer calls
-mkfifo "$work/keys" "$work/quiet"
-$build/bin/tavik-sim <"$work/keys" >/dev/null 2>&1 &
-pid[tavik-sim]=$!
-exec 7>"$work/keys"
-$build/idle-floor &
-pid[floor]=$!
-$build/idle-floor --poll <"$work/quiet" &
-pid[floor-poll]=$!
-exec 8>"$work/quiet"
-# Once under way, tavik-sim is taken to the CPU and memory page.
+# Each tavik-sim takes its keys from a fifo of its own, held open here.
+names=(tavik-sim floor)
+declare -A pids
+for (( i = 0; i < copies; ++i )); do
+    somewhen
+    mkfifo "$work/keys$i"
+    $build/bin/tavik-sim <"$work/keys$i" >/dev/null 2>&1 &
+    pids[tavik-sim]+="$! "
+    exec {fd}>"$work/keys$i"
+    keys+=("$fd")
+    somewhen
+    $build/idle-floor &
+    pids[floor]+="$! "
+done
+# Once under way, each tavik-sim is taken to the CPU and memory page.
 sleep 2
-printf 1 >&7
+for fd in "${keys[@]}"; do printf 1 >&"$fd"; done
 sleep 1
 
 # CPU time and wake-ups (context switches), untraced.
-for n in "${names[@]}"; do
-    t0[$n]=$(cputime ${pid[$n]}) s0[$n]=$(switches ${pid[$n]})
-done
+declare -A t0 s0 t1 s1
+for p in ${pids[tavik-sim]} ${pids[floor]}; do t0[$p]=$(cputime "$p") s0[$p]=$(switches "$p"); done
 sleep "$seconds"
-for n in "${names[@]}"; do
-    cpu[$n]=$(per ${t0[$n]} "$(cputime ${pid[$n]})" "$seconds" 0.0000036)
-    wake[$n]=$(per ${s0[$n]} "$(switches ${pid[$n]})" "$seconds" 1)
-done
+for p in ${pids[tavik-sim]} ${pids[floor]}; do t1[$p]=$(cputime "$p") s1[$p]=$(switches "$p"); done
 
 # Then system calls, strace attached to the same programs.
-for n in "${names[@]}"; do
-    strace -f -c -o "$work/$n.strace" -p ${pid[$n]} 2>/dev/null &
-    tracer[$n]=$!
+tracers=()
+for p in ${pids[tavik-sim]} ${pids[floor]}; do
+    strace -f -c -o "$work/$p.strace" -p "$p" 2>/dev/null &
+    tracers+=($!)
 done
 sleep "$traced"
-kill -INT "${tracer[@]}"
-wait "${tracer[@]}" 2>/dev/null || true
-printf q >&7
-exec 7>&- 8>&-
-kill ${pid[floor]} ${pid[floor-poll]}
+kill -INT "${tracers[@]}"
+wait "${tracers[@]}" 2>/dev/null || true
+for fd in "${keys[@]}"; do printf q >&"$fd"; exec {fd}>&-; done
+keys=()
+kill ${pids[floor]}
 wait 2>/dev/null || true
+
+# One line a copy: CPU s/hour, wake-ups/s, system calls/s; strace's total line
+# is % time, seconds, usecs/call, calls[, errors], "total".
 for n in "${names[@]}"; do
-    # strace's total line: % time, seconds, usecs/call, calls[, errors], "total"
-    calls[$n]=$(per 0 "$(awk '$NF == "total" {print $4}' "$work/$n.strace")" "$traced" 1)
+    for p in ${pids[$n]}; do
+        calls=$(awk '$NF == "total" {print $4}' "$work/$p.strace")
+        awk -v t="$(( t1[$p] - t0[$p] ))" -v s="$(( s1[$p] - s0[$p] ))" -v c="${calls:-0}" \
+            -v d="$seconds" -v dt="$traced" 'BEGIN {print t * 0.0000036 / d, s / d, c / dt}'
+    done >"$work/$n.figures"
 done
 
-printf '%-10s %12s %12s %12s   (CPU and wake-ups over %s s, system calls over %s s)\n' \
-    "" "CPU s/hour" "wake-ups/s" "syscalls/s" "$seconds" "$traced"
+printf '%-10s %12s %16s %12s %12s   (%s copies each; CPU and wake-ups over %s s, system calls over %s s)\n' \
+    "" "CPU s/hour" "(copies)" "wake-ups/s" "syscalls/s" "$copies" "$seconds" "$traced"
 for n in "${names[@]}"; do
-    printf '%-10s %12s %12s %12s\n' $n "${cpu[$n]}" "${wake[$n]}" "${calls[$n]}"
+    awk -v n="$n" '
+        { cpu += $1; wake += $2; calls += $3; k++
+          if (k == 1 || $1 < lo) lo = $1
+          if (k == 1 || $1 > hi) hi = $1 }
+        END { printf "%-10s %12.2f %16s %12.2f %12.2f\n", n, cpu / k, sprintf("%.2f-%.2f", lo, hi),
+                     wake / k, calls / k }' "$work/$n.figures"
 done
-awk -v a="${cpu[tavik-sim]}" -v b="${cpu[floor]}" -v c="${cpu[floor-poll]}" 'BEGIN {
-    if (b > 0) printf "tavik-sim costs %.2f times the floor", a / b
-    if (c > 0) printf ", %.2f times the polling floor", a / c
-    print ""
-}'
+awk '{ s[FILENAME] += $1; k[FILENAME]++ }
+     END { a = s[ARGV[1]] / k[ARGV[1]]; b = s[ARGV[2]] / k[ARGV[2]]
+           if (b > 0) printf "tavik-sim costs %.2f times the floor\n", a / b }' \
+    "$work/tavik-sim.figures" "$work/floor.figures"
