@@ -66,14 +66,15 @@ for fd in "${keys[@]}"; do printf 1 >&"$fd"; done
 sleep 1
 
 # CPU time and wake-ups (context switches), untraced.
+all="${pids[tavik-sim]} ${pids[floor]}"
 declare -A t0 s0 t1 s1
-for p in ${pids[tavik-sim]} ${pids[floor]}; do t0[$p]=$(cputime "$p") s0[$p]=$(switches "$p"); done
+for p in $all; do t0[$p]=$(cputime "$p") s0[$p]=$(switches "$p"); done
 sleep "$seconds"
-for p in ${pids[tavik-sim]} ${pids[floor]}; do t1[$p]=$(cputime "$p") s1[$p]=$(switches "$p"); done
+for p in $all; do t1[$p]=$(cputime "$p") s1[$p]=$(switches "$p"); done
 
 # Then system calls, strace attached to the same programs.
 tracers=()
-for p in ${pids[tavik-sim]} ${pids[floor]}; do
+for p in $all; do
     strace -f -c -o "$work/$p.strace" -p "$p" 2>/dev/null &
     tracers+=($!)
 done
@@ -105,7 +106,6 @@ for n in "${names[@]}"; do
         END { printf "%-10s %12.2f %16s %12.2f %12.2f\n", n, cpu / k, sprintf("%.2f-%.2f", lo, hi),
                      wake / k, calls / k }' "$work/$n.figures"
 done
-awk '{ s[FILENAME] += $1; k[FILENAME]++ }
-     END { a = s[ARGV[1]] / k[ARGV[1]]; b = s[ARGV[2]] / k[ARGV[2]]
-           if (b > 0) printf "tavik-sim costs %.2f times the floor\n", a / b }' \
-    "$work/tavik-sim.figures" "$work/floor.figures"
+meancpu() { awk '{ s += $1 } END { print s / NR }' "$work/$1.figures"; }
+awk -v a="$(meancpu tavik-sim)" -v b="$(meancpu floor)" \
+    'BEGIN { if (b > 0) printf "tavik-sim costs %.2f times the floor\n", a / b }'
