@@ -1,5 +1,6 @@
 #include "app/TavikApp.h"
 
+#include "afx/InstanceClaim.h"
 #include "app/TavikDlg.h"
 
 BEGIN_MESSAGE_MAP(CTavikApp, CWinApp)
@@ -12,6 +13,11 @@ CTavikApp::CTavikApp() : CWinApp(NULL) {}
 CTavikApp theApp;
 
 BOOL CTavikApp::InitInstance() {
+    // One copy a user session: a second start leaves the panel to the first
+    // and ends unseen, with no window, icon or box.
+    CInstanceClaim claim(L"Tavik-6f1c2b9e-4d3a-4e57-a0c8-93b5d7e2f614");
+    if (!claim.IsFirst()) return FALSE;
+
     AfxEnableControlContainer();
     Enable3dControls();
 

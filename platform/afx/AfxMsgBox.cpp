@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace {
 tavik::MessageBoxHook& Hook() {
@@ -18,9 +19,15 @@ const MessageBoxHook& GetMessageBoxHook() { return Hook(); }
 int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT /*nIDHelp*/) {
     if (Hook()) return Hook()(lpszText, nType);
 #ifdef _WIN32
-    // The caption is the program's name, as MFC gives it; the owner is the
-    // active window of this thread, if any.
-    return MessageBoxA(GetActiveWindow(), lpszText, "Tavik", nType);
+    // The text is in the ANSI code page, as the program's texts are: widened
+    // with that code page, which is what MessageBoxA would do, it reads the
+    // same, and the box itself is a wide window like the program's own. The
+    // caption is the program's name, as MFC gives it; the owner is the active
+    // window of this thread, if any.
+    const int nLength = MultiByteToWideChar(CP_ACP, 0, lpszText, -1, nullptr, 0);
+    std::vector<WCHAR> text(nLength > 0 ? static_cast<size_t>(nLength) : 1, L'\0');
+    if (nLength > 0) MultiByteToWideChar(CP_ACP, 0, lpszText, -1, text.data(), nLength);
+    return MessageBoxW(GetActiveWindow(), text.data(), L"Tavik", nType);
 #else
     std::fprintf(stderr, "tavik: %s\n", lpszText);
     return IDOK;

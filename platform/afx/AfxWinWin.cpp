@@ -14,13 +14,13 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
 INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    CWnd* pWnd = reinterpret_cast<CWnd*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
-    if (pWnd == nullptr) return DefWindowProcA(hWnd, message, wParam, lParam);
+    CWnd* pWnd = reinterpret_cast<CWnd*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+    if (pWnd == nullptr) return DefWindowProcW(hWnd, message, wParam, lParam);
     LRESULT lResult = pWnd->WindowProc(message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         // The last message of the window: give the procedure back and forget it.
-        SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pWnd->m_pfnSuper));
-        SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pWnd->m_pfnSuper));
+        SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
         pWnd->m_pfnSuper = nullptr;
         pWnd->m_hWnd = NULL;
     }
@@ -35,9 +35,9 @@ INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM /*wParam*/, LPARAM l
     CDialog* pDlg = reinterpret_cast<CDialog*>(lParam);
     CWnd* pWnd = pDlg;
     pWnd->m_hWnd = hWnd;
-    SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pWnd));
+    SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pWnd));
     pWnd->m_pfnSuper = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+        SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
 
     CWnd::CurrentMessage msg = {message, 0, lParam};
     const CWnd::CurrentMessage* pPrevious = pWnd->m_pCurrentMsg;
@@ -54,15 +54,15 @@ CWnd::CWnd() : m_hWnd(NULL), m_pCurrentMsg(nullptr), m_pfnSuper(nullptr) {}
 CWnd::~CWnd() {
     // A window that outlives its object would call into freed memory.
     if (m_hWnd != NULL && IsWindow(m_hWnd)) {
-        SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
         if (m_pfnSuper)
-            SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+            SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
     }
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (m_pfnSuper != nullptr) return CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
-    return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
+    if (m_pfnSuper != nullptr) return CallWindowProcW(m_pfnSuper, m_hWnd, message, wParam, lParam);
+    return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
 BOOL CWnd::ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
@@ -72,10 +72,10 @@ void CWnd::GetClientRect(LPRECT lpRect) const { ::GetClientRect(m_hWnd, lpRect);
 BOOL CWnd::SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
 
 BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
-    DWORD dwStyle = static_cast<DWORD>(GetWindowLongA(m_hWnd, GWL_EXSTYLE));
+    DWORD dwStyle = static_cast<DWORD>(GetWindowLongW(m_hWnd, GWL_EXSTYLE));
     DWORD dwNewStyle = (dwStyle & ~dwRemove) | dwAdd;
     if (dwStyle == dwNewStyle) return FALSE;
-    SetWindowLongA(m_hWnd, GWL_EXSTYLE, static_cast<LONG>(dwNewStyle));
+    SetWindowLongW(m_hWnd, GWL_EXSTYLE, static_cast<LONG>(dwNewStyle));
     if (nFlags != 0) {
         ::SetWindowPos(m_hWnd, NULL, 0, 0, 0, 0,
                        SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | nFlags);
@@ -105,7 +105,7 @@ INT_PTR CDialog::DoModal() {
     CWnd* pMain = AfxGetMainWnd();
     if (hParent == NULL && pMain != nullptr && pMain != this && pMain->m_hWnd != NULL)
         hParent = pMain->m_hWnd;
-    return DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIDTemplate), hParent,
+    return DialogBoxParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nIDTemplate), hParent,
                            &AfxDlgProc, reinterpret_cast<LPARAM>(this));
 }
 
@@ -122,7 +122,7 @@ CMenu::~CMenu() {
 BOOL CMenu::LoadMenu(UINT nIDResource) {
     if (m_bOwned && m_hMenu != NULL) ::DestroyMenu(m_hMenu);
     m_pSubMenu.reset();
-    m_hMenu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
+    m_hMenu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIDResource));
     m_bOwned = m_hMenu != NULL;
     return m_hMenu != NULL;
 }
@@ -199,7 +199,7 @@ BOOL CStringW::LoadString(UINT nID) {
 // ---------------------------------------------------------------- CWinApp
 
 HICON CWinApp::LoadIcon(UINT nIDResource) const {
-    return ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
+    return ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIDResource));
 }
 
 HINSTANCE AfxGetInstanceHandle() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Reads the resources of the built Tavik.exe back and compares them with the
-table of what the program carries, one row per resource.
+table of what the program carries, one row per resource and language.
 
     check_resources.py TAVIK_EXE
 
@@ -18,7 +18,7 @@ import xml.etree.ElementTree as ElementTree
 
 import pefile
 
-JAPANESE = 1041
+JAPANESE, ENGLISH = 1041, 1033
 
 # Resource types.
 RT_ICON, RT_MENU, RT_DIALOG, RT_STRING, RT_GROUP_ICON = 3, 4, 5, 6, 14
@@ -57,6 +57,7 @@ CLASS_ORDINALS = {0x80: "BUTTON", 0x81: "EDIT", 0x82: "STATIC", 0x83: "LISTBOX",
 VOS__WINDOWS32, VFT_APP = 0x4, 0x1
 
 FONT = {"points": 9, "face": "ＭＳ Ｐゴシック"}
+ENGLISH_FONT = {"points": 8, "face": "MS Shell Dlg"}
 
 
 def style(value, names, cls=None):
@@ -114,6 +115,23 @@ STRINGS = {101: "Tavik のﾊﾞｰｼﾞｮﾝ情報(&A)..."}
 
 TRAY_MENU = [
     {"popup": "MENU", "flags": 0, "items": [{"item": "終了(&X)", "id": ID_APP_EXIT, "flags": 0}]},
+]
+
+
+def english(resource, font, caption, texts):
+    """The English twin of a dialog: its font, caption and control texts, the rest the same."""
+    twin = dict(resource, font=font, caption=caption)
+    twin["controls"] = [dict(item, text=texts.get(item["text"], item["text"]))
+                        for item in resource["controls"]]
+    return twin
+
+
+ENGLISH_ABOUT_BOX = english(ABOUT_BOX, ENGLISH_FONT, "About Tavik", {})
+ENGLISH_MAIN_DIALOG = english(MAIN_DIALOG, dict(ENGLISH_FONT, weight=0, italic=0, charset=1),
+                              "Tavik", {"閉じる(&C)": "&Close"})
+ENGLISH_STRINGS = {101: "&About Tavik..."}
+ENGLISH_TRAY_MENU = [
+    {"popup": "MENU", "flags": 0, "items": [{"item": "E&xit", "id": ID_APP_EXIT, "flags": 0}]},
 ]
 
 ICON = [{"size": (32, 32), "colours": 16, "bits per pixel": 4},
@@ -397,73 +415,70 @@ def main(argv):
         return 2
     pe = pefile.PE(argv[1])
 
-    # Every resource, by type and id, with its languages and bytes.
+    # Every resource's bytes, by type, id and language.
     resources = {}
     directory = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
     for kind in directory.entries if directory else []:
         for name in kind.directory.entries:
             for lang in name.directory.entries:
                 ident = name.id if name.name is None else str(name.name)
-                key = (kind.id if kind.name is None else str(kind.name), ident)
-                entry = resources.setdefault(key, {"languages": [], "data": None})
-                entry["languages"].append(lang.id)
-                entry["data"] = pe.get_data(lang.data.struct.OffsetToData, lang.data.struct.Size)
+                key = (kind.id if kind.name is None else str(kind.name), ident, lang.id)
+                resources[key] = pe.get_data(lang.data.struct.OffsetToData, lang.data.struct.Size)
 
-    def data(kind, ident):
-        entry = resources.get((kind, ident))
-        return entry["data"] if entry else None
+    def of(kind, language):
+        return {ident: data for (k, ident, lang), data in resources.items()
+                if k == kind and lang == language}
 
-    def icon_images():
-        return {ident: entry["data"] for (kind, ident), entry in resources.items()
-                if kind == RT_ICON}
-
-    def string_blocks():
-        return {ident: entry["data"] for (kind, ident), entry in resources.items()
-                if kind == RT_STRING}
-
-    # (row, the resources it covers, expected, how to read it)
-    rows = [
-        ("100 IDD_ABOUTBOX, dialog", [(RT_DIALOG, 100)], ABOUT_BOX,
-         lambda: read_dialog(data(RT_DIALOG, 100))),
-        ("102 IDD_TAVIK_DIALOG, extended dialog", [(RT_DIALOG, 102)], MAIN_DIALOG,
-         lambda: read_dialog(data(RT_DIALOG, 102))),
-        ("101 IDS_ABOUTBOX, string", [(RT_STRING, 101 // 16 + 1)], STRINGS,
-         lambda: read_strings(string_blocks())),
-        ("128 IDR_MAINFRAME, icon", [(RT_GROUP_ICON, 128)] +
-         [key for key in resources if key[0] == RT_ICON], ICON,
-         lambda: read_icon(data(RT_GROUP_ICON, 128), icon_images())),
-        ("129 IDR_TRAYMENU, menu", [(RT_MENU, 129)], TRAY_MENU,
-         lambda: read_menu(data(RT_MENU, 129))),
-        ("1 VS_VERSION_INFO, version", [(RT_VERSION, 1)], VERSION, lambda: read_version(pe)),
-        ("1 CREATEPROCESS_MANIFEST_RESOURCE_ID, manifest", [(RT_MANIFEST, 1)], MANIFEST,
-         lambda: read_manifest(data(RT_MANIFEST, 1))),
+    # (row, language, the resources it covers, expected, how to read them)
+    rows = []
+    for language, tag, about, main_dialog, strings, menu in [
+            (JAPANESE, "Japanese", ABOUT_BOX, MAIN_DIALOG, STRINGS, TRAY_MENU),
+            (ENGLISH, "English", ENGLISH_ABOUT_BOX, ENGLISH_MAIN_DIALOG, ENGLISH_STRINGS,
+             ENGLISH_TRAY_MENU)]:
+        rows += [
+            ("100 IDD_ABOUTBOX, dialog, " + tag, language, [(RT_DIALOG, 100)], about,
+             lambda l=language: read_dialog(of(RT_DIALOG, l)[100])),
+            ("102 IDD_TAVIK_DIALOG, extended dialog, " + tag, language, [(RT_DIALOG, 102)],
+             main_dialog, lambda l=language: read_dialog(of(RT_DIALOG, l)[102])),
+            ("101 IDS_ABOUTBOX, string, " + tag, language, [(RT_STRING, 101 // 16 + 1)], strings,
+             lambda l=language: read_strings(of(RT_STRING, l))),
+            ("129 IDR_TRAYMENU, menu, " + tag, language, [(RT_MENU, 129)], menu,
+             lambda l=language: read_menu(of(RT_MENU, l)[129])),
+        ]
+    # The icon, the version block and the manifest are the same for every language.
+    rows += [
+        ("128 IDR_MAINFRAME, icon", JAPANESE, [(RT_GROUP_ICON, 128)] +
+         [(kind, ident) for kind, ident, _ in resources if kind == RT_ICON], ICON,
+         lambda: read_icon(of(RT_GROUP_ICON, JAPANESE)[128], of(RT_ICON, JAPANESE))),
+        ("1 VS_VERSION_INFO, version", JAPANESE, [(RT_VERSION, 1)], VERSION,
+         lambda: read_version(pe)),
+        ("1 CREATEPROCESS_MANIFEST_RESOURCE_ID, manifest", JAPANESE, [(RT_MANIFEST, 1)],
+         MANIFEST, lambda: read_manifest(of(RT_MANIFEST, JAPANESE)[1])),
     ]
 
     failed = 0
     covered = set()
-    for name, keys, expected, read in rows:
+    for name, language, keys, expected, read in rows:
         lines = []
-        for key in keys:
-            covered.add(key)
-            if key not in resources:
-                lines.append("%s %s: missing" % (TYPE_NAMES.get(key[0], key[0]), key[1]))
-            elif resources[key]["languages"] != [JAPANESE]:
-                lines.append("%s %s: languages %s, expected [%d]" % (
-                    TYPE_NAMES.get(key[0], key[0]), key[1], resources[key]["languages"],
-                    JAPANESE))
-        if not any(line.endswith("missing") for line in lines):
+        for kind, ident in keys:
+            covered.add((kind, ident, language))
+            if (kind, ident, language) not in resources:
+                lines.append("%s %s, language %d: missing" % (
+                    TYPE_NAMES.get(kind, kind), ident, language))
+        if not lines:
             lines += differences(expected, read())
         failed += bool(lines)
         print("%-4s %s" % ("FAIL" if lines else "ok", name))
         for line in lines:
             print("       " + line)
 
-    extra = sorted((str(kind), str(ident)) for kind, ident in resources
-                   if (kind, ident) not in covered)
+    extra = sorted((str(kind), str(ident), lang) for kind, ident, lang in resources
+                   if (kind, ident, lang) not in covered)
     print("%-4s no resource outside the table" % ("FAIL" if extra else "ok"))
     failed += bool(extra)
-    for kind, ident in extra:
-        print("       %s %s" % (TYPE_NAMES.get(int(kind), kind) if kind.isdigit() else kind, ident))
+    for kind, ident, lang in extra:
+        print("       %s %s, language %d" % (
+            TYPE_NAMES.get(int(kind), kind) if kind.isdigit() else kind, ident, lang))
 
     passed = len(rows) + 1 - failed
     print("%d passed, %d failed" % (passed, failed))
