@@ -208,11 +208,35 @@ HINSTANCE AfxGetInstanceHandle() {
 
 HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }
 
+namespace {
+
+// Libraries loaded from here on come from the system folder only: never from
+// the program's folder (a download folder, often, where anyone may have left
+// a library of a system name) nor from the current folder or PATH. The
+// program's own run-time libraries (pdh.dll, winmm.dll) are loaded on first
+// use for this reason, after this has run.
+void LoadLibrariesFromSystemFolderOnly() {
+    typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
+    const DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
+    SetDefaultDllDirectoriesFn pfnSet = nullptr;
+    if (HMODULE hKernel = GetModuleHandleW(L"kernel32.dll")) {
+        pfnSet = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+            reinterpret_cast<void*>(GetProcAddress(hKernel, "SetDefaultDllDirectories")));
+    }
+    if (pfnSet != nullptr && pfnSet(kSearchSystem32)) return;
+    // Windows 7 without its 2011 loader update: the current folder at least
+    // leaves the search.
+    SetDllDirectoryW(L"");
+}
+
+}  // namespace
+
 // The program's entry point. It lives beside AfxGetInstanceHandle, which
 // CWinApp's constructor calls, so a program with an application object always
 // links it in.
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpCmdLine*/,
                    int /*nCmdShow*/) {
+    LoadLibrariesFromSystemFolderOnly();
     CWinApp* pApp = AfxGetApp();
     if (pApp == nullptr) return 1;
     pApp->m_hInstance = hInstance;

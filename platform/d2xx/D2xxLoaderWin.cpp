@@ -1,11 +1,18 @@
 // Finds FTD2XX.dll at run time, so that a machine without the vendor's library
 // still starts the program and sees "the device can't open" instead of a loader
-// error. Only the program's own folder and the system folder are searched: never
-// the current directory or PATH, where anyone could leave a library of that name.
+// error. The library is the one FTDI's driver puts in the system folder, and
+// only there is it looked for: never beside the program (a download folder,
+// often), in the current folder or on PATH, where anyone could leave a library
+// of that name. Another library, such as the emulated panel, is used only when
+// the command line names it by its full path:
+//
+//     Tavik.exe --ftd2xx C:\Tavik\emulated-panel\FTD2XX.dll
 #include <string>
-#include <vector>
 
 #include "d2xx/D2xx.h"
+// clang-format off
+#include <shellapi.h>  // needs windows.h first
+// clang-format on
 
 // Older SDKs lack the loader's search flags; the values are fixed.
 #ifndef LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR
@@ -40,37 +47,38 @@ struct D2xxLibrary {
 
 D2xxLibrary g_lib;
 
-// Paths are wide throughout: a folder whose name the ANSI code page cannot
-// spell would otherwise come back with question marks and never be found.
-std::wstring FolderOf(const std::wstring& path) {
-    std::wstring::size_type slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
+const wchar_t kLibrarySwitch[] = L"--ftd2xx";
 
-// The folder of Tavik.exe, however long its path; empty when it cannot be had.
-std::wstring ProgramFolder() {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return std::wstring();
-        if (n < buffer.size()) return FolderOf(std::wstring(buffer.data(), n));
-        if (buffer.size() >= 32768) return std::wstring();  // the longest path Windows has
-        buffer.resize(buffer.size() * 2);
+// A path that names its drive (C:\..., C:/...) or its server (\\server\...):
+// one that no search and no current folder can change the meaning of.
+bool IsFullPath(const std::wstring& path) {
+    auto isSlash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (path.size() >= 3 && path[1] == L':' && isSlash(path[2])) {
+        const wchar_t drive = path[0];
+        return (drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z');
     }
+    return path.size() >= 3 && isSlash(path[0]) && isSlash(path[1]);
 }
 
-std::wstring SystemFolder() {
-    wchar_t szPath[MAX_PATH];
-    UINT n = GetSystemDirectoryW(szPath, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::wstring(szPath, n) : std::wstring();
+// What the command line names after --ftd2xx; empty when it names nothing.
+// Wide, as Windows keeps it: a folder whose name the ANSI code page cannot
+// spell would otherwise come back with question marks and never be found.
+std::wstring LibraryOnCommandLine() {
+    int nArgs = 0;
+    LPWSTR* ppArgs = CommandLineToArgvW(GetCommandLineW(), &nArgs);
+    if (ppArgs == nullptr) return std::wstring();
+    std::wstring path;
+    for (int i = 1; i + 1 < nArgs; ++i) {
+        if (lstrcmpiW(ppArgs[i], kLibrarySwitch) == 0) path = ppArgs[i + 1];
+    }
+    LocalFree(ppArgs);
+    return path;
 }
 
-HMODULE LoadFromFolder(const std::wstring& folder) {
-    if (folder.empty()) return nullptr;
-    std::wstring path = folder + L"\\FTD2XX.dll";
-    // The full path keeps the search for the library to that folder; the
-    // libraries it needs in turn are looked for beside it and in the system
-    // folder only.
+HMODULE LoadNamedLibrary(const std::wstring& path) {
+    // Only a full path keeps the search to that one file. The libraries it
+    // needs in turn are looked for beside it and in the system folder.
+    if (!IsFullPath(path)) return nullptr;
     HMODULE hModule = LoadLibraryExW(
         path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     // Windows 7 without its 2011 loader update knows no such flags; there the
@@ -78,6 +86,16 @@ HMODULE LoadFromFolder(const std::wstring& folder) {
     if (hModule == nullptr && GetLastError() == ERROR_INVALID_PARAMETER)
         hModule = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     return hModule;
+}
+
+HMODULE LoadSystemLibrary() {
+    HMODULE hModule = LoadLibraryExW(L"FTD2XX.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (hModule != nullptr || GetLastError() != ERROR_INVALID_PARAMETER) return hModule;
+    // Without the loader update, by its full path in the system folder.
+    wchar_t szFolder[MAX_PATH];
+    UINT n = GetSystemDirectoryW(szFolder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return nullptr;
+    return LoadNamedLibrary(std::wstring(szFolder, n) + L"\\FTD2XX.dll");
 }
 
 template <typename T>
@@ -90,8 +108,10 @@ bool Resolve(HMODULE hModule, const char* pszName, T& pfn) {
 bool EnsureLoaded() {
     if (g_lib.hModule) return true;
 
-    HMODULE hModule = LoadFromFolder(ProgramFolder());
-    if (!hModule) hModule = LoadFromFolder(SystemFolder());
+    // A library that was named and cannot be had is not made up for by the
+    // system's: the panel asked for is not there.
+    const std::wstring named = LibraryOnCommandLine();
+    HMODULE hModule = named.empty() ? LoadSystemLibrary() : LoadNamedLibrary(named);
     if (!hModule) return false;
 
     D2xxLibrary lib;

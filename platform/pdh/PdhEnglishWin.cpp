@@ -6,7 +6,7 @@ namespace tavik {
 PDH_STATUS AddEnglishCounter(PDH_HQUERY hQuery, LPCSTR szFullCounterPath, DWORD_PTR dwUserData,
                              PDH_HCOUNTER* phCounter) {
     // Looked up rather than imported, so the program still starts on a pdh.dll
-    // without it. The program imports pdh.dll, so it is loaded already.
+    // without it. The query is open, so pdh.dll is loaded already.
     typedef PDH_STATUS(WINAPI * AddCounterFn)(PDH_HQUERY, LPCSTR, DWORD_PTR, PDH_HCOUNTER*);
     AddCounterFn pfnEnglish = nullptr;
     if (HMODULE hPdh = GetModuleHandleW(L"pdh.dll")) {

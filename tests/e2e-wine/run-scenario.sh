@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs one end-to-end scenario under the shared wine session: a fresh folder
 # with the program and the libraries the scenario gives it, then the driver.
+# A pdh.dll among the files goes to the session's system folder instead, the
+# only place the program loads it from.
 #
 #   run-scenario.sh SESSION_DIR WORK_DIR SCENARIO DRIVER FILE...
 #
@@ -19,19 +21,30 @@ if [ ! -s "$session/display" ]; then
     exit 1
 fi
 
+export WINEPREFIX=$session/prefix
+
 rm -rf "$work"
 mkdir -p "$work"
-cp "$@" "$work/"
+for file in "$@"; do
+    case $(basename "$file") in
+    pdh.dll) cp "$file" "$WINEPREFIX/drive_c/windows/system32/pdh.dll" ;;
+    *) cp "$file" "$work/" ;;
+    esac
+done
 cp "$scenario" "$work/scenario.txt"
 
-export WINEPREFIX=$session/prefix
 export WINEARCH=win64
 export DISPLAY
 DISPLAY=$(cat "$session/display")
-export LANG=ja_JP.UTF-8
+# The session's Japanese locale, unless the scenario runs under another
+# (TAVIK_E2E_LANG): wine takes the program's display language and code page
+# from it when the program starts.
+export LANG=${TAVIK_E2E_LANG:-ja_JP.UTF-8}
 unset LC_ALL
-# Our pdh.dll from the program's folder, not wine's own.
-export WINEDLLOVERRIDES="pdh=n,b"
+# A library of ours is preferred to wine's own wherever the program's search
+# finds one: the test pdh.dll in the system folder; and a winmm.dll or pdh.dll
+# left beside the program, were it to look there.
+export WINEDLLOVERRIDES="pdh,winmm=n,b"
 export WINEDEBUG=fixme-all
 
 # The emulated panel writes its state at every change, on the program's own

@@ -7,10 +7,22 @@
 //   env-avail-mb NAME USED  set NAME to this machine's memory in MB less USED, so
 //                           that the program, which measures used memory against
 //                           the machine's total, finds USED MB in use
-//   program-folder NAME     copy Tavik.exe and the libraries beside it into the
-//                           subfolder NAME (UTF-8) and start it from there; the
-//                           panel's state file stays where it was
-//   start                   start Tavik.exe from the current folder
+//   program-folder NAME     copy Tavik.exe into the subfolder NAME (UTF-8) and
+//                           start it from there; the panel's state file stays
+//                           where it was
+//   panel-library NAME      copy the emulated FTD2XX.dll into the subfolder NAME
+//                           (UTF-8) and name that copy on the command line
+//   plant NAME              leave the planted library beside Tavik.exe as NAME
+//   start                   start Tavik.exe from the current folder, with
+//                           "--ftd2xx PATH" naming the emulated FTD2XX.dll when
+//                           there is one (the current folder's, or panel-library's)
+//   start-again             start a second Tavik.exe the same way; it ends within a
+//                           few seconds, with exit code 0, having shown no window
+//   planted-log             no planted library has been loaded
+//   control-text ID TEXT    the main dialog's control ID reads TEXT
+//   system-menu             the main dialog's system menu drops down, as Alt+Space
+//                           drops it
+//   screenshot FILE         the whole screen, to a BMP file
 //   msgbox TEXT             a message box of the program appears with TEXT; press OK
 //   no-msgbox MS            no message box of the program appears for MS ms
 //   hidden | visible        the main dialog becomes hidden / visible
@@ -306,6 +318,7 @@ public:
             nState > 0 && nState < MAX_PATH ? std::wstring(sz, nState) : m_folder;
         m_statePath = stateFolder + L"\\panel-state.txt";
         m_pdhLogPath = m_folder + L"\\pdh-log.txt";
+        m_plantedLogPath = m_folder + L"\\planted-log.txt";
     }
 
     ~CDriver() { EndProgram(); }
@@ -486,20 +499,42 @@ private:
         return it != state.end() && it->second == value;
     }
 
-    std::vector<std::string> PdhLog() const {
+    static std::vector<std::string> Lines(const std::wstring& path) {
         std::vector<std::string> lines;
-        std::ifstream in(Narrow(m_pdhLogPath));
+        std::ifstream in(Narrow(path));
         std::string line;
         while (std::getline(in, line)) lines.push_back(line);
         return lines;
     }
 
+    std::vector<std::string> PdhLog() const { return Lines(m_pdhLogPath); }
+
+    std::wstring ProgramFolder() const {
+        return m_programFolder.empty() ? m_folder : m_programFolder;
+    }
+
+    // Tavik.exe's command line: the emulated panel, when there is one, named by
+    // its full path.
+    std::wstring CommandLine() const {
+        const std::wstring exe = ProgramFolder() + L"\\Tavik.exe";
+        std::wstring library = m_panelLibrary;
+        if (library.empty() &&
+            GetFileAttributesW((m_folder + L"\\FTD2XX.dll").c_str()) != INVALID_FILE_ATTRIBUTES) {
+            library = m_folder + L"\\FTD2XX.dll";
+        }
+        std::wstring line = L"\"" + exe + L"\"";
+        if (!library.empty()) line += L" --ftd2xx \"" + library + L"\"";
+        return line;
+    }
+
     void Start();
+    void StartAgain();
     void PostKey(WPARAM vk);
 
     CDeviceListener m_listener;
-    std::wstring m_folder, m_statePath, m_pdhLogPath;
+    std::wstring m_folder, m_statePath, m_pdhLogPath, m_plantedLogPath;
     std::wstring m_programFolder;  // where Tavik.exe is started from; empty: m_folder
+    std::wstring m_panelLibrary;   // the emulated panel named; empty: the current folder's
     PROCESS_INFORMATION m_pi{};
     HWND m_hDialog = nullptr;
     int m_nTrayIconsBefore = 0;
@@ -511,11 +546,13 @@ void CDriver::Start() {
     DeleteFileW(m_pdhLogPath.c_str());
     SetEnvironmentVariableW(Widen(sim::kStateFileVariable).c_str(), m_statePath.c_str());
     SetEnvironmentVariableW(L"TAVIK_TEST_PDH_LOG", m_pdhLogPath.c_str());
+    DeleteFileW(m_plantedLogPath.c_str());
+    SetEnvironmentVariableW(L"TAVIK_TEST_PLANTED_LOG", m_plantedLogPath.c_str());
     m_nTrayIconsBefore = TrayIconCount();
 
-    const std::wstring folder = m_programFolder.empty() ? m_folder : m_programFolder;
+    const std::wstring folder = ProgramFolder();
     std::wstring exe = folder + L"\\Tavik.exe";
-    std::wstring cmdLine = L"\"" + exe + L"\"";
+    std::wstring cmdLine = CommandLine();
     STARTUPINFOW si{};
     si.cb = sizeof si;
     if (!CreateProcessW(exe.c_str(), &cmdLine[0], nullptr, nullptr, FALSE, 0, nullptr,
@@ -526,6 +563,39 @@ void CDriver::Start() {
     }
     if (!WaitFor([&] { return FindMainDialog() != nullptr; })) throw Failure{"no main dialog"};
     m_hDialog = FindMainDialog();
+}
+
+// A second copy, started as the first was: it must find the first and end
+// without a window of its own, visible or not, a box or a tray icon.
+void CDriver::StartAgain() {
+    RequireRunning();
+    const std::wstring folder = ProgramFolder();
+    const std::wstring exe = folder + L"\\Tavik.exe";
+    std::wstring cmdLine = CommandLine();
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(exe.c_str(), &cmdLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &si, &pi)) {
+        throw Failure{"cannot start a second " + Narrow(exe)};
+    }
+    bool bWindow = false;
+    DWORD start = GetTickCount();
+    while (WaitForSingleObject(pi.hProcess, kPollMs) == WAIT_TIMEOUT &&
+           GetTickCount() - start < kWaitMs) {
+        for (HWND hWnd : TopLevelWindows()) {
+            if (ProcessOf(hWnd) == pi.dwProcessId && ClassOf(hWnd) == L"#32770") bWindow = true;
+        }
+    }
+    DWORD code = STILL_ACTIVE;
+    bool bEnded = WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    if (!bEnded) TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    if (!bEnded) throw Failure{"the second copy does not end"};
+    if (bWindow) throw Failure{"the second copy made a dialog"};
+    if (code != 0) throw Failure{"the second copy ended with " + std::to_string(code)};
 }
 
 void CDriver::PostKey(WPARAM vk) {
@@ -567,13 +637,47 @@ void CDriver::Run(const std::vector<std::string>& w) {
         if (!CreateDirectoryW(m_programFolder.c_str(), nullptr)) {
             throw Failure{"cannot make the folder " + w[1]};
         }
-        for (const wchar_t* pszFile : {L"Tavik.exe", L"FTD2XX.dll", L"pdh.dll"}) {
-            const std::wstring from = m_folder + L"\\" + pszFile;
-            if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-            if (!CopyFileW(from.c_str(), (m_programFolder + L"\\" + pszFile).c_str(), FALSE)) {
-                throw Failure{"cannot copy " + Narrow(pszFile)};
-            }
+        if (!CopyFileW((m_folder + L"\\Tavik.exe").c_str(),
+                       (m_programFolder + L"\\Tavik.exe").c_str(), FALSE)) {
+            throw Failure{"cannot copy Tavik.exe"};
         }
+    } else if (verb == "panel-library") {
+        need(1);
+        const std::wstring folder = m_folder + L"\\" + Widen(w[1]);
+        if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            throw Failure{"cannot make the folder " + w[1]};
+        }
+        m_panelLibrary = folder + L"\\FTD2XX.dll";
+        if (!CopyFileW((m_folder + L"\\FTD2XX.dll").c_str(), m_panelLibrary.c_str(), FALSE)) {
+            throw Failure{"cannot copy FTD2XX.dll"};
+        }
+    } else if (verb == "plant") {
+        need(1);
+        const std::wstring to = ProgramFolder() + L"\\" + Widen(w[1]);
+        if (!CopyFileW((m_folder + L"\\planted.dll").c_str(), to.c_str(), FALSE)) {
+            throw Failure{"cannot plant " + w[1]};
+        }
+    } else if (verb == "start-again") {
+        need(0);
+        StartAgain();
+    } else if (verb == "planted-log") {
+        need(0);
+        std::vector<std::string> loaded = Lines(m_plantedLogPath);
+        if (!loaded.empty()) throw Failure{"the program loaded " + loaded[0]};
+    } else if (verb == "control-text") {
+        need(2);
+        HWND hControl = GetDlgItem(Dialog(), ToInt(w[1]));
+        if (!hControl) throw Failure{"the main dialog has no control " + w[1]};
+        if (TextOf(hControl) != Widen(w[2])) {
+            throw Failure{"control " + w[1] + " reads \"" + Narrow(TextOf(hControl)) + "\""};
+        }
+    } else if (verb == "system-menu") {
+        need(0);
+        PostMessageW(Dialog(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+    } else if (verb == "screenshot") {
+        need(1);
+        if (!SaveWindowImage(GetDesktopWindow(), Widen(w[1])))
+            throw Failure{"cannot write " + w[1]};
     } else if (verb == "start") {
         need(0);
         Start();
