@@ -2,6 +2,7 @@
 // presence while it runs, and its only way out.
 #include <cstring>
 
+#include "afx/TrayMenuOwner.h"
 #include "app/TavikDlg.h"
 
 const UINT CTavikDlg::s_uTaskbarCreated = ::RegisterWindowMessageA("TaskbarCreated");
@@ -46,12 +47,17 @@ LRESULT CTavikDlg::OnTrayNotify(WPARAM /*wParam*/, LPARAM lParam) {
             SetForegroundWindow();
             break;
         case WM_RBUTTONDOWN: {
-            // Only a foreground window's menu closes when the user clicks elsewhere.
-            SetForegroundWindow();
+            // Only a foreground window's menu closes when the user clicks
+            // elsewhere; the menu's own owner is made foreground rather than
+            // this window, whose focus may still be on its way out (hidden a
+            // moment ago, or left for the click on the icon), which would
+            // close the menu as it opens.
+            CTrayMenuOwner owner(this);
+            owner.SetForegroundWindow();
             CMenu menu;
             menu.LoadMenu(IDR_TRAYMENU);
             CMenu* pPopup = menu.GetSubMenu(0);
-            if (pPopup != NULL) pPopup->TrackPopupMenu(TPM_RIGHTBUTTON, pt.x, pt.y, this);
+            if (pPopup != NULL) owner.TrackPopupMenu(pPopup, TPM_RIGHTBUTTON, pt.x, pt.y);
             // Lets the menu's loop see one more message, so it ends cleanly.
             ::PostMessageA(m_hWnd, WM_NULL, 0, 0);
             menu.DestroyMenu();
