@@ -12,6 +12,7 @@
 //                           where it was
 //   panel-library NAME      copy the emulated FTD2XX.dll into the subfolder NAME
 //                           (UTF-8) and name that copy on the command line
+//   panel-named TEXT        name TEXT, as it stands, after --ftd2xx on the command line
 //   plant NAME              leave the planted library beside Tavik.exe as NAME
 //   start                   start Tavik.exe from the current folder, with
 //                           "--ftd2xx PATH" naming the emulated FTD2XX.dll when
@@ -651,6 +652,9 @@ void CDriver::Run(const std::vector<std::string>& w) {
         if (!CopyFileW((m_folder + L"\\FTD2XX.dll").c_str(), m_panelLibrary.c_str(), FALSE)) {
             throw Failure{"cannot copy FTD2XX.dll"};
         }
+    } else if (verb == "panel-named") {
+        need(1);
+        m_panelLibrary = Widen(w[1]);
     } else if (verb == "plant") {
         need(1);
         const std::wstring to = ProgramFolder() + L"\\" + Widen(w[1]);
