@@ -528,6 +528,7 @@ private:
         return line;
     }
 
+    PROCESS_INFORMATION Launch() const;
     void Start();
     void StartAgain();
     void PostKey(WPARAM vk);
@@ -541,6 +542,22 @@ private:
     int m_nTrayIconsBefore = 0;
 };
 
+// Tavik.exe, started from its folder with the command line the scenario gives it.
+PROCESS_INFORMATION CDriver::Launch() const {
+    const std::wstring folder = ProgramFolder();
+    const std::wstring exe = folder + L"\\Tavik.exe";
+    std::wstring cmdLine = CommandLine();
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(exe.c_str(), &cmdLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &si, &pi)) {
+        throw Failure{"cannot start " + Narrow(exe) + " (error " + std::to_string(GetLastError()) +
+                      ")"};
+    }
+    return pi;
+}
+
 void CDriver::Start() {
     if (m_pi.hProcess) throw Failure{"started twice"};
     DeleteFileW(m_statePath.c_str());
@@ -551,17 +568,7 @@ void CDriver::Start() {
     SetEnvironmentVariableW(L"TAVIK_TEST_PLANTED_LOG", m_plantedLogPath.c_str());
     m_nTrayIconsBefore = TrayIconCount();
 
-    const std::wstring folder = ProgramFolder();
-    std::wstring exe = folder + L"\\Tavik.exe";
-    std::wstring cmdLine = CommandLine();
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    if (!CreateProcessW(exe.c_str(), &cmdLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &si, &m_pi)) {
-        m_pi = PROCESS_INFORMATION{};
-        throw Failure{"cannot start " + Narrow(exe) + " (error " + std::to_string(GetLastError()) +
-                      ")"};
-    }
+    m_pi = Launch();
     if (!WaitFor([&] { return FindMainDialog() != nullptr; })) throw Failure{"no main dialog"};
     m_hDialog = FindMainDialog();
 }
@@ -570,16 +577,7 @@ void CDriver::Start() {
 // without a window of its own, visible or not, a box or a tray icon.
 void CDriver::StartAgain() {
     RequireRunning();
-    const std::wstring folder = ProgramFolder();
-    const std::wstring exe = folder + L"\\Tavik.exe";
-    std::wstring cmdLine = CommandLine();
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), &cmdLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &si, &pi)) {
-        throw Failure{"cannot start a second " + Narrow(exe)};
-    }
+    PROCESS_INFORMATION pi = Launch();
     bool bWindow = false;
     DWORD start = GetTickCount();
     while (WaitForSingleObject(pi.hProcess, kPollMs) == WAIT_TIMEOUT &&
