@@ -1,10 +1,15 @@
 // The framework on Windows, over user32, shell32 and gdi32.
 //
-// A dialog runs in DialogBoxParamA from its template. When WM_INITDIALOG
+// A dialog runs in DialogBoxParamW from its template. When WM_INITDIALOG
 // arrives, the dialog's window procedure is replaced by ours, so every later
 // message goes through the message map first; what the map does not handle,
 // and what a handler passes on with Default(), goes to the dialog manager's
 // own procedure, exactly as the window would have done without us.
+//
+// Windows, menus and their texts go through the wide calls: a template's text
+// reaches its controls as the resource holds it, whatever the system's ANSI
+// code page, where the narrow calls would turn what that code page cannot
+// spell into question marks.
 #include <vector>
 
 #include "afx/AfxWin.h"
