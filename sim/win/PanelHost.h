@@ -56,9 +56,9 @@ private:
     bool WriteStateFile(const std::string& text) const;
 
     CRITICAL_SECTION m_lock;
-    // The program's clock: a call held up on the emulated link really waits,
-    // so the program sees the time a USB link would cost it.
-    CProgramTime m_time;
+    // The program's clock, run ahead by each call's time on the emulated
+    // link: the program is not held spinning through it.
+    CAccountedTime m_time;
     CEmulatedPanel m_panel;
     HWND m_hWnd = nullptr;
     std::string m_statePath;

@@ -534,6 +534,24 @@ TEST(EmulatedPanelLinkTest, ThreeVoltPanelWantsFortyMillisecondsAfterPowerUp) {
     }
 }
 
+// For a panel in another program's process: a call's time on the link runs
+// the panel's clock ahead instead of holding the program, and the panel still
+// sees each gap between calls from the call's return.
+TEST(EmulatedPanelLinkTest, AccountedTimeRunsThePanelAheadInsteadOfWaiting) {
+    tavik_test::CFakeClock program(100);
+    tavik::CScopedClock scoped(&program);
+    sim::CAccountedTime time;
+    CEmulatedPanel panel(time);
+    panel.SetLinkLatencyUs(1000);
+    FT_HANDLE h = FT_NO_HANDLE;
+    ASSERT_EQ(FT_OK, panel.Open(0, &h));
+    ASSERT_EQ(FT_OK, panel.Purge(h, 3));
+    EXPECT_EQ(100000u, program.NowUs()) << "the program was not held";
+    EXPECT_EQ(102000u * 1000u, time.NowNs()) << "the panel's clock is two round trips ahead";
+    program.AdvanceUs(300);
+    EXPECT_EQ(102300u * 1000u, time.NowNs());
+}
+
 // --- instructions ----------------------------------------------------------
 
 TEST_F(EmulatedPanelTest, InstructionsChangeWhatTheDisplayShows) {
