@@ -15,11 +15,11 @@ LONGLONG CounterFrequency() {
     return s_nFrequency;
 }
 
-// A wait shorter than this spins: neither kind of timer below promises to end
-// one sooner than about a millisecond after it was asked for, which would
-// stretch a page change by a millisecond per instruction. Such waits are the
-// controller's tens of microseconds between instructions; a clear's 2 ms and
-// the wake-up's waits sleep.
+// The last stretch of a wait spins: neither kind of timer below promises to
+// end a wait sooner than about a millisecond after it was asked for, which
+// would stretch a page change by a millisecond per instruction. So the
+// controller's tens of microseconds between instructions spin, and a longer
+// wait (a clear's 2 ms, the wake-up's) sleeps up to its last millisecond.
 const ULONGLONG kSpinBelowUs = 1000;
 
 // The high-resolution waitable timer of Windows 10 1803 and later, made once
@@ -31,22 +31,22 @@ HANDLE HighResolutionTimer() {
     return s_hTimer;
 }
 
-// Sleeps on the timer until about qwDeadlineUs; false if the timer fails.
-bool SleepOnTimer(HANDLE hTimer, ULONGLONG qwNowUs, ULONGLONG qwDeadlineUs) {
+// Sleeps on the timer until about qwUntilUs; false if the timer fails.
+bool SleepOnTimer(HANDLE hTimer, ULONGLONG qwNowUs, ULONGLONG qwUntilUs) {
     LARGE_INTEGER due;
     // Relative, in 100 ns units.
-    due.QuadPart = -static_cast<LONGLONG>((qwDeadlineUs - qwNowUs) * 10u);
+    due.QuadPart = -static_cast<LONGLONG>((qwUntilUs - qwNowUs) * 10u);
     return SetWaitableTimer(hTimer, &due, 0, nullptr, nullptr, FALSE) &&
            WaitForSingleObject(hTimer, INFINITE) == WAIT_OBJECT_0;
 }
 
 // Without it, Sleep at the finest tick, asked for only for this wait: a finer
 // tick for the whole run would cost the whole machine power.
-void SleepAtFinestTick(ULONGLONG qwDeadlineUs) {
+void SleepAtFinestTick(ULONGLONG qwUntilUs) {
     timeBeginPeriod(1);
-    for (ULONGLONG qwNow = tavik::MicrosecondsNow(); qwNow + kSpinBelowUs <= qwDeadlineUs;
+    for (ULONGLONG qwNow = tavik::MicrosecondsNow(); qwNow + 1000u <= qwUntilUs;
          qwNow = tavik::MicrosecondsNow()) {
-        Sleep(static_cast<DWORD>((qwDeadlineUs - qwNow) / 1000u));
+        Sleep(static_cast<DWORD>((qwUntilUs - qwNow) / 1000u));
     }
     timeEndPeriod(1);
 }
@@ -66,22 +66,22 @@ ULONGLONG MicrosecondsNow() {
 }
 
 // Every wait is checked against the performance counter, which neither a
-// timer's rounding nor an early return can cut short; waking late only makes
-// the wait longer. What is left after the sleep, less than kSpinBelowUs, is
-// spun.
+// timer's rounding nor an early return can cut short; a sleep that ends late
+// only makes the wait longer, by less than the spun stretch it eats into.
 void WaitUntilMicroseconds(ULONGLONG qwDeadlineUs) {
     ULONGLONG qwNow = MicrosecondsNow();
-    if (qwNow + kSpinBelowUs <= qwDeadlineUs) {
+    if (qwNow + kSpinBelowUs < qwDeadlineUs) {
+        const ULONGLONG qwSleepUntilUs = qwDeadlineUs - kSpinBelowUs;
         const HANDLE hTimer = HighResolutionTimer();
         bool bSlept = false;
         if (hTimer) {
             bSlept = true;
-            while (bSlept && qwNow + kSpinBelowUs <= qwDeadlineUs) {
-                bSlept = SleepOnTimer(hTimer, qwNow, qwDeadlineUs);
+            while (bSlept && qwNow < qwSleepUntilUs) {
+                bSlept = SleepOnTimer(hTimer, qwNow, qwSleepUntilUs);
                 qwNow = MicrosecondsNow();
             }
         }
-        if (!bSlept) SleepAtFinestTick(qwDeadlineUs);
+        if (!bSlept) SleepAtFinestTick(qwSleepUntilUs);
         qwNow = MicrosecondsNow();
     }
     while (qwNow < qwDeadlineUs) {

@@ -39,6 +39,7 @@ public:
     void SetKey(int nLine, bool bDown);
     // Puts the cable in or pulls it out; false when it already was so.
     bool SetPlugged(bool bPlugged);
+    // What the window draws; it has then seen every change so far.
     PanelSnapshot Snapshot();
 
     // The window to tell about changes (posted, never sent: the caller may hold
@@ -66,6 +67,7 @@ private:
     uint64_t m_qwSeenAtUs = 0;   // when it came about
     std::string m_writtenState;  // what the state file holds
     bool m_bChanged = false;
+    bool m_bWindowTold = false;  // a change posted that the window has not yet looked at
     unsigned long m_nOpens = 0;
     unsigned long m_nOpenTries = 0;
     uint64_t m_qwCableAtUs = 0;  // when the cable last went in or out
