@@ -12,18 +12,11 @@
 #include "sim/EmulatedPanel.h"
 #include "status/StatusPages.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FixedCounters.h"
 
 namespace {
 
-class CFixedCounters : public ICounterSource {
-public:
-    void SampleCpuMem(int& cpu, int& avail) override {
-        cpu = 50;
-        avail = 824;
-    }
-    void SampleDisk(int& bytes) override { bytes = 150 * 1024; }
-    int TotalMemoryMB() override { return 1024; }
-};
+using tavik_test::CFixedCounters;
 
 // The link of a benchmark's argument: a fixed round trip in microseconds, or,
 // for -1, the seeded 0-1000 us bursty link of the property test.

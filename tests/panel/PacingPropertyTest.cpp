@@ -19,6 +19,7 @@
 #include "sim/EmulatedPanel.h"
 #include "status/StatusPages.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FixedCounters.h"
 
 namespace sim {
 void PrintTo(ChipType type, std::ostream* os) { *os << ChipTypeName(type); }
@@ -27,17 +28,7 @@ void PrintTo(ChipType type, std::ostream* os) { *os << ChipTypeName(type); }
 namespace {
 
 using sim::CEmulatedPanel;
-
-// The figures the pages show, fixed so the pictures are known.
-class CFixedCounters : public ICounterSource {
-public:
-    void SampleCpuMem(int& cpu, int& avail) override {
-        cpu = 50;
-        avail = 1024 - 200;
-    }
-    void SampleDisk(int& bytes) override { bytes = 150 * 1024 + 1023; }
-    int TotalMemoryMB() override { return 1024; }
-};
+using tavik_test::CFixedCounters;
 
 std::string Bar(const std::string& codes) {
     std::string picture;

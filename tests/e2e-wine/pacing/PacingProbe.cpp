@@ -13,19 +13,12 @@
 
 #include "panel/LcdPanel.h"
 #include "status/StatusPages.h"
+#include "tests/support/FixedCounters.h"
 #include "win32/Clock.h"
 
 namespace {
 
-class CFixedCounters : public ICounterSource {
-public:
-    void SampleCpuMem(int& cpu, int& avail) override {
-        cpu = 50;
-        avail = 824;
-    }
-    void SampleDisk(int& bytes) override { bytes = 0; }
-    int TotalMemoryMB() override { return 1024; }
-};
+using tavik_test::CFixedCounters;
 
 void Print(const char* pszWhat, std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
