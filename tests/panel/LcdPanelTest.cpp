@@ -200,6 +200,32 @@ TEST_F(LcdPanelTest, EveryInstructionIsTimedFromItsWritesReturn) {
     }
 }
 
+// A mode change may overtake bytes still in the chip's buffer: the key read
+// and the close wait for the last instruction before they change the mode.
+TEST_F(LcdPanelTest, KeyReadAndCloseWaitForTheLastInstruction) {
+    struct Case {
+        const char* what;
+        std::function<void(CLcdPanel&)> then;
+    };
+    const Case cases[] = {
+        {"the key read", [](CLcdPanel& p) { p.ReadKeys(); }},
+        {"the close", [](CLcdPanel& p) { p.Close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPanelProbe panel;
+        ASSERT_TRUE(panel.Open(0));
+        m_clock.Advance(10);
+        ASSERT_TRUE(panel.WriteData('x'));
+        m_d2xx.ClearCalls();
+        m_clock.m_sleeps.clear();
+        c.then(panel);
+        EXPECT_EQ(m_clock.m_sleeps, (Sleeps{{kAfterDataUs, 0}}));
+        EXPECT_EQ(m_d2xx.Calls().at(0).Describe().substr(0, 10), "SetBitMode");
+        panel.Close();
+    }
+}
+
 TEST_F(LcdPanelTest, WaitWaitsAtLeastTheTimeAsked) {
     for (int nMs : {-5, 0}) {
         m_panel.Wait(nMs);
