@@ -1,5 +1,10 @@
 // CLcdPanel: an HD44780 character LCD on the bit-bang pins of an FTDI chip, in
 // 4-bit wiring, and the four keys that share its data lines.
+//
+// Two files: LcdWiring.cpp knows the wiring (which pin is which, how a nibble
+// is framed on them, the link's set-up, the key read-back over the data lines
+// and how long pin bytes take); LcdPanel.cpp knows the controller (its
+// instructions, their execution times, the pacing between them, the rows).
 #pragma once
 
 #include "panel/FtDevice.h"
@@ -15,6 +20,13 @@ enum {
     LCD_SET_DDRAM,
     LCD_WRITE_DATA,
 };
+
+// Argument bits of the display control instruction.
+#define LCD_DISPLAY_ON 0x04
+#define LCD_CURSOR_ON 0x02
+#define LCD_BLINK_ON 0x01
+// Display memory: row 0 starts at 0x00, row 1 at 0x40.
+#define LCD_ROW_DDRAM_BASE 0x40
 
 // Pins of the bit-bang byte.
 #define LCD_DATA 0x0F
@@ -55,24 +67,35 @@ public:
     static const LCD_COMMAND s_commands[9];
 
 protected:
-    // The fine clock's time from which the next instruction may go out.
+    // The fine clock's time from which the next instruction may go out, and
+    // from which the pins are free of the last one's bytes.
     ULONGLONG m_qwReadyUs;
     CFtDevice m_ft;
     BOOL m_bOpened;
     BOOL m_bLost;
 
 private:
+    // --- the controller (LcdPanel.cpp)
     // One instruction's pin bytes, written once the instruction before is done;
     // the controller is then busy with this one for nExecUs at 270 kHz.
-    BOOL SendInstruction(BYTE* pPins, DWORD nPins, int nExecUs);
+    BOOL SendInstruction(const BYTE* pPins, DWORD nPins, int nExecUs);
+    // Returns once the last instruction is done and its bytes are off the pins.
+    void WaitUntilReady();
+    // The wake-up nibbles with their waits, display on, a clear; FALSE at the
+    // first failed write, the link left to the caller to give back.
+    BOOL InitialiseController();
+
+    // --- the wiring (LcdWiring.cpp)
+    // One nibble on the data lines (with RS in nLines), strobed on E: three pin bytes.
+    static void FrameNibble(BYTE nLines, BYTE* pPins);
+    // A whole byte, high nibble first: six pin bytes.
+    static void FrameByte(bool bData, BYTE nValue, BYTE* pPins);
+    // The longest nPins bytes may take to be out on the pins once the chip has them.
+    static ULONGLONG PinsUs(DWORD nPins);
+    // The device opened, reset and purged, its baud rate set, one settling byte
+    // on the serial line, then bit-bang mode with every pin an output; a
+    // failure gives the device back.
+    BOOL SetUpLink(int nDevice);
     // Gives the panel up after a failed call: its state is unknown.
     void Lose();
-
-    // The two halves of Open. The link: the device opened, reset and purged,
-    // its baud rate set, one settling byte on the serial line, then bit-bang
-    // mode with every pin an output; a failure gives the device back. The
-    // controller: the wake-up nibbles with their waits, display on, a clear;
-    // FALSE at the first failed write, the link left to the caller to give back.
-    BOOL SetUpLink(int nDevice);
-    BOOL InitialiseController();
 };

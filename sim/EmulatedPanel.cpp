@@ -29,8 +29,14 @@ struct CEmulatedPanel::Impl {
     CHd44780 lcd;
 
     uint64_t qwLatencyNs = uint64_t{kShortestLinkLatencyUs} * 1000u;
-    // Pin changes happen in time order: this is the last one's time.
+    // A seeded link, or none for the fixed latency and an exact pin clock.
+    std::unique_ptr<CUnevenLink> pLink;
+    ChipType chipType = ChipType::FT232R;
+    // Pin changes happen in time order: this is the last one's time, or after
+    // a write the pin clock's next beat.
     uint64_t qwPinsNs = 0;
+    // When the last byte written so far reached the pins.
+    uint64_t qwLastByteNs = 0;
 
     bool bOpen = false;
     FT_HANDLE hHandle = nullptr;
@@ -50,18 +56,22 @@ struct CEmulatedPanel::Impl {
 
     bool IsValid(FT_HANDLE h) const { return bOpen && h == hHandle; }
 
-    // One call's passage: it reaches the chip a link latency after it was made
-    // and holds its caller until then. Returns when the chip acts on it: on
-    // arrival, or once the bytes of the writes before it are out.
+    // One call's passage: it holds its caller for its round trip, and reaches
+    // the chip within it. Returns when it reached the chip.
     uint64_t Arrive(const char* pszCall) {
-        const uint64_t qwArrival = time.NowNs() + qwLatencyNs;
-        time.WaitUntilNs(qwArrival);
+        const uint64_t qwCalled = time.NowNs();
+        const CallTiming timing = pLink ? pLink->NextCall() : CallTiming{qwLatencyNs, qwLatencyNs};
+        time.WaitUntilNs(qwCalled + timing.qwReturnNs);
         ++nCallNumber;
         log.ClearContext();
         log.CurrentContext().pszCall = pszCall;
         log.CurrentContext().nNumber = nCallNumber;
-        return std::max(qwArrival, qwPinsNs);
+        return qwCalled + timing.qwArrivalNs;
     }
+
+    // When a call that reached the chip at qwArrival acts: once the bytes of
+    // the writes before it are out.
+    uint64_t ActsAt(uint64_t qwArrival) const { return std::max(qwArrival, qwPinsNs); }
 
     FT_STATUS Done(FT_STATUS status) {
         log.ClearContext();
@@ -189,7 +199,7 @@ FT_STATUS CEmulatedPanel::Write(FT_HANDLE hDevice, LPVOID pBuffer, DWORD nBytes,
                                 LPDWORD pnWritten) {
     Impl& d = *m_pImpl;
     return d.Watched([&]() -> FT_STATUS {
-        const uint64_t qwStart = d.Arrive("FT_Write");
+        const uint64_t qwArrival = d.Arrive("FT_Write");
         const BYTE* pBytes = static_cast<const BYTE*>(pBuffer);
         if (pnWritten != nullptr) {
             *pnWritten = 0;
@@ -201,12 +211,21 @@ FT_STATUS CEmulatedPanel::Write(FT_HANDLE hDevice, LPVOID pBuffer, DWORD nBytes,
         if (pBytes == nullptr && nBytes > 0) {
             return d.Done(FT_INVALID_PARAMETER);
         }
+        // The bytes follow those still in the chip's buffer; in an empty one,
+        // they wait for the free-running pin clock's next beat.
+        uint64_t qwStart = d.ActsAt(qwArrival);
+        const uint64_t qwPeriodNs = d.chip.ByteOffsetNs(1);
+        if (d.pLink && nBytes > 0 && qwArrival >= d.qwPinsNs) {
+            qwStart += d.pLink->PinPhaseNs(qwPeriodNs);
+        }
         CViolationLog::Context& context = d.log.CurrentContext();
         for (DWORD i = 0; i < nBytes; ++i) {
             context.nByte = static_cast<int>(i);
             context.nValue = pBytes[i];
             d.chip.WriteByte(pBytes[i]);
-            d.PinsChanged(qwStart + d.chip.ByteOffsetNs(i));
+            const uint64_t qwLateNs = d.pLink ? d.pLink->PinLateNs(d.chipType, qwPeriodNs) : 0;
+            d.PinsChanged(qwStart + d.chip.ByteOffsetNs(i) + qwLateNs);
+            d.qwLastByteNs = d.qwPinsNs;
         }
         context.nByte = -1;
         // The next write's bytes follow this one's last by a pin-clock period.
@@ -273,7 +292,7 @@ FT_STATUS CEmulatedPanel::Purge(FT_HANDLE hDevice, ULONG nMask) {
 FT_STATUS CEmulatedPanel::SetBitMode(FT_HANDLE hDevice, UCHAR nMask, UCHAR nMode) {
     Impl& d = *m_pImpl;
     return d.Watched([&]() -> FT_STATUS {
-        const uint64_t qwAt = d.Arrive("FT_SetBitMode");
+        const uint64_t qwArrival = d.Arrive("FT_SetBitMode");
         d.log.CurrentContext().nMask = nMask;
         d.log.CurrentContext().nMode = nMode;
         FT_STATUS status = FT_OK;
@@ -285,11 +304,18 @@ FT_STATUS CEmulatedPanel::SetBitMode(FT_HANDLE hDevice, UCHAR nMask, UCHAR nMode
             d.log.Add("bit mode " + Hex(nMode) + " is not one this panel can work in");
             return d.Done(FT_INVALID_PARAMETER);
         }
+        // The mode is the chip's, the bytes go out from its buffer: nothing
+        // says that a mode change waits for the bytes written before it.
+        if (d.chip.IsBitBang() && qwArrival < d.qwLastByteNs) {
+            d.log.Add("it reached the chip " +
+                      std::to_string((d.qwLastByteNs - qwArrival + 999) / 1000) +
+                      " us before the bytes written before it were out on the pins");
+        }
         if (nMode == FT_BITMODE_RESET) {
             d.CheckHalfPair("on leaving bit-bang mode");
         }
         d.chip.SetBitMode(nMask, nMode);
-        d.PinsChanged(qwAt);
+        d.PinsChanged(d.ActsAt(qwArrival));
         return d.Done(FT_OK);
     });
 }
@@ -314,8 +340,17 @@ FT_STATUS CEmulatedPanel::GetBitMode(FT_HANDLE hDevice, PUCHAR pValue) {
 void CEmulatedPanel::SetOscillatorKHz(int nKHz) { m_pImpl->lcd.SetOscillatorKHz(nKHz); }
 
 void CEmulatedPanel::SetLinkLatencyUs(unsigned nUs) {
+    m_pImpl->pLink.reset();
     m_pImpl->qwLatencyNs = uint64_t{nUs} * 1000u;
 }
+
+void CEmulatedPanel::SetLink(const LinkProfile& profile) {
+    m_pImpl->pLink = std::make_unique<CUnevenLink>(profile);
+}
+
+void CEmulatedPanel::SetChipType(ChipType type) { m_pImpl->chipType = type; }
+
+void CEmulatedPanel::SetThreeVoltSupply(bool bThreeVolt) { m_pImpl->lcd.SetThreeVolt(bThreeVolt); }
 
 void CEmulatedPanel::PressKey(int nLine) { m_pImpl->SetKey(nLine, true); }
 

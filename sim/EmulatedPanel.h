@@ -4,12 +4,21 @@
 // the program's driver, so that it can disagree with it: about what the pins
 // carry, and about time.
 //
-// Time: each call is synchronous, as over USB. It reaches the chip after the
-// link latency and holds its caller until then. The bytes of a write go out to
-// the pins one pin-clock period apart, after those of the write before; the
-// chip serves every call in order, so a call takes effect once the bytes
-// before it are out. The controller is busy after each instruction for its
-// execution time at its oscillator and ignores what comes meanwhile.
+// Time: each call is synchronous, as over USB, and holds its caller for its
+// round trip. The chip takes it somewhere within that round trip, as a
+// completed USB transfer promises no more than that the device has the data:
+// a write comes back once the chip has its bytes, not once they are on the
+// pins. The bytes of a write go out one pin-clock period apart, after those of
+// the write before (two writes that meet in the chip's buffer go out back to
+// back, as one packet would); the other calls act once the bytes before them
+// are out, but a mode change that reaches the chip before then is named, since
+// nothing promises that it waits for them. The controller is busy after each
+// instruction for its execution time at its oscillator and ignores what comes
+// meanwhile.
+//
+// The link is fixed (a set latency, an exact pin clock) unless SetLink gives
+// it a seed: then each call's round trip is drawn, and on the parts with
+// uneven pulse widths each pin byte may come up to half a period late.
 //
 // Public interface only; the model behind it lives in the other files of sim/.
 #pragma once
@@ -22,6 +31,7 @@
 
 #include "d2xx/D2xxBackend.h"
 #include "sim/TimeBase.h"
+#include "sim/UnevenLink.h"
 
 namespace sim {
 
@@ -60,7 +70,14 @@ public:
 
     // --- the physics that is the user's to choose
     void SetOscillatorKHz(int nKHz);
+    // Every call's round trip the same, the chip taking the call at its end.
     void SetLinkLatencyUs(unsigned nUs);
+    // Each call's round trip drawn from the profile's seed.
+    void SetLink(const LinkProfile& profile);
+    // Decides how even the pin clock is on a seeded link (FT232R unless set).
+    void SetChipType(ChipType type);
+    // A 3 V panel needs 40 ms after power-up rather than 15.
+    void SetThreeVoltSupply(bool bThreeVolt);
 
     // --- the keys: a held key pulls its line (0-3) low
     void PressKey(int nLine);

@@ -17,7 +17,13 @@ constexpr uint64_t kShortExecution = 37 * kUs;
 // The initialisation by instruction: more than 15 ms after power-up before the
 // first function set (the internal reset alone takes 10 ms), more than 4.1 ms
 // after it, more than 100 us after the second. Fixed times, not oscillator cycles.
-constexpr uint64_t kPowerUpWait = 15 * kMs;
+constexpr uint64_t kPowerUpWait5V = 15 * kMs;
+constexpr uint64_t kPowerUpWait3V = 40 * kMs;
+// After a RAM write the busy flag drops before the address counter has moved
+// on: tADD, 1.5 oscillator cycles (ns times kHz), before the next access may
+// rely on it.
+constexpr uint64_t kAddressUpdateNsKHz = 1500000;
+constexpr const char* kPowerUp = "power-up";
 constexpr uint64_t kFirstWakeUpWait = 4100 * kUs;
 constexpr uint64_t kSecondWakeUpWait = 100 * kUs;
 // The enable pulse: high for at least 230 ns, rising at most every 500 ns.
@@ -59,8 +65,16 @@ void CHd44780::PowerUp(uint64_t qwNowNs) {
     m_bCgram = false;
     m_nShift = 0;
     m_bERose = false;
-    m_qwReadyNs = qwNowNs + kPowerUpWait;
-    m_pszBusyWith = "power-up";
+    m_qwPoweredAtNs = qwNowNs;
+    m_qwReadyNs = qwNowNs + (m_bThreeVolt ? kPowerUpWait3V : kPowerUpWait5V);
+    m_pszBusyWith = kPowerUp;
+}
+
+void CHd44780::SetThreeVolt(bool bThreeVolt) {
+    m_bThreeVolt = bThreeVolt;
+    if (m_pszBusyWith == kPowerUp) {
+        m_qwReadyNs = m_qwPoweredAtNs + (m_bThreeVolt ? kPowerUpWait3V : kPowerUpWait5V);
+    }
 }
 
 void CHd44780::SetOscillatorKHz(int nKHz) {
@@ -176,6 +190,10 @@ void CHd44780::ExecuteNow(bool bRs, BYTE nValue, uint64_t qwNowNs) {
     if (bRs) {
         WriteData(nValue);
         BusyFor(qwNowNs, ShortExecution("data write"));
+        // tADD at this oscillator, rounded up.
+        const uint64_t nKHz = static_cast<uint64_t>(m_nOscillatorKHz);
+        m_qwReadyNs += (kAddressUpdateNsKHz + nKHz - 1) / nKHz;
+        m_pszBusyWith = "data write and its address update";
         return;
     }
     BusyFor(qwNowNs, Instruction(nValue));

@@ -38,9 +38,14 @@ public:
 
     CHd44780(CViolationLog& log, uint64_t qwPowerUpNs);
 
+    // The panel's supply: the datasheet wants more than 15 ms after VCC has
+    // risen to 4.5 V before the first instruction, more than 40 ms after it has
+    // risen to 2.7 V. Takes effect from the last power-up on.
+    void SetThreeVolt(bool bThreeVolt);
+
     // The state of the internal reset circuit at power-up: 8-bit interface, one
     // line, display off, increment without shift, DDRAM cleared to spaces. It
-    // takes no instruction for the first 15 ms.
+    // takes no instruction for the supply's power-up wait.
     void PowerUp(uint64_t qwNowNs);
     // Without power it shows nothing and takes nothing; PowerUp starts it
     // afresh.
@@ -129,6 +134,8 @@ private:
 
     // Time.
     int m_nOscillatorKHz = kNominalOscillatorKHz;
+    bool m_bThreeVolt = false;
+    uint64_t m_qwPoweredAtNs = 0;
     uint64_t m_qwReadyNs = 0;
     const char* m_pszBusyWith = "";
     uint64_t m_qwERoseNs = 0;  // the last rising edge of E

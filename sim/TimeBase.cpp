@@ -11,4 +11,11 @@ void CProgramTime::WaitUntilNs(uint64_t qwNs) {
     tavik::WaitUntilMicroseconds((qwNs + 999u) / 1000u);
 }
 
+uint64_t CAccountedTime::NowNs() { return tavik::MicrosecondsNow() * 1000u + m_qwAheadNs; }
+
+void CAccountedTime::WaitUntilNs(uint64_t qwNs) {
+    const uint64_t qwNow = NowNs();
+    if (qwNs > qwNow) m_qwAheadNs += qwNs - qwNow;
+}
+
 }  // namespace sim

@@ -89,6 +89,7 @@ void CPanelHost::SetPluggedLocked(bool bPlugged) {
 
 PanelSnapshot CPanelHost::Snapshot() {
     CLock lock(m_lock);
+    m_bWindowTold = false;
     PanelSnapshot snap;
     for (int row = 0; row < 2; ++row) {
         snap.rows[static_cast<size_t>(row)] = m_panel.RowCodes(row);
@@ -122,8 +123,11 @@ void CPanelHost::PublishLocked() {
     if (!m_statePath.empty() && state != m_writtenState && WriteStateFile(state)) {
         m_writtenState = state;
     }
-    if ((bStateChanged || m_bChanged) && m_hWnd) {
-        PostMessageA(m_hWnd, WM_PANEL_CHANGED, 0, 0);
+    // One message until the window has looked: a page drawn character by
+    // character would otherwise post (through the wine server, under wine)
+    // once a character.
+    if ((bStateChanged || m_bChanged) && m_hWnd && !m_bWindowTold) {
+        m_bWindowTold = PostMessageA(m_hWnd, WM_PANEL_CHANGED, 0, 0) != FALSE;
     }
     m_bChanged = false;
 }

@@ -39,6 +39,7 @@ public:
     void SetKey(int nLine, bool bDown);
     // Puts the cable in or pulls it out; false when it already was so.
     bool SetPlugged(bool bPlugged);
+    // What the window draws; it has then seen every change so far.
     PanelSnapshot Snapshot();
 
     // The window to tell about changes (posted, never sent: the caller may hold
@@ -56,9 +57,9 @@ private:
     bool WriteStateFile(const std::string& text) const;
 
     CRITICAL_SECTION m_lock;
-    // The program's clock: a call held up on the emulated link really waits,
-    // so the program sees the time a USB link would cost it.
-    CProgramTime m_time;
+    // The program's clock, run ahead by each call's time on the emulated
+    // link: the program is not held spinning through it.
+    CAccountedTime m_time;
     CEmulatedPanel m_panel;
     HWND m_hWnd = nullptr;
     std::string m_statePath;
@@ -66,6 +67,7 @@ private:
     uint64_t m_qwSeenAtUs = 0;   // when it came about
     std::string m_writtenState;  // what the state file holds
     bool m_bChanged = false;
+    bool m_bWindowTold = false;  // a change posted that the window has not yet looked at
     unsigned long m_nOpens = 0;
     unsigned long m_nOpenTries = 0;
     uint64_t m_qwCableAtUs = 0;  // when the cable last went in or out

@@ -23,9 +23,14 @@ using Sleeps = std::vector<SleepRecord>;
 
 // How long the controller may take, at the slowest oscillator (190 kHz against
 // the datasheet's 270), plus the time the six bytes of the write take to reach
-// the pins at 614,400 a second: a clear or home, and every other instruction.
-constexpr ULONGLONG kAfterClearUs = 2175 + 10;
-constexpr ULONGLONG kAfterShortUs = 53 + 10;
+// the pins at 614,400 a second with a period to spare for an uneven pin clock
+// (seven periods, 12 us): a clear or home, a data write (37 us and the address
+// counter's update, 6 us), and every other instruction.
+constexpr ULONGLONG kAfterClearUs = 2175 + 12;
+constexpr ULONGLONG kAfterDataUs = 62 + 12;
+constexpr ULONGLONG kAfterShortUs = 53 + 12;
+// The wake-up's nibbles: three bytes, four periods.
+constexpr ULONGLONG kAfterNibbleUs = 53 + 7;
 
 // Everything a successful Open sends, in order.
 const Calls kOpenCalls = {
@@ -115,8 +120,7 @@ TEST_F(LcdPanelTest, FailedWriteLeavesThePacingAtTheLastSuccess) {
 }
 
 // The next instruction never reaches the controller before the one before has
-// had its time at the slowest oscillator: a clear or home counted from the
-// write's return, the short ones from the write's start.
+// had its time at the slowest oscillator, counted from its write's return.
 TEST_F(LcdPanelTest, EachInstructionWaitsForTheOneBeforeAtTheSlowestOscillator) {
     struct Case {
         const char* what;
@@ -130,13 +134,17 @@ TEST_F(LcdPanelTest, EachInstructionWaitsForTheOneBeforeAtTheSlowestOscillator) 
         {"after a clear, partly passed", [](CLcdPanel& p) { return p.Clear(); }, 2000,
          kAfterClearUs - 2000},
         {"after a clear, all passed", [](CLcdPanel& p) { return p.Clear(); }, kAfterClearUs, 0},
-        {"after a character", [](CLcdPanel& p) { return p.WriteData('A'); }, 0, kAfterShortUs},
+        {"after a character", [](CLcdPanel& p) { return p.WriteData('A'); }, 0, kAfterDataUs},
         {"after an address", [](CLcdPanel& p) { return p.Locate(3, 1); }, 0, kAfterShortUs},
-        {"after glyph data", [](CLcdPanel& p) { return p.Command(LCD_WRITE_DATA, 0x1F); }, 0,
+        {"after display control",
+         [](CLcdPanel& p) { return p.Command(LCD_DISPLAY_CONTROL, LCD_DISPLAY_ON); }, 0,
          kAfterShortUs},
-        // Any USB link takes longer than this to bring a write back.
-        {"after a character, a round trip later", [](CLcdPanel& p) { return p.WriteData('A'); },
-         125, 0},
+        {"after glyph data", [](CLcdPanel& p) { return p.Command(LCD_WRITE_DATA, 0x1F); }, 0,
+         kAfterDataUs},
+        {"after a character, partly passed", [](CLcdPanel& p) { return p.WriteData('A'); }, 30,
+         kAfterDataUs - 30},
+        {"after a character, all passed", [](CLcdPanel& p) { return p.WriteData('A'); },
+         kAfterDataUs, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,9 +161,12 @@ TEST_F(LcdPanelTest, EachInstructionWaitsForTheOneBeforeAtTheSlowestOscillator) 
     }
 }
 
-// A write that takes long to come back may have reached the chip late in its
-// round trip: the wait after a clear runs from its return.
-TEST_F(LcdPanelTest, ClearIsTimedFromItsWritesReturn) {
+// A write that takes long to come back may have reached the chip at the very
+// end of its round trip: however long the round trip, the wait after any
+// instruction runs from its return. (Timed from its start, a short
+// instruction's wait would have been over once a round trip had passed, and
+// the next write could then reach the chip at once.)
+TEST_F(LcdPanelTest, EveryInstructionIsTimedFromItsWritesReturn) {
     class CSlowLink : public CStubD2xx {
     public:
         explicit CSlowLink(tavik_test::CFakeClock& clock) : m_clock(clock) {}
@@ -167,12 +178,52 @@ TEST_F(LcdPanelTest, ClearIsTimedFromItsWritesReturn) {
     } slow(m_clock);
     tavik::CScopedD2xxBackend backend(&slow);
 
-    ASSERT_TRUE(m_panel.Clear());
-    const ULONGLONG qwReturned = m_clock.NowUs();
-    m_clock.m_sleeps.clear();
-    EXPECT_TRUE(m_panel.WriteData('x'));
-    EXPECT_EQ(m_clock.m_sleeps, (Sleeps{{kAfterClearUs, 0}}));
-    EXPECT_EQ(qwReturned + kAfterClearUs + 1000, m_clock.NowUs());
+    struct Case {
+        const char* what;
+        std::function<BOOL(CLcdPanel&)> first;
+        ULONGLONG qwWaitUs;
+    };
+    const Case cases[] = {
+        {"a clear", [](CLcdPanel& p) { return p.Clear(); }, kAfterClearUs},
+        {"a character", [](CLcdPanel& p) { return p.WriteData('A'); }, kAfterDataUs},
+        {"an address", [](CLcdPanel& p) { return p.Locate(0, 1); }, kAfterShortUs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_clock.Advance(10);
+        ASSERT_TRUE(c.first(m_panel));
+        const ULONGLONG qwReturned = m_clock.NowUs();
+        m_clock.m_sleeps.clear();
+        EXPECT_TRUE(m_panel.WriteData('x'));
+        EXPECT_EQ(m_clock.m_sleeps, (Sleeps{{c.qwWaitUs, 0}}));
+        EXPECT_EQ(qwReturned + c.qwWaitUs + 1000, m_clock.NowUs());
+    }
+}
+
+// A mode change may overtake bytes still in the chip's buffer: the key read
+// and the close wait for the last instruction before they change the mode.
+TEST_F(LcdPanelTest, KeyReadAndCloseWaitForTheLastInstruction) {
+    struct Case {
+        const char* what;
+        std::function<void(CLcdPanel&)> then;
+    };
+    const Case cases[] = {
+        {"the key read", [](CLcdPanel& p) { p.ReadKeys(); }},
+        {"the close", [](CLcdPanel& p) { p.Close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPanelProbe panel;
+        ASSERT_TRUE(panel.Open(0));
+        m_clock.Advance(10);
+        ASSERT_TRUE(panel.WriteData('x'));
+        m_d2xx.ClearCalls();
+        m_clock.m_sleeps.clear();
+        c.then(panel);
+        EXPECT_EQ(m_clock.m_sleeps, (Sleeps{{kAfterDataUs, 0}}));
+        EXPECT_EQ(m_d2xx.Calls().at(0).Describe().substr(0, 10), "SetBitMode");
+        panel.Close();
+    }
 }
 
 TEST_F(LcdPanelTest, WaitWaitsAtLeastTheTimeAsked) {
@@ -198,10 +249,12 @@ TEST_F(LcdPanelTest, OpenSendsTheWakeUpSequenceWithItsWaits) {
     // nibble 3, 100 ms after the second and the third. On this link that
     // answers at once, the switch to 4 bits (a function set, the nibble's three
     // bytes) and display on then wait for their execution times.
-    EXPECT_EQ(
-        m_clock.m_sleeps,
-        (Sleeps{
-            {15000, 6}, {5000, 7}, {100000, 8}, {100000, 9}, {53 + 5, 10}, {kAfterShortUs, 11}}));
+    EXPECT_EQ(m_clock.m_sleeps, (Sleeps{{15000, 6},
+                                        {5000, 7},
+                                        {100000, 8},
+                                        {100000, 9},
+                                        {kAfterNibbleUs, 10},
+                                        {kAfterShortUs, 11}}));
     EXPECT_TRUE(m_panel.Opened());
     // The clear's time runs from its return.
     EXPECT_EQ(m_panel.ReadyUs(), m_clock.NowUs() + kAfterClearUs);
@@ -209,7 +262,7 @@ TEST_F(LcdPanelTest, OpenSendsTheWakeUpSequenceWithItsWaits) {
 
 TEST_F(LcdPanelTest, OpenThatDoesNotReachThePanelGivesTheDeviceBack) {
     const Calls kLeaveBitBang = {"SetBitMode(00,00)", "Close"};
-    const ULONGLONG kAllWaitsUs = 220000 + 58 + kAfterShortUs;
+    const ULONGLONG kAllWaitsUs = 220000 + kAfterNibbleUs + kAfterShortUs;
     struct Case {
         const char* what;
         Fn fn;
@@ -225,7 +278,7 @@ TEST_F(LcdPanelTest, OpenThatDoesNotReachThePanelGivesTheDeviceBack) {
         {"the first wake-up nibble", Fn::Write, 1, 7, kLeaveBitBang, 15000},
         {"the second wake-up nibble", Fn::Write, 2, 8, kLeaveBitBang, 20000},
         {"the switch to 4 bits", Fn::Write, 4, 10, kLeaveBitBang, 220000},
-        {"display on", Fn::Write, 5, 11, kLeaveBitBang, 220000 + 58},
+        {"display on", Fn::Write, 5, 11, kLeaveBitBang, 220000 + kAfterNibbleUs},
         {"the clear", Fn::Write, 6, 12, kLeaveBitBang, kAllWaitsUs},
         // Any failure leaves the chip in a state nobody knows.
         {"the reset", Fn::ResetDevice, 0, 2, {"Close"}, 0},

@@ -4,6 +4,7 @@
 // and every time from the datasheet's tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ Steps WakeUpSteps() { return Strobe(3) + Strobe(3) + Strobe(3) + Strobe(2); }
 
 // The datasheet's execution times at 270 kHz, as they stretch at a slower oscillator.
 uint64_t ScaledNs(uint64_t qwUs, int nKHz) { return (qwUs * 1000 * 270 + nKHz - 1) / nKHz; }
+// tADD, the address counter's update after a RAM write: 1.5 oscillator cycles.
+uint64_t AddressUpdateNs(int nKHz) { return (1500000 + nKHz - 1) / nKHz; }
 
 // A panel just plugged in on a clock of the test's, with its power-up wait
 // behind it, opened, all eight pins outputs in bit-bang mode.
@@ -233,14 +236,15 @@ TEST(EmulatedPanelTimeTest, ControllerIsBusyForEachInstructionsExecutionTime) {
         const char* what;
         Pins pins;
         uint64_t qwUs;     // at 270 kHz
+        bool bRam;         // a RAM write: the address counter moves on tADD later
         const char* row0;  // once a 'Z' has followed it
     };
     const Kind kinds[] = {
-        {"clear", BytePins(0x01), 1520, "Z               "},
-        {"return home", BytePins(0x02), 1520, "Z               "},
-        {"display control", BytePins(0x0C), 37, "Z               "},
-        {"display address", BytePins(0x85), 37, "     Z          "},
-        {"data write", BytePins('A', true), 37, "AZ              "},
+        {"clear", BytePins(0x01), 1520, false, "Z               "},
+        {"return home", BytePins(0x02), 1520, false, "Z               "},
+        {"display control", BytePins(0x0C), 37, false, "Z               "},
+        {"display address", BytePins(0x85), 37, false, "     Z          "},
+        {"data write", BytePins('A', true), 37, true, "AZ              "},
     };
     for (const Kind& k : kinds) {
         for (int nKHz :
@@ -255,7 +259,8 @@ TEST(EmulatedPanelTimeTest, ControllerIsBusyForEachInstructionsExecutionTime) {
                 const uint64_t qwWrittenNs = b.clock.NowNs();
                 b.Write(k.pins);
                 // It executes when E falls the second time, at pin byte 5.
-                const uint64_t qwReadyNs = qwWrittenNs + ByteAtNs(5) + ScaledNs(k.qwUs, nKHz);
+                const uint64_t qwReadyNs = qwWrittenNs + ByteAtNs(5) + ScaledNs(k.qwUs, nKHz) +
+                                           (k.bRam ? AddressUpdateNs(nKHz) : 0);
                 EXPECT_EQ(qwReadyNs, b.panel.ControllerReadyAtNs());
 
                 // The next write's first nibble falls at its pin byte 2: just
@@ -413,6 +418,138 @@ TEST(EmulatedPanelTimeTest, TextRightAfterAClearComesOutGarbled) {
         << b.AllViolations();
     EXPECT_TRUE(b.AnyViolationHas("before the controller was done with the data write"))
         << b.AllViolations();
+}
+
+// --- an uneven link ---------------------------------------------------------
+
+// A seeded link: every call's round trip within the range, the chip taking
+// the call somewhere within it, the same draws for the same seed, and with
+// bursts of calls that come back at once.
+TEST(EmulatedPanelLinkTest, SeededLinkDrawsEachCallsRoundTripAndReplays) {
+    auto run = [](const sim::LinkProfile& profile) {
+        tavik_test::CFakeClock clock(100);
+        CEmulatedPanel panel(clock);
+        panel.SetLink(profile);
+        std::vector<uint64_t> trips;
+        FT_HANDLE h = FT_NO_HANDLE;
+        uint64_t qwBefore = clock.NowNs();
+        panel.Open(0, &h);
+        trips.push_back(clock.NowNs() - qwBefore);
+        for (int i = 0; i < 200; ++i) {
+            qwBefore = clock.NowNs();
+            panel.Purge(h, 3);
+            trips.push_back(clock.NowNs() - qwBefore);
+        }
+        return trips;
+    };
+    const sim::LinkProfile steady{7, 125, 1000, false};
+    const std::vector<uint64_t> trips = run(steady);
+    EXPECT_EQ(trips, run(steady)) << "the same seed, the same link";
+    sim::LinkProfile other = steady;
+    other.qwSeed = 8;
+    EXPECT_NE(trips, run(other));
+    for (uint64_t qwNs : trips) {
+        EXPECT_GE(qwNs, 125000u);
+        EXPECT_LE(qwNs, 1000000u + 1000u);  // the fake clock rounds up to a microsecond
+    }
+
+    const std::vector<uint64_t> bursty = run({7, 125, 1000, true});
+    size_t nZero = 0;
+    for (uint64_t qwNs : bursty) nZero += qwNs == 0;
+    EXPECT_GT(nZero, 10u) << "runs of calls that come back at once";
+    EXPECT_LT(nZero, bursty.size() / 2);
+}
+
+// On the BM, R and 2232C parts a pin byte may come up to half a period late,
+// the H parts keep the beat; on all of them a write into an empty buffer waits
+// for the free-running pin clock's next beat, up to a period.
+TEST(EmulatedPanelLinkTest, PinClockIsUnevenOnTheOlderPartsOnly) {
+    const uint64_t qwPeriodNs = ByteAtNs(6) - ByteAtNs(5);
+    const uint64_t qwDataWriteNs = ScaledNs(37, 270) + AddressUpdateNs(270);
+    for (sim::ChipType type : sim::kAllChipTypes) {
+        SCOPED_TRACE(sim::ChipTypeName(type));
+        CBench b;
+        b.panel.SetLink({3, 0, 0, false});
+        b.panel.SetChipType(type);
+        b.Ready();
+        uint64_t qwLatestNs = 0, qwLongestWaitNs = 0;
+        for (int i = 0; i < 200; ++i) {
+            const uint64_t qwArrival = b.clock.NowNs();  // no latency: it arrives as it is made
+            b.Write(BytePins('a', true));
+            // The next beat comes six periods after the first byte; the
+            // controller starts on the write when its last byte, the sixth,
+            // drops E.
+            const uint64_t qwFirstNs = b.panel.PinsDoneAtNs() - ByteAtNs(6);
+            qwLongestWaitNs = std::max(qwLongestWaitNs, qwFirstNs - qwArrival);
+            const uint64_t qwLastNs = b.panel.ControllerReadyAtNs() - qwDataWriteNs;
+            qwLatestNs = std::max(qwLatestNs, qwLastNs - (qwFirstNs + ByteAtNs(5)));
+            b.Settle();
+        }
+        EXPECT_TRUE(b.panel.Violations().empty()) << b.AllViolations();
+        EXPECT_LT(qwLongestWaitNs, qwPeriodNs);
+        if (sim::HasUnevenPinClock(type)) {
+            EXPECT_GT(qwLatestNs, qwPeriodNs / 4);
+            EXPECT_LE(qwLatestNs, qwPeriodNs / 2);
+        } else {
+            EXPECT_EQ(qwLatestNs, 0u);
+        }
+        EXPECT_EQ("aaaaaaaaaaaaaaaa", b.panel.RowPicture(0));
+    }
+}
+
+// A mode change is the chip's own business: nothing says it waits for bytes
+// still in the chip's buffer, so one that comes before they are out is named.
+TEST(EmulatedPanelLinkTest, ModeChangeBeforeTheBytesAreOutIsNoticed) {
+    CBench b;
+    b.panel.SetLinkLatencyUs(0);
+    b.Ready();
+    b.Write(BytePins('k', true));
+    EXPECT_EQ(FT_OK, b.panel.SetBitMode(b.h, 0xF0, 1));
+    EXPECT_TRUE(b.AnyViolationHas("FT_SetBitMode(0xF0, 1) #")) << b.AllViolations();
+    EXPECT_TRUE(b.AnyViolationHas(" us before the bytes written before it were out on the pins"))
+        << b.AllViolations();
+}
+
+// 15 ms after power-up for a 5 V panel, 40 ms for a 3 V one.
+TEST(EmulatedPanelLinkTest, ThreeVoltPanelWantsFortyMillisecondsAfterPowerUp) {
+    for (bool bThreeVolt : {false, true}) {
+        for (uint64_t qwAfterMs : {16u, 39u, 41u}) {
+            SCOPED_TRACE(std::string(bThreeVolt ? "3 V, " : "5 V, ") + std::to_string(qwAfterMs) +
+                         " ms");
+            tavik_test::CFakeClock clock;  // the panel powers up at 0
+            CEmulatedPanel panel(clock);
+            panel.SetLinkLatencyUs(0);
+            panel.SetThreeVoltSupply(bThreeVolt);
+            FT_HANDLE h = FT_NO_HANDLE;
+            ASSERT_EQ(FT_OK, panel.Open(0, &h));
+            ASSERT_EQ(FT_OK, panel.SetBitMode(h, 0xFF, 1));
+            ASSERT_EQ(FT_OK, panel.SetBaudRate(h, 38400));
+            clock.Advance(static_cast<DWORD>(qwAfterMs));
+            Pins pins = StrobePins(3);
+            DWORD n = 0;
+            ASSERT_EQ(FT_OK, panel.Write(h, pins.data(), 3, &n));
+            const bool bTaken = qwAfterMs > (bThreeVolt ? 40u : 15u);
+            EXPECT_EQ(bTaken, panel.Violations().empty()) << panel.Violations().size();
+        }
+    }
+}
+
+// For a panel in another program's process: a call's time on the link runs
+// the panel's clock ahead instead of holding the program, and the panel still
+// sees each gap between calls from the call's return.
+TEST(EmulatedPanelLinkTest, AccountedTimeRunsThePanelAheadInsteadOfWaiting) {
+    tavik_test::CFakeClock program(100);
+    tavik::CScopedClock scoped(&program);
+    sim::CAccountedTime time;
+    CEmulatedPanel panel(time);
+    panel.SetLinkLatencyUs(1000);
+    FT_HANDLE h = FT_NO_HANDLE;
+    ASSERT_EQ(FT_OK, panel.Open(0, &h));
+    ASSERT_EQ(FT_OK, panel.Purge(h, 3));
+    EXPECT_EQ(100000u, program.NowUs()) << "the program was not held";
+    EXPECT_EQ(102000u * 1000u, time.NowNs()) << "the panel's clock is two round trips ahead";
+    program.AdvanceUs(300);
+    EXPECT_EQ(102300u * 1000u, time.NowNs());
 }
 
 // --- instructions ----------------------------------------------------------
