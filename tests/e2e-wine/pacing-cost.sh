@@ -33,12 +33,15 @@ unset LC_ALL
 rm -rf "$work"
 mkdir -p "$work/probe" "$work/tavik" "$work/floor"
 cp "$build/tests/e2e-wine/tavik-pacing-probe.exe" "$build/emulated-panel/FTD2XX.dll" "$work/probe/"
-cp "$build/bin/Tavik.exe" "$build/emulated-panel/FTD2XX.dll" \
-    "$build/tests/e2e-wine/test-pdh/pdh.dll" "$work/tavik/"
+cp "$build/bin/Tavik.exe" "$build/emulated-panel/FTD2XX.dll" "$work/tavik/"
 cp "$build/tests/e2e-wine/tavik-timer-floor.exe" "$work/floor/"
+# The programs load pdh.dll from the system folder only, and the emulated
+# panel's FTD2XX.dll only where --ftd2xx names it in full.
+cp "$build/tests/e2e-wine/test-pdh/pdh.dll" "$WINEPREFIX/drive_c/windows/system32/pdh.dll"
+panel_dll() { winepath -w "$work/$1/FTD2XX.dll"; }
 
 echo "== the UI thread held up (performance counter)"
-(cd "$work/probe" && wine tavik-pacing-probe.exe 20)
+(cd "$work/probe" && wine tavik-pacing-probe.exe 20 --ftd2xx "$(panel_dll probe)")
 [ "${TAVIK_PROBE_ONLY:-}" ] && exit 0
 
 # CPU time of a process and its threads, in nanoseconds.
@@ -61,7 +64,7 @@ winpid() {
 }
 
 export TAVIK_TEST_PDH_CPU=50 TAVIK_TEST_PDH_MEM_MB=200 TAVIK_TEST_PDH_DISK_BPS=0
-(cd "$work/tavik" && exec wine Tavik.exe) >/dev/null 2>&1 &
+(cd "$work/tavik" && exec wine Tavik.exe --ftd2xx "$(panel_dll tavik)") >/dev/null 2>&1 &
 pids+=($!)
 (cd "$work/floor" && exec wine tavik-timer-floor.exe) >/dev/null 2>&1 &
 pids+=($!)

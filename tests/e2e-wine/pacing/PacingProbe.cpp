@@ -1,11 +1,11 @@
 // How long the panel's pacing holds Tavik's UI thread up under wine, with the
-// FTD2XX.dll beside this program (the emulated panel's): an Open, and a page
+// FTD2XX.dll that --ftd2xx names (the emulated panel's): an Open, and a page
 // change as the key poll makes it (the key read, the clear, the title page's
 // 32 writes). Times are the performance counter's, over RUNS of each; the
 // controller's own busy time for the page change is printed beside them. Not
 // a test: figures for a person to read (tests/e2e-wine/pacing-cost.sh).
 //
-//   tavik-pacing-probe.exe [RUNS]
+//   tavik-pacing-probe.exe [RUNS] --ftd2xx C:\...\FTD2XX.dll
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
