@@ -33,7 +33,7 @@ const char kUsage[] =
     "the end.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n";
+    "  -V, --version  show the version and exit\n";
 
 }  // namespace
 

@@ -283,6 +283,32 @@ INSTANTIATE_TEST_SUITE_P(ExitSignals, TavikSimSignalTest,
                                            SignalCase{"QuitOnTerminal", SIGQUIT, true}),
                          tavik_test::CaseName<SignalCase>);
 
+// The exit signals as fast as they can be sent, from the title on until the
+// program has gone: one that comes as the loop ends, or after it, must not end
+// it by the signal instead, nor leave a terminal raw.
+TEST_P(TavikSimSignalTest, ASignalAsTheLoopEndsDoesNotKillIt) {
+    const SignalCase& c = GetParam();
+    constexpr int kTries = 3;
+    for (int nTry = 0; nTry < kTries; ++nTry) {
+        SCOPED_TRACE("try " + std::to_string(nTry));
+        CChildProcess sim;
+        ASSERT_TRUE(c.bTerminal ? sim.StartOnTerminal(TAVIK_SIM_PATH) : sim.Start(TAVIK_SIM_PATH));
+        ASSERT_TRUE(sim.WaitForOutput("= Quillomarve = ", kTitleMs)) << Shown(sim);
+        ASSERT_TRUE(sim.SignalUntilExit({c.nSignal, SIGINT, SIGTERM, SIGHUP, SIGQUIT}, kExitMs))
+            << "still running\n"
+            << Shown(sim);
+        ASSERT_TRUE(sim.Exited()) << "ended by signal " << sim.TermSignal() << "\n" << Shown(sim);
+        EXPECT_EQ(sim.ExitCode(), 0) << Shown(sim);
+        EXPECT_TRUE(EndsWithChipInNormalMode(sim)) << Shown(sim);
+        if (c.bTerminal) {
+            termios before{}, after{};
+            ASSERT_TRUE(sim.InitialTerminalModes(before));
+            ASSERT_TRUE(sim.TerminalModes(after));
+            EXPECT_EQ(ModesDiffer(before, after), "");
+        }
+    }
+}
+
 // Ctrl-Z on a terminal: the terminal handed back as it was, and the program
 // stopped (it used to spin and flood the terminal with resets instead); fg:
 // raw mode back and the picture drawn anew; q: the end, the terminal as before.
@@ -342,7 +368,7 @@ TEST(CommandLineTest, TaviksHelpShowsHowToChooseThePanel) {
     ASSERT_TRUE(tavik.Start(TAVIK_PATH, {"--help"}));
     ASSERT_TRUE(tavik.WaitForExit(kExitMs));
     for (const char* pszPart :
-         {"--device DEVICE", "--list", "TAVIK_DEVICE", "d:BUS/DEVICE", "p:PORT", "i:VENDOR:PRODUCT",
+         {"--device=DEVICE", "--list", "TAVIK_DEVICE", "d:BUS/DEVICE", "p:PORT", "i:VENDOR:PRODUCT",
           "s:VENDOR:PRODUCT:SERIAL", "60-tavik.rules", "plugdev", "SIGHUP", "in use"}) {
         EXPECT_NE(tavik.Out().find(pszPart), std::string::npos) << pszPart;
     }
@@ -367,7 +393,16 @@ TEST(CommandLineTest, HelpVersionAndWhatTheProgramsDoNotTake) {
         {TAVIK_PATH, {"-x"}, 2, "", "tavik: unrecognized option '-x'"},
         {TAVIK_PATH, {"--device"}, 2, "", "tavik: option '--device' needs a DEVICE"},
         {TAVIK_PATH, {"--device", "a", "--device", "b"}, 2, "", "tavik: --device given twice"},
-        {TAVIK_PATH, {"--device="}, 2, "", "tavik: an empty DEVICE names no chip"},
+        {TAVIK_PATH, {"-d"}, 2, "", "tavik: option '-d' needs a DEVICE"},
+        {TAVIK_PATH, {"--dev"}, 2, "", "tavik: option '--device' needs a DEVICE"},
+        {TAVIK_PATH, {"-lhx"}, 0, "Usage: tavik [OPTION]...\n", ""},
+        {TAVIK_PATH, {"-lx"}, 2, "", "tavik: unrecognized option '-x'"},
+        {TAVIK_PATH, {"--help=all"}, 2, "", "tavik: option '--help' takes no value"},
+        {TAVIK_PATH, {"--he"}, 0, "Usage: tavik [OPTION]...\n", ""},
+        {TAVIK_PATH, {"-V"}, 0, "tavik " TAVIK_VERSION "\n", ""},
+        {TAVIK_PATH, {"--a\nb"}, 2, "", "tavik: unrecognized option '--a\\nb'\n"},
+        {TAVIK_SIM_PATH, {"--vers"}, 0, "tavik-sim " TAVIK_VERSION "\n", ""},
+        {TAVIK_SIM_PATH, {"-d", "x"}, 2, "", "tavik-sim: unrecognized option '-d'"},
         {TAVIK_PATH, {"--device", "p:1-"}, 2, "", "'p:1-': p: takes a USB port path"},
         {TAVIK_PATH, {"--list", "extra"}, 2, "", "tavik: unexpected argument 'extra'"},
     };
