@@ -353,6 +353,76 @@ TEST(TavikSimOnTerminalTest, StopThenContinueThenQuit) {
     EXPECT_EQ(Count(sim.Out(), kTopLeft), 2u);
 }
 
+// Ends a program on a terminal with q, one key, no newline, and checks that
+// it left the chip and the terminal as they were.
+void QuitOnTerminal(CChildProcess& sim) {
+    ASSERT_TRUE(sim.WriteInput("q"));
+    ASSERT_TRUE(sim.WaitForExit(kExitMs)) << "q did not end it\n" << Shown(sim);
+    EXPECT_TRUE(sim.Exited()) << "signal " << sim.TermSignal();
+    EXPECT_EQ(sim.ExitCode(), 0);
+    EXPECT_TRUE(EndsWithChipInNormalMode(sim)) << Shown(sim);
+    termios before{}, now{};
+    ASSERT_TRUE(sim.InitialTerminalModes(before));
+    ASSERT_TRUE(sim.TerminalModes(now));
+    EXPECT_EQ(ModesDiffer(before, now), "") << "the terminal as it was before it started";
+}
+
+// Under a terminal without job control (the program in a session of its own,
+// its process group orphaned) the kernel discards the stop of Ctrl-Z: the
+// program goes on raw, draws its picture anew, and a lone q still quits.
+TEST(TavikSimOnTerminalTest, AStopTheKernelDiscardsLeavesItAsItWas) {
+    CChildProcess sim;
+    ASSERT_TRUE(sim.StartOnTerminal(TAVIK_SIM_PATH, {}, CChildProcess::JobControl::No));
+    ASSERT_TRUE(sim.WaitForOutput("= Quillomarve = ", kTitleMs)) << Shown(sim);
+    ASSERT_TRUE(sim.Signal(SIGTSTP));
+    EXPECT_FALSE(sim.WaitForStop(500)) << "stopped, though nothing could continue it";
+    ASSERT_TRUE(sim.StillRunning());
+    ASSERT_TRUE(sim.WaitFor(
+        [&](const std::string& out, const std::string&) { return Count(out, kTopLeft) >= 2; },
+        2000))
+        << "not drawn again\n"
+        << Shown(sim);
+    termios now{};
+    ASSERT_TRUE(sim.TerminalModes(now));
+    EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "raw again";
+    QuitOnTerminal(sim);
+}
+
+// TERM=dumb: a terminal that takes no escapes gets the plain lines, as a pipe
+// does, and not one escape; keys still work one at a time.
+TEST(TavikSimOnTerminalTest, ADumbTerminalGetsPlainLines) {
+    CChildProcess sim;
+    sim.SetEnvironment("TERM", "dumb");
+    ASSERT_TRUE(sim.StartOnTerminal(TAVIK_SIM_PATH));
+    ASSERT_TRUE(sim.WaitForOutput("= Quillomarve = \r\nPress any key ! \r\n", kTitleMs))
+        << Shown(sim);
+    QuitOnTerminal(sim);
+    EXPECT_EQ(sim.Out().find('\x1b'), std::string::npos) << Shown(sim);
+}
+
+// A terminal too small for the picture (whose in-place redraws would land on
+// the wrong lines): told so once, nothing drawn; grown, the picture comes.
+TEST(TavikSimOnTerminalTest, ATerminalTooSmallIsToldSoUntilItGrows) {
+    const char kTooSmall[] = "this terminal is too small for the panel's picture";
+    CChildProcess sim;
+    sim.SetTerminalSize(4, 40);
+    ASSERT_TRUE(sim.StartOnTerminal(TAVIK_SIM_PATH));
+    ASSERT_TRUE(sim.WaitForOutput(kTooSmall, kTitleMs)) << Shown(sim);
+    // Past the title page's first drawing.
+    sim.WaitFor([](const std::string&, const std::string&) { return false; }, kTitleMs);
+    EXPECT_EQ(Count(sim.Out(), kTooSmall), 1u) << Shown(sim);
+    EXPECT_EQ(Count(sim.Out(), kTopLeft), 0u) << Shown(sim);
+
+    ASSERT_TRUE(sim.ResizeTerminal(24, 80));
+    ASSERT_TRUE(sim.WaitFor(
+        [&](const std::string& out, const std::string&) {
+            return Count(out, kTopLeft) == 1 && out.find("= Quillomarve = ") != std::string::npos;
+        },
+        2000))
+        << Shown(sim);
+    QuitOnTerminal(sim);
+}
+
 // ------------------------------------------------------------ the command line
 
 struct CommandLineCase {
