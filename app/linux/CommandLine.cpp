@@ -109,10 +109,12 @@ void ReportError(const char* pszProgram, const std::string& text) {
 }
 
 int FinishOutput(const char* pszProgram) {
-    // ferror too: a write that failed before the end leaves the buffer empty.
+    // ferror too: a write that failed before the end leaves the buffer empty
+    // (errno then still tells why, as nothing since has failed).
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     const int nError = errno;
-    ReportError(pszProgram, std::string("write error: ") + std::strerror(nError));
+    ReportError(pszProgram,
+                nError != 0 ? std::string("write error: ") + std::strerror(nError) : "write error");
     return 1;
 }
 

@@ -210,8 +210,9 @@ sigset_t CExitSignals::s_previousMask;
 struct sigaction CExitSignals::s_previous[kExitSignalCount] {};
 
 // A wait that does not block lets no signal in (epoll_pwait looks for them
-// only when it would sleep): those pending are let in here, before it, so
-// that their wake-up byte is seen by it.
+// only when it would sleep). In real time the next wait that sleeps takes
+// them; on a test clock no wait sleeps, so those pending are let in here,
+// before the wait, so that their wake-up byte is seen by it.
 void TakePendingExitSignals() {
     sigset_t pending;
     if (!g_bWaitMask || sigpending(&pending) != 0) return;
@@ -319,7 +320,7 @@ void WaitForInput(int nTimeout) {
     epoll_event events[8];
     int nEvents = 0;
     int nReady;
-    if (nWait == 0) TakePendingExitSignals();
+    if (bTestClock) TakePendingExitSignals();
     const sigset_t* pWaitMask = g_bWaitMask ? &g_waitMask : nullptr;
     do {
         if (bSet && !bBeside) {
