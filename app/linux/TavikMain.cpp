@@ -60,8 +60,11 @@ int ListChips(tavik::CD2xxLibftdi& backend, const tavik::DeviceChoice& choice) {
         return 1;
     }
     const std::vector<size_t> chosen = tavik::SelectChips(choice, chips);
+    // One chip a line, whatever its strings hold: a device's serial number and
+    // description are its own to choose, control characters included.
     for (size_t i = 0; i < chosen.size(); ++i) {
-        std::printf("%s\n", tavik::ListLine(static_cast<int>(i), chips[chosen[i]]).c_str());
+        const std::string line = tavik::ListLine(static_cast<int>(i), chips[chosen[i]]);
+        std::printf("%s\n", tavik::PrintableText(line).c_str());
     }
     if (tavik::FinishOutput("tavik") != 0) return 1;
     if (!chosen.empty()) return 0;

@@ -337,6 +337,13 @@ INSTANTIATE_TEST_SUITE_P(
             {"0  ?  ?  d:253/009  p:253-2.1  no driver; no permission to read its strings (see "
              "the udev rule)"},
             ""},
+        // A device's strings are its own to choose: still one chip a line.
+        ListCase{"ControlCharactersInItsStrings",
+                 "bus=251,address=4,ports=1.4,serial=A1\x1b[2J,description=FT232R\nUART",
+                 {"--list"},
+                 0,
+                 {"0  A1\\x1b[2J  \"FT232R\\nUART\"  d:251/004  p:251-1.4  no driver"},
+                 ""},
         ListCase{"None", "", {"--list"}, 1, {}, "tavik: no FTDI chip found\n"},
         ListCase{"NoneNamed",
                  kThreeChips,
