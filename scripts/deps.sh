@@ -18,8 +18,43 @@ tavik_install_packages() {
             return 1
         fi
     fi
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
-        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+    tavik_apt_get "${sudo[@]}" -- update -q &&
+        tavik_apt_get "${sudo[@]}" -- install -y -q "${missing[@]}"
+}
+
+# apt-get [SUDO... --] ARGS: while another package manager holds its lock (an
+# unattended upgrade, an install in another terminal), waits for it, saying so,
+# for up to TAVIK_APT_LOCK_WAIT seconds in all (300 by default), instead of
+# failing at once; any other failure fails at once.
+tavik_apt_get() {
+    local sudo=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        sudo+=("$1")
+        shift
+    done
+    shift
+    local limit=${TAVIK_APT_LOCK_WAIT:-300} start=$SECONDS left log status
+    log=$(mktemp)
+    while :; do
+        left=$((limit - (SECONDS - start)))
+        [ "$left" -gt 0 ] || left=0
+        # apt-get waits for the dpkg lock itself; for its lists' lock (update) it does not.
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get \
+            -o DPkg::Lock::Timeout="$left" "$@" 2>&1 | tee "$log"
+        status=${PIPESTATUS[0]}
+        if [ "$status" -eq 0 ] ||
+            ! grep -qE 'Could not get lock|Unable to lock|Unable to acquire the dpkg frontend lock' "$log"; then
+            break
+        fi
+        if [ $((SECONDS - start)) -ge "$limit" ]; then
+            echo "Another package manager still holds its lock after ${limit} s; try again once it has finished." >&2
+            break
+        fi
+        echo "Another package manager holds its lock; waiting for it ($((SECONDS - start)) s of at most ${limit} s)..." >&2
+        sleep 1
+    done
+    rm -f "$log"
+    return "$status"
 }
 
 TAVIK_BUILD_PACKAGES=(cmake make g++ pkg-config libftdi1-dev libusb-1.0-0-dev libudev-dev)

@@ -9,7 +9,16 @@ cd "$(dirname "$0")/.."
 tavik_install_packages "${TAVIK_BUILD_PACKAGES[@]}" "${TAVIK_PACKAGE_PACKAGES[@]}"
 
 build=${1:-build/package}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTAVIK_TESTS=OFF
+# Debian's hardening flags, as a Debian package is built with them: fortified
+# calls (-D_FORTIFY_SOURCE), the stack protector, format checks, and the
+# relocations bound at start and then made read-only (relro, bindnow). PIE is
+# the compiler's default.
+flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTAVIK_TESTS=OFF \
+    -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" \
+    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" \
+    -DCMAKE_SHARED_LINKER_FLAGS="$(flags LDFLAGS)"
 cmake --build "$build" -j "$(nproc)"
 rm -f "$build"/tavik_*.deb
 (cd "$build" && cpack -G DEB)

@@ -1,5 +1,8 @@
 #include "app/linux/CommandLine.h"
 
+#include <getopt.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -12,58 +15,117 @@ namespace tavik {
 CommandLine ParseCommandLine(int argc, char** argv, Options options) {
     CommandLine line;
     const bool bDeviceOptions = options == Options::Device;
-    bool bOptions = true;
+    static const option kDeviceLong[] = {
+        {"device", required_argument, nullptr, 'd'},
+        {"list", no_argument, nullptr, 'l'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    static const option kPlainLong[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    const option* pLong = bDeviceOptions ? kDeviceLong : kPlainLong;
+    // '+': the options end at the first argument that is not one, so that the
+    // first thing on the line that is wrong is the one reported; ':': a missing
+    // DEVICE is told apart from an unknown option.
+    const char* pszShort = bDeviceOptions ? "+:d:lhV" : "+:hV";
     auto fail = [&](const std::string& error) {
         line.action = CommandLine::Error;
         line.error = error;
         return line;
     };
-    for (int i = 1; i < argc; ++i) {
-        const char* pszArg = argv[i];
-        if (bOptions && std::strcmp(pszArg, "--") == 0) {
-            bOptions = false;  // the end of the options; no arguments follow
-            continue;
+    // getopt keeps its place in globals: start afresh, and say nothing itself.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        const int nOptionStart = optind == 0 ? 1 : optind;
+        const int c = getopt_long(argc, argv, pszShort, pLong, nullptr);
+        if (c == -1) break;
+        // The word the option came in (for a long option, the whole of it).
+        const char* pszWord = nOptionStart < argc ? argv[nOptionStart] : "";
+        const bool bLong = std::strncmp(pszWord, "--", 2) == 0;
+        switch (c) {
+            case 'd':
+                if (line.bDevice) return fail("--device given twice");
+                line.device = optarg;
+                line.bDevice = true;
+                break;
+            case 'l':
+                line.action = CommandLine::List;
+                break;
+            case 'h':
+                line.action = CommandLine::Help;
+                return line;
+            case 'V':
+                line.action = CommandLine::Version;
+                return line;
+            case ':':
+                return fail(std::string("option '") + (bLong ? "--device" : "-d") +
+                            "' needs a DEVICE");
+            default:
+                // An unknown short option, an unknown or ambiguous long one, or
+                // a long one given a value it does not take.
+                if (!bLong)
+                    return fail(std::string("unrecognized option '-") + static_cast<char>(optopt) +
+                                "'");
+                if (optopt != 0 && std::strchr(pszWord, '=') != nullptr) {
+                    const std::string name(pszWord, std::strchr(pszWord, '='));
+                    return fail("option '" + name + "' takes no value");
+                }
+                return fail(std::string("unrecognized option '") + pszWord + "'");
         }
-        if (bOptions && bDeviceOptions &&
-            (std::strcmp(pszArg, "--device") == 0 || std::strncmp(pszArg, "--device=", 9) == 0)) {
-            if (line.bDevice) return fail("--device given twice");
-            if (pszArg[8] == '=') {
-                line.device = pszArg + 9;
-            } else if (i + 1 < argc) {
-                line.device = argv[++i];
-            } else {
-                return fail("option '--device' needs a DEVICE");
-            }
-            line.bDevice = true;
-            continue;
-        }
-        if (!bOptions) return fail(std::string("unexpected argument '") + pszArg + "'");
-        if (std::strcmp(pszArg, "--help") == 0 || std::strcmp(pszArg, "-h") == 0) {
-            line.action = CommandLine::Help;
-        } else if (std::strcmp(pszArg, "--version") == 0) {
-            line.action = CommandLine::Version;
-        } else if (bDeviceOptions && std::strcmp(pszArg, "--list") == 0) {
-            line.action = CommandLine::List;
-        } else if (pszArg[0] == '-' && pszArg[1] != '\0') {
-            return fail(std::string("unrecognized option '") + pszArg + "'");
-        } else {
-            return fail(std::string("unexpected argument '") + pszArg + "'");
-        }
-        // --list goes on to what follows; the others decide here.
-        if (line.action == CommandLine::List) continue;
-        return line;
     }
+    if (optind < argc) return fail(std::string("unexpected argument '") + argv[optind] + "'");
     return line;
+}
+
+std::string PrintableText(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7F) {
+            shown += c;
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else {
+            shown += "\\x";
+            shown += kHex[u >> 4];
+            shown += kHex[u & 0xF];
+        }
+    }
+    return shown;
+}
+
+void ReportError(const char* pszProgram, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", pszProgram, PrintableText(text).c_str());
+}
+
+int FinishOutput(const char* pszProgram) {
+    // ferror too: a write that failed before the end leaves the buffer empty
+    // (errno then still tells why, as nothing since has failed).
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    const int nError = errno;
+    ReportError(pszProgram,
+                nError != 0 ? std::string("write error: ") + std::strerror(nError) : "write error");
+    return 1;
 }
 
 int AnswerCommandLine(const CommandLine& line, const char* pszProgram, const char* pszUsage) {
     switch (line.action) {
         case CommandLine::Help:
             std::fputs(pszUsage, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            return FinishOutput(pszProgram);
         case CommandLine::Version:
             std::printf("%s %s\n", pszProgram, TAVIK_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            return FinishOutput(pszProgram);
         case CommandLine::Error:
             return CommandLineError(pszProgram, line.error);
         case CommandLine::Run:
@@ -74,8 +136,8 @@ int AnswerCommandLine(const CommandLine& line, const char* pszProgram, const cha
 }
 
 int CommandLineError(const char* pszProgram, const std::string& error) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", pszProgram,
-                 error.c_str(), pszProgram);
+    ReportError(pszProgram, error);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", pszProgram);
     return 2;
 }
 

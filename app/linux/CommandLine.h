@@ -1,5 +1,6 @@
 // What the Linux programs take from their command line: --help and --version,
-// as a Linux user expects them; and for tavik, which panel to drive.
+// as a Linux user expects them; and for tavik, which panel to drive. Read with
+// getopt_long: long options may be abbreviated, short ones grouped.
 #pragma once
 
 #include <string>
@@ -13,22 +14,33 @@ struct CommandLine {
     std::string device;    // its DEVICE
 };
 
-// What a program takes beyond --help and --version.
+// What a program takes beyond --help (-h) and --version (-V).
 enum class Options {
     None,
-    Device,  // --device DEVICE (or --device=DEVICE) and --list
+    Device,  // --device DEVICE (-d, --device=DEVICE) and --list (-l)
 };
 
-// The first of --help (-h), --version or an argument the program does not take
+// The first of --help, --version or an argument the program does not take
 // decides; else --list lists; else the program runs. --device may come
-// anywhere among the options, once.
+// anywhere among the options, once. The options end at "--" or at the first
+// word that is not one.
 CommandLine ParseCommandLine(int argc, char** argv, Options options = Options::None);
 
 // Acts on Help, Version and Error: help and version on stdout with exit code
-// 0, an error on stderr with exit code 2. Returns -1 for Run and List.
+// 0 (1, with a message, when they could not be written), an error on stderr
+// with exit code 2. Returns -1 for Run and List.
 int AnswerCommandLine(const CommandLine& line, const char* pszProgram, const char* pszUsage);
 
 // Reports an error the way AnswerCommandLine does; returns its exit code, 2.
 int CommandLineError(const char* pszProgram, const std::string& error);
+
+// "PROGRAM: TEXT" on stderr, one line whatever TEXT holds: its control
+// characters (a newline in a DEVICE, say) are written as \n, \t, \r or \xHH.
+void ReportError(const char* pszProgram, const std::string& text);
+std::string PrintableText(const std::string& text);
+
+// Flushes stdout; 0 when all that was written reached it, else 1 after saying
+// why on stderr ("PROGRAM: write error: No space left on device").
+int FinishOutput(const char* pszProgram);
 
 }  // namespace tavik

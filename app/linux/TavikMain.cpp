@@ -1,4 +1,6 @@
 // tavik: the status display on a real panel, an FTDI chip found through libftdi1.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,10 +26,10 @@ const char kUsage[] =
     "SIGHUP), then puts the chip back in its normal mode and gives it back to the\n"
     "serial driver.\n"
     "\n"
-    "      --device DEVICE  drive the chip that DEVICE names\n"
-    "      --list           list the FTDI chips found (those DEVICE names) and exit\n"
+    "  -d, --device=DEVICE  drive the chip that DEVICE names\n"
+    "  -l, --list           list the FTDI chips found (those DEVICE names) and exit\n"
     "  -h, --help           show this help and exit\n"
-    "      --version        show the version and exit\n"
+    "  -V, --version        show the version and exit\n"
     "\n"
     "DEVICE is one of:\n"
     "  TEXT                     the chip whose serial number is TEXT, or else the\n"
@@ -36,7 +38,8 @@ const char kUsage[] =
     "  p:PORT                   the USB port path (p:1-1.4), the same after a replug\n"
     "  i:VENDOR:PRODUCT[:N]     the first (or N-th, from 0) chip with these USB ids\n"
     "  s:VENDOR:PRODUCT:SERIAL  the chip with these ids and this serial number\n"
-    "Without --device, a DEVICE in the environment variable TAVIK_DEVICE is used.\n"
+    "Without --device, a DEVICE in the environment variable TAVIK_DEVICE is used;\n"
+    "an empty DEVICE, given either way, is the first chip found.\n"
     "--list prints one chip a line: its number, serial number, description,\n"
     "d: and p: forms, and what holds it (its serial port and driver, in use).\n"
     "\n"
@@ -44,9 +47,10 @@ const char kUsage[] =
     "the chips to the plugdev group (see tavik(1)).\n"
     "\n"
     "Exit status: 0 when ended, 1 when --list found no chip or the bus could not\n"
-    "be read, 2 for a wrong command line or DEVICE.\n";
+    "be read or the output could not be written, 2 for a wrong command line or\n"
+    "DEVICE.\n";
 
-void ReportToStderr(const std::string& text) { std::fprintf(stderr, "tavik: %s\n", text.c_str()); }
+void ReportToStderr(const std::string& text) { tavik::ReportError("tavik", text); }
 
 // --list: the chips choice names, numbered as FT_Open numbers them.
 int ListChips(tavik::CD2xxLibftdi& backend, const tavik::DeviceChoice& choice) {
@@ -56,10 +60,13 @@ int ListChips(tavik::CD2xxLibftdi& backend, const tavik::DeviceChoice& choice) {
         return 1;
     }
     const std::vector<size_t> chosen = tavik::SelectChips(choice, chips);
+    // One chip a line, whatever its strings hold: a device's serial number and
+    // description are its own to choose, control characters included.
     for (size_t i = 0; i < chosen.size(); ++i) {
-        std::printf("%s\n", tavik::ListLine(static_cast<int>(i), chips[chosen[i]]).c_str());
+        const std::string line = tavik::ListLine(static_cast<int>(i), chips[chosen[i]]);
+        std::printf("%s\n", tavik::PrintableText(line).c_str());
     }
-    if (std::fflush(stdout) != 0) return 1;
+    if (tavik::FinishOutput("tavik") != 0) return 1;
     if (!chosen.empty()) return 0;
     ReportToStderr(choice.kind == tavik::DeviceChoice::Any
                        ? std::string("no FTDI chip found")
@@ -75,10 +82,11 @@ int main(int argc, char** argv) {
     if (nAnswered >= 0) return nAnswered;
 
     // The panel: --device, else TAVIK_DEVICE (how the service is told), else
-    // the first chip found.
+    // the first chip found; an empty DEVICE, given either way, is the first
+    // chip too.
     tavik::DeviceChoice choice;
     const char* pszEnvironment = std::getenv("TAVIK_DEVICE");
-    const bool bFromEnvironment = !line.bDevice && pszEnvironment && *pszEnvironment;
+    const bool bFromEnvironment = !line.bDevice && pszEnvironment != nullptr;
     if (line.bDevice || bFromEnvironment) {
         std::string error;
         if (!tavik::ParseDeviceChoice(line.bDevice ? line.device : pszEnvironment, choice, error)) {
@@ -90,6 +98,9 @@ int main(int argc, char** argv) {
     tavik::CD2xxLibftdi backend;
     backend.SetChoice(choice);
     if (line.action == tavik::CommandLine::List) return ListChips(backend, choice);
+    // Its messages go to stderr, whoever reads it: a reader gone away (a
+    // closed pipe, a journal restarted) is no reason to die.
+    signal(SIGPIPE, SIG_IGN);
     backend.SetReporter(ReportToStderr);
     tavik::CScopedD2xxBackend scoped(&backend);
     // A panel that comes back, or comes late, is opened as soon as it is there.

@@ -25,15 +25,16 @@ const char kUsage[] =
     "its normal mode. Ctrl-Z stops it with the terminal as it was; fg or bg\n"
     "continues it.\n"
     "\n"
-    "When the output is not a terminal, each new display state is printed as two\n"
-    "lines of text, and at the end a line with the chip's mode, e.g.\n"
+    "When the output is not a terminal, or is one without escapes (TERM=dumb),\n"
+    "each new display state is printed as two lines of text, and at the end a\n"
+    "line with the chip's mode, e.g.\n"
     "\"chip: normal mode, device closed\". Keys are read from the input also when\n"
     "it is a pipe. Anything the program sent that a real panel would not have\n"
     "accepted (a nibble while the controller was busy, say) is listed on stderr at\n"
     "the end.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n";
+    "  -V, --version  show the version and exit\n";
 
 }  // namespace
 

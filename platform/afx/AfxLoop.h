@@ -18,7 +18,10 @@
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT, while AfxRunApp or a modal loop runs,
 // become the exit command: WM_COMMAND ID_APP_EXIT to the application's main
 // window (the outermost modal dialog when there is no main window), through its
-// message map, so the program leaves by its normal path.
+// message map, so the program leaves by its normal path. They are taken only
+// in the loop's wait; after AfxRunApp they stay blocked, so that one coming as
+// the program ends cannot end it by the signal instead (after a modal loop run
+// on its own, without AfxRunApp, the signal mask is as it was).
 //
 // A modal dialog ends also when a dialog it runs inside has ended (its result
 // is then IDCANCEL): the exit command ends the program even while the About box

@@ -5,6 +5,7 @@
 // the start and the end of their DoModal) receive messages.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <unistd.h>
@@ -135,17 +136,49 @@ extern "C" void OnExitSignal(int) {
 // session going away (SIGHUP) and Ctrl-\ (SIGQUIT). While the outermost holder
 // lives, each becomes the exit command, so that the panel is let go the clean
 // way instead of the process dying with it in bit-bang mode.
+//
+// They are blocked meanwhile and let in only inside the loop's wait, so that
+// one never lands in the middle of a USB write, and so that none lands once
+// the loop is over: the program's holder leaves them blocked, as the process
+// is then on its way out, and one that came would end it by the signal with
+// the chip half given back. Pending, it is dropped when the process ends.
+// Threads started meanwhile (libusb's) inherit the block.
 const int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr size_t kExitSignalCount = sizeof kExitSignals / sizeof kExitSignals[0];
 
+// The thread's signal mask inside the loop's wait: the exit signals let in.
+sigset_t g_waitMask;
+bool g_bWaitMask = false;
+
+sigset_t ExitSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int nSignal : kExitSignals) sigaddset(&set, nSignal);
+    return set;
+}
+
 class CExitSignals {
 public:
-    CExitSignals() {
+    enum class After {
+        Restore,      // the signals as they were before (a dialog run on its own)
+        StayBlocked,  // the program's run: nothing ends it by a signal from here on
+    };
+    explicit CExitSignals(After after) {
         if (s_nDepth++ > 0) return;
-        // Exit requests left over from an earlier run are not this run's.
+        s_after = after;
+        // Exit requests left over from an earlier run are not this run's:
+        // neither the bytes in the pipe nor the signals still pending.
         char buffer[64];
         while (g_wakeRead >= 0 && read(g_wakeRead, buffer, sizeof buffer) > 0) {
         }
+        const sigset_t exitSet = ExitSignalSet();
+        pthread_sigmask(SIG_BLOCK, &exitSet, &s_previousMask);
+        const timespec kNoWait = {0, 0};
+        while (sigtimedwait(&exitSet, nullptr, &kNoWait) > 0) {
+        }
+        g_waitMask = s_previousMask;
+        for (int nSignal : kExitSignals) sigdelset(&g_waitMask, nSignal);
+        g_bWaitMask = true;
         struct sigaction sa {};
         sa.sa_handler = OnExitSignal;
         sigemptyset(&sa.sa_mask);
@@ -156,19 +189,41 @@ public:
     }
     ~CExitSignals() {
         if (--s_nDepth > 0) return;
+        g_bWaitMask = false;
         for (size_t i = 0; i < kExitSignalCount; ++i) {
             sigaction(kExitSignals[i], &s_previous[i], nullptr);
         }
+        if (s_after == After::Restore) pthread_sigmask(SIG_SETMASK, &s_previousMask, nullptr);
     }
     CExitSignals(const CExitSignals&) = delete;
     CExitSignals& operator=(const CExitSignals&) = delete;
 
 private:
     static int s_nDepth;
+    static After s_after;
+    static sigset_t s_previousMask;
     static struct sigaction s_previous[kExitSignalCount];
 };
 int CExitSignals::s_nDepth = 0;
+CExitSignals::After CExitSignals::s_after = CExitSignals::After::Restore;
+sigset_t CExitSignals::s_previousMask;
 struct sigaction CExitSignals::s_previous[kExitSignalCount] {};
+
+// A wait that does not block lets no signal in (epoll_pwait looks for them
+// only when it would sleep). In real time the next wait that sleeps takes
+// them; on a test clock no wait sleeps, so those pending are let in here,
+// before the wait, so that their wake-up byte is seen by it.
+void TakePendingExitSignals() {
+    sigset_t pending;
+    if (!g_bWaitMask || sigpending(&pending) != 0) return;
+    for (int nSignal : kExitSignals) {
+        if (!sigismember(&pending, nSignal)) continue;
+        sigset_t blocked;
+        pthread_sigmask(SIG_SETMASK, &g_waitMask, &blocked);
+        pthread_sigmask(SIG_SETMASK, &blocked, nullptr);
+        return;
+    }
+}
 
 BOOL IsRunning(HWND hWnd) { return hWnd != NULL && Loop().windows.count(hWnd) != 0; }
 
@@ -265,12 +320,16 @@ void WaitForInput(int nTimeout) {
     epoll_event events[8];
     int nEvents = 0;
     int nReady;
+    if (bTestClock) TakePendingExitSignals();
+    const sigset_t* pWaitMask = g_bWaitMask ? &g_waitMask : nullptr;
     do {
         if (bSet && !bBeside) {
-            nReady = nEvents =
-                epoll_wait(s.epollFd, events, static_cast<int>(std::size(events)), nWait);
+            nReady = nEvents = epoll_pwait(s.epollFd, events, static_cast<int>(std::size(events)),
+                                           nWait, pWaitMask);
         } else {
-            nReady = poll(s.besideFds.data(), s.besideFds.size(), nWait);
+            timespec timeout = {nWait / 1000, (nWait % 1000) * 1000000L};
+            nReady = ppoll(s.besideFds.data(), s.besideFds.size(), nWait < 0 ? nullptr : &timeout,
+                           pWaitMask);
         }
     } while (nReady < 0 && errno == EINTR);
     if (nReady == 0 && bTestClock && nTimeout != 0) {
@@ -433,7 +492,7 @@ int AfxRunApp(int /*argc*/, char** /*argv*/) {
         return 1;
     }
     EnsureWakePipe();
-    CExitSignals signals;
+    CExitSignals signals(CExitSignals::After::StayBlocked);
     pApp->InitInstance();
     return pApp->ExitInstance();
 }
@@ -608,7 +667,7 @@ BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
 
 INT_PTR CDialog::DoModal() {
     EnsureWakePipe();
-    CExitSignals signals;
+    CExitSignals signals(CExitSignals::After::Restore);
     LoopState& s = Loop();
     m_bEndModal = FALSE;
     m_nModalResult = -1;

@@ -47,27 +47,29 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 bool ParseDeviceChoice(const std::string& text, DeviceChoice& choice, std::string& error) {
     choice = DeviceChoice();
     error.clear();
-    if (text.empty()) {
-        error = "an empty DEVICE names no chip";
-        return false;
-    }
+    // Empty, as an unset TAVIK_DEVICE or a blank line in the service's
+    // settings: the first chip, the same as giving none.
+    if (text.empty()) return true;
     choice.given = text;
     const std::string rest = text.size() >= 2 && text[1] == ':' ? text.substr(2) : std::string();
     const char* p = rest.c_str();
     switch (text.size() >= 2 && text[1] == ':' ? text[0] : '\0') {
         case 'd': {
             // Decimal, as lsusb and /dev/bus/usb write them, leading zeros or not.
+            // Any number is a well-formed one: a bus or device number no chip
+            // has (d:999/999) names no chip, as one that is not plugged in.
             const size_t nSlash = rest.find('/');
             const std::string bus = rest.substr(0, nSlash);
             const std::string address = nSlash == std::string::npos ? "" : rest.substr(nSlash + 1);
-            auto decimal = [](const std::string& s, int nMax, int& nValue) {
-                if (s.empty() || s.size() > 3 || s.find_first_not_of("0123456789") != s.npos) {
-                    return false;
-                }
-                nValue = std::atoi(s.c_str());
-                return nValue >= 1 && nValue <= nMax;
+            auto decimal = [](const std::string& s, int& nValue) {
+                if (s.empty() || s.find_first_not_of("0123456789") != s.npos) return false;
+                errno = 0;
+                const unsigned long n = std::strtoul(s.c_str(), nullptr, 10);
+                // Past what an int holds: no chip's number either.
+                nValue = errno != 0 || n > 0x7FFFFFFFul ? -1 : static_cast<int>(n);
+                return true;
             };
-            if (!decimal(bus, 255, choice.nBus) || !decimal(address, 127, choice.nAddress)) {
+            if (!decimal(bus, choice.nBus) || !decimal(address, choice.nAddress)) {
                 error = "'" + text + "': d: takes BUS/DEVICE, as in d:001/004";
                 return false;
             }

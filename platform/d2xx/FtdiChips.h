@@ -52,7 +52,8 @@ struct DeviceChoice {
     bool ByIds() const { return kind == Ids || kind == IdsSerial; }
 };
 
-// Parses a DEVICE text; false, with what is wrong in error, when it is malformed.
+// Parses a DEVICE text; false, with what is wrong in error, when it is
+// malformed. An empty text is the empty choice.
 bool ParseDeviceChoice(const std::string& text, DeviceChoice& choice, std::string& error);
 
 // The chips (indexes into chips, in bus order) that choice names.

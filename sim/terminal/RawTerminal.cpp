@@ -20,12 +20,28 @@ int g_fdOut = -1;
 volatile sig_atomic_t g_bRaw = 0;     // the terminal is in raw mode now
 volatile sig_atomic_t g_bWanted = 0;  // and should be, while the program runs
 volatile int g_fdResume = -1;         // an eventfd told of each continuation
+volatile int g_fdResize = -1;         // and one told of each change of size
 bool g_bAtExit = false;
 
 const int kFatalSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGABRT};
 struct sigaction g_previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 struct sigaction g_previousTstp;
 struct sigaction g_previousCont;
+struct sigaction g_previousWinch;
+
+void AddOne(int fd) {
+    if (fd < 0) return;
+    const uint64_t nOne = 1;
+    ssize_t n = write(fd, &nOne, sizeof nOne);
+    (void)n;
+}
+
+// Raw mode back after a stop, and the loop told to draw the picture anew, as
+// the shell has written over the terminal meanwhile. Async-signal-safe.
+void ResumeNow() {
+    if (g_bWanted && !g_bRaw && tcsetattr(g_fdIn, TCSANOW, &g_raw) == 0) g_bRaw = 1;
+    AddOne(g_fdResume);
+}
 
 // Async-signal-safe: tcsetattr and write only. On the way out past the normal
 // path, the cursor is shown again and the colours reset too.
@@ -33,7 +49,7 @@ void RestoreNow(bool bAbrupt) {
     if (!g_bRaw) return;
     g_bRaw = 0;
     tcsetattr(g_fdIn, TCSANOW, &g_saved);
-    if (bAbrupt && isatty(g_fdOut)) {
+    if (bAbrupt && g_fdOut >= 0 && isatty(g_fdOut)) {
         static const char kReset[] = "\x1b[0m\x1b[?25h\r\n";
         ssize_t n = write(g_fdOut, kReset, sizeof kReset - 1);
         (void)n;
@@ -74,20 +90,23 @@ extern "C" void OnStop(int) {
     raise(SIGTSTP);
     // Continued (OnContinue has run): ready for the next Ctrl-Z.
     InstallStopHandler(nullptr);
+    // Or not stopped at all: under a terminal without job control (the
+    // process group orphaned) the kernel discards the stop, and no SIGCONT
+    // comes to put raw mode back.
+    if (!g_bRaw) ResumeNow();
     errno = saved;
 }
 
-// fg or bg after a stop: raw mode back, and the loop told to draw the picture
-// anew, as the shell has written over the terminal meanwhile.
+// fg or bg after a stop.
 extern "C" void OnContinue(int) {
     const int saved = errno;
-    if (g_bWanted && !g_bRaw && tcsetattr(g_fdIn, TCSANOW, &g_raw) == 0) g_bRaw = 1;
-    const int fd = g_fdResume;
-    if (fd >= 0) {
-        const uint64_t nOne = 1;
-        ssize_t n = write(fd, &nOne, sizeof nOne);
-        (void)n;
-    }
+    ResumeNow();
+    errno = saved;
+}
+
+extern "C" void OnResize(int) {
+    const int saved = errno;
+    AddOne(g_fdResize);
     errno = saved;
 }
 
@@ -125,6 +144,11 @@ CRawTerminal::CRawTerminal(int fdIn, int fdOut) {
     sigemptyset(&cont.sa_mask);
     cont.sa_flags = SA_RESTART;
     sigaction(SIGCONT, &cont, &g_previousCont);
+    struct sigaction winch {};
+    winch.sa_handler = OnResize;
+    sigemptyset(&winch.sa_mask);
+    winch.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &winch, &g_previousWinch);
     if (!g_bAtExit) {
         std::atexit(RestoreAtExit);
         g_bAtExit = true;
@@ -140,15 +164,18 @@ CRawTerminal::~CRawTerminal() {
     if (g_fdIn < 0) return;
     g_bWanted = 0;
     g_fdResume = -1;
+    g_fdResize = -1;
     RestoreNow(false);
     for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
         sigaction(kFatalSignals[i], &g_previous[i], nullptr);
     }
     sigaction(SIGTSTP, &g_previousTstp, nullptr);
     sigaction(SIGCONT, &g_previousCont, nullptr);
+    sigaction(SIGWINCH, &g_previousWinch, nullptr);
     g_fdIn = -1;
 }
 
 void CRawTerminal::NotifyOnResume(int fdEvent) { g_fdResume = fdEvent; }
+void CRawTerminal::NotifyOnResize(int fdEvent) { g_fdResize = fdEvent; }
 
 }  // namespace sim

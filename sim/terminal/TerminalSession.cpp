@@ -1,12 +1,16 @@
 #include "sim/terminal/TerminalSession.h"
 
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "afx/AfxLoop.h"
 
@@ -25,17 +29,33 @@ void ArmTimer(int fd, long nMs) {
     timerfd_settime(fd, 0, &timer, nullptr);
 }
 
+// The picture is drawn in place on a terminal that takes escapes; TERM=dumb
+// says it takes none.
+CTerminalView::Style StyleFor(int fdOut) {
+    const char* pszTerm = std::getenv("TERM");
+    const bool bDumb = pszTerm != nullptr && std::strcmp(pszTerm, "dumb") == 0;
+    return isatty(fdOut) && !bDumb ? CTerminalView::Style::Ansi : CTerminalView::Style::Plain;
+}
+
 }  // namespace
 
 CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
     : m_panel(panel),
       m_fdIn(fdIn),
       m_fdOut(fdOut),
-      m_style(isatty(fdOut) ? CTerminalView::Style::Ansi : CTerminalView::Style::Plain),
-      m_raw(fdIn, fdOut),
+      m_style(StyleFor(fdOut)),
+      m_raw(fdIn, m_style == CTerminalView::Style::Ansi ? fdOut : -1),
       m_view(panel, m_style, [this](const std::string& text) { Write(text); }),
       m_keys(panel) {
     m_fdResumed = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_style == CTerminalView::Style::Ansi) {
+        m_bFits = ReadSize();
+        m_fdResized = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
+    if (m_fdResized >= 0) {
+        m_nResizedWatch = tavik::AfxWatchInput(m_fdResized, [this] { OnResized(); });
+        m_raw.NotifyOnResize(m_fdResized);
+    }
     m_fdRelease = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     m_panel.SetChangeListener([this] { OnChange(); });
     if (m_fdResumed >= 0) {
@@ -55,7 +75,9 @@ CTerminalSession::CTerminalSession(CEmulatedPanel& panel, int fdIn, int fdOut)
 CTerminalSession::~CTerminalSession() {
     Finish();
     m_raw.NotifyOnResume(-1);
+    m_raw.NotifyOnResize(-1);
     if (m_fdResumed >= 0) close(m_fdResumed);
+    if (m_fdResized >= 0) close(m_fdResized);
     if (m_fdRelease >= 0) close(m_fdRelease);
     if (m_fdCable >= 0) close(m_fdCable);
 }
@@ -66,12 +88,52 @@ void CTerminalSession::Finish() {
     m_panel.SetChangeListener(nullptr);
     if (m_nRedrawIdle != 0) tavik::AfxCancelIdle(m_nRedrawIdle);
     m_nRedrawIdle = 0;
-    for (int* pWatch : {&m_nInputWatch, &m_nResumedWatch, &m_nReleaseWatch, &m_nCableWatch}) {
+    for (int* pWatch :
+         {&m_nInputWatch, &m_nResumedWatch, &m_nResizedWatch, &m_nReleaseWatch, &m_nCableWatch}) {
         if (*pWatch != 0) tavik::AfxUnwatchInput(*pWatch);
         *pWatch = 0;
     }
-    m_view.Refresh();
+    Redraw();
     m_view.Finish();
+}
+
+bool CTerminalSession::ReadSize() {
+    winsize size{};
+    if (ioctl(m_fdOut, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+        return true;  // of no size known: drawn as on any terminal
+    }
+    return size.ws_col >= CTerminalView::kColumns && size.ws_row >= CTerminalView::kLines;
+}
+
+// The picture, unless the terminal is too small for it: then that is said,
+// once until the terminal has grown, and nothing is drawn over it.
+void CTerminalSession::Redraw() {
+    if (m_bFits) {
+        m_view.Refresh();
+        return;
+    }
+    if (m_bToldTooSmall) return;
+    m_bToldTooSmall = true;
+    char szText[160];
+    std::snprintf(szText, sizeof szText,
+                  "tavik-sim: this terminal is too small for the panel's picture, which needs "
+                  "%d columns and %d lines; make it larger to see it\r\n",
+                  CTerminalView::kColumns, CTerminalView::kLines);
+    Write(szText);
+}
+
+void CTerminalSession::OnResized() {
+    uint64_t nCount = 0;
+    ssize_t n = read(m_fdResized, &nCount, sizeof nCount);
+    (void)n;
+    const bool bFitted = m_bFits;
+    m_bFits = ReadSize();
+    if (m_bFits == bFitted) return;
+    // Grown large enough: the whole picture, below what was said. Too small
+    // now: said, and the picture waits.
+    m_bToldTooSmall = false;
+    m_view.Invalidate();
+    Redraw();
 }
 
 void CTerminalSession::Write(const std::string& text) {
@@ -90,7 +152,7 @@ void CTerminalSession::OnChange() {
     if (m_nRedrawIdle != 0) return;
     m_nRedrawIdle = tavik::AfxCallWhenIdle([this] {
         m_nRedrawIdle = 0;
-        m_view.Refresh();
+        Redraw();
     });
 }
 
@@ -98,8 +160,11 @@ void CTerminalSession::OnResumed() {
     uint64_t nCount = 0;
     const bool bResumed = read(m_fdResumed, &nCount, sizeof nCount) > 0 && nCount > 0;
     // Plain lines are not drawn in place: nothing to draw again.
-    if (bResumed && m_style == CTerminalView::Style::Ansi) m_view.Invalidate();
-    m_view.Refresh();
+    if (bResumed && m_style == CTerminalView::Style::Ansi) {
+        m_view.Invalidate();
+        m_bToldTooSmall = false;
+    }
+    Redraw();
 }
 
 void CTerminalSession::OnInput() {

@@ -1,7 +1,9 @@
 // tavik-sim's terminal, served from the program's message loop: the panel's
-// picture on the output (in place on a terminal, plain lines otherwise), the
-// keys from the input (a terminal in raw mode, or any pipe), 'q' ending the
-// program by the same exit command as SIGTERM.
+// picture on the output (in place on a terminal, plain lines otherwise and on
+// a terminal that takes no escapes, TERM=dumb), the keys from the input (a
+// terminal in raw mode, or any pipe), 'q' ending the program by the same exit
+// command as SIGTERM. A terminal too small for the picture is told so, and
+// the picture waits until it is large enough.
 #pragma once
 
 #include <memory>
@@ -29,6 +31,10 @@ public:
 private:
     void OnChange();
     void OnResumed();
+    void OnResized();
+    // Reads the terminal's size; false when it is known and too small.
+    bool ReadSize();
+    void Redraw();
     void OnInput();
     void OnReleaseTimer();
     void ArmReleaseTimer(int nMs);
@@ -49,10 +55,14 @@ private:
     // An eventfd the terminal's continue handler writes to: after a stop the
     // picture is drawn anew at once.
     int m_fdResumed = -1;
+    int m_fdResized = -1;  // eventfd: the terminal's size has changed
+    bool m_bFits = true;   // the terminal is large enough for the picture (or of unknown size)
+    bool m_bToldTooSmall = false;
     int m_fdRelease = -1;  // timerfd: the next key release or press
     int m_fdCable = -1;    // timerfd: the cable goes back in
     int m_nInputWatch = 0;
     int m_nResumedWatch = 0;
+    int m_nResizedWatch = 0;
     int m_nReleaseWatch = 0;
     int m_nCableWatch = 0;
     bool m_bFinished = false;

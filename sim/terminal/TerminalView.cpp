@@ -20,6 +20,9 @@ int LitPixels(BYTE nRow) {
 const char* const kTrackOn = "\x1b[100m";
 const char* const kTrackOff = "\x1b[49m";
 
+// The picture's last line; the widest of its lines.
+const char kHelpLine[] = " keys 1-4 press the panel's keys, u pulls the cable, q quits";
+
 // The top and the bottom of the picture's frame, 16 cells wide.
 std::string Border(const char* pszLeft, const char* pszRight) {
     std::string s = pszLeft;
@@ -69,6 +72,8 @@ const char* EighthBlock(int nEighths) {
     if (nEighths > 8) nEighths = 8;
     return kBlocks[nEighths];
 }
+
+const int CTerminalView::kColumns = static_cast<int>(sizeof kHelpLine - 1);
 
 CTerminalView::CTerminalView(const CEmulatedPanel& panel, Style style, Sink sink)
     : m_panel(panel), m_style(style), m_sink(std::move(sink)) {}
@@ -134,7 +139,7 @@ bool CTerminalView::Refresh() {
         out += Border("\u250C", "\u2510") + "\r\n";
         for (const std::string& row : rows) out += "\u2502" + row + "\u2502\r\n";
         out += Border("\u2514", "\u2518") + "\r\n";
-        out += " keys 1-4 press the panel's keys, u pulls the cable, q quits\r\n";
+        out += std::string(kHelpLine) + "\r\n";
     } else {
         for (int r = 0; r < 2; ++r) {
             if (rows[static_cast<size_t>(r)] == m_drawn[static_cast<size_t>(r)]) continue;

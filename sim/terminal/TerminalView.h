@@ -47,8 +47,10 @@ public:
     // colour escapes for bar cells), for Plain the panel's RowPicture.
     std::string RowText(int nRow) const;
 
-    // The picture's lines in Ansi style, for a first draw.
+    // The picture's lines in Ansi style, for a first draw, and its width: a
+    // terminal must be this large for the picture to be redrawn in place.
     static constexpr int kLines = 5;
+    static const int kColumns;
 
 private:
     std::string CellText(BYTE nCode) const;

@@ -34,6 +34,7 @@ expected_files="-rwxr-xr-x root/root /usr/bin/tavik
 -rw-r--r-- root/root /usr/lib/udev/rules.d/60-tavik.rules
 -rw-r--r-- root/root /usr/share/doc/tavik/changelog.gz
 -rw-r--r-- root/root /usr/share/doc/tavik/copyright
+-rw-r--r-- root/root /usr/share/lintian/overrides/tavik
 -rw-r--r-- root/root /usr/share/man/man1/tavik-sim.1.gz
 -rw-r--r-- root/root /usr/share/man/man1/tavik.1.gz"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $2, $6 }' | LC_ALL=C sort -k3)
@@ -86,9 +87,34 @@ done
 # Each found by shlibdeps, with the version the symbols need.
 echo "$depends" | tr ',' '\n' | grep -q 'libftdi1-2 (>= ' || fail "libftdi1-2 has no version"
 
+# ------------------------------------------------------------ hardening
+# Built with Debian's hardening flags: position-independent, relocations
+# read-only after start (relro) and bound at start (bindnow), the stack
+# protector, and fortified calls (the checking variants of snprintf and the like).
+for program in "$root"/usr/bin/*; do
+    name=${program##*/}
+    # Read whole first: grep -q leaving early would fail the pipe (pipefail).
+    header=$(readelf -hW "$program")
+    segments=$(readelf -lW "$program")
+    dynamic=$(readelf -dW "$program")
+    symbols=$(readelf --dyn-syms -W "$program")
+    sections=$(readelf -SW "$program")
+    grep -q 'Type: *DYN' <<<"$header" || fail "$name is not position-independent"
+    grep -q GNU_RELRO <<<"$segments" || fail "$name has no relro"
+    grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" ||
+        fail "$name is not bound at start (bindnow)"
+    grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$name has no stack protector"
+    grep -qE ' __[a-z]+_chk(@|$)' <<<"$symbols" || fail "$name calls no fortified function"
+    # What dh_strip would also have taken out.
+    ! grep -qE '\] \.comment ' <<<"$sections" || fail "$name keeps its .comment section"
+done
+
 # ------------------------------------------------------------ lintian
-# Run as root here, which lintian warns of on stderr; its findings go to stdout.
-if ! findings=$(lintian --pedantic --fail-on error,warning,info,pedantic "$deb" 2>/dev/null); then
+# Every tag, experimental and pedantic ones included; what the package's
+# overrides let pass is explained there. Run as root here, which lintian warns
+# of on stderr; its findings go to stdout.
+if ! findings=$(lintian -EvIL +pedantic --fail-on error,warning,info,pedantic,experimental \
+    "$deb" 2>/dev/null); then
     fail "lintian"
 fi
 [ -z "$findings" ] || {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,6 +30,9 @@ void CloseFd(int& fd) {
     fd = -1;
 }
 
+// What m_redirect holds for a pipe without reader: no path has a NUL in it.
+const std::string kClosedPipe("\0closed", 7);
+
 }  // namespace
 
 CChildProcess::~CChildProcess() {
@@ -45,7 +49,7 @@ CChildProcess::~CChildProcess() {
 }
 
 bool CChildProcess::Spawn(const std::string& program, const std::vector<std::string>& args,
-                          int fdIn, int fdOut, int fdErr, bool bOwnGroup) {
+                          int fdIn, int fdOut, int fdErr, Group group) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fdIn, STDIN_FILENO);
@@ -62,9 +66,11 @@ bool CChildProcess::Spawn(const std::string& program, const std::vector<std::str
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setsigmask(&attr, &none);
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (bOwnGroup) {
+    if (group == Group::Own) {
         posix_spawnattr_setpgroup(&attr, 0);
         flags |= POSIX_SPAWN_SETPGROUP;
+    } else if (group == Group::OwnSession) {
+        flags |= POSIX_SPAWN_SETSID;
     }
     posix_spawnattr_setflags(&attr, flags);
 
@@ -106,31 +112,70 @@ void CChildProcess::SetEnvironment(const std::string& name, const std::string& v
     m_environment.push_back(name + "=" + value);
 }
 
+void CChildProcess::SendToFile(int fdStd, const std::string& path) {
+    m_redirect[fdStd == STDERR_FILENO ? 1 : 0] = path;
+}
+
+void CChildProcess::SendToClosedPipe(int fdStd) {
+    m_redirect[fdStd == STDERR_FILENO ? 1 : 0] = kClosedPipe;
+}
+
+int CChildProcess::RedirectedStream(int fdStd) const {
+    const std::string& to = m_redirect[fdStd == STDERR_FILENO ? 1 : 0];
+    if (to.empty()) return -1;
+    if (to != kClosedPipe) return open(to.c_str(), O_WRONLY | O_CLOEXEC);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    close(fds[0]);
+    return fds[1];
+}
+
 bool CChildProcess::Start(const std::string& program, const std::vector<std::string>& args) {
-    int in[2], out[2], err[2];
+    int in[2], out[2] = {-1, -1}, err[2] = {-1, -1};
     if (pipe2(in, O_CLOEXEC) != 0) return false;
-    if (pipe2(out, O_CLOEXEC) != 0) return false;
-    if (pipe2(err, O_CLOEXEC) != 0) return false;
-    const bool bStarted = Spawn(program, args, in[0], out[1], err[1], false);
+    // Each output a pipe the test reads, unless it was sent elsewhere.
+    for (int fdStd : {STDOUT_FILENO, STDERR_FILENO}) {
+        int* pipeFds = fdStd == STDOUT_FILENO ? out : err;
+        const bool bRedirected = !m_redirect[fdStd == STDERR_FILENO ? 1 : 0].empty();
+        if (bRedirected) {
+            pipeFds[1] = RedirectedStream(fdStd);
+        } else if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+            pipeFds[1] = -1;
+        }
+        if (pipeFds[1] < 0) return false;
+    }
+    const bool bStarted = Spawn(program, args, in[0], out[1], err[1], Group::Same);
     close(in[0]);
     close(out[1]);
     close(err[1]);
-    if (!bStarted) {
-        close(in[1]);
-        close(out[0]);
-        close(err[0]);
-        return false;
-    }
     m_fdIn = in[1];
     m_fdOut = out[0];
     m_fdErr = err[0];
-    fcntl(m_fdOut, F_SETFL, O_NONBLOCK);
-    fcntl(m_fdErr, F_SETFL, O_NONBLOCK);
+    if (!bStarted) {
+        CloseFd(m_fdIn);
+        CloseFd(m_fdOut);
+        CloseFd(m_fdErr);
+        return false;
+    }
+    if (m_fdOut >= 0) fcntl(m_fdOut, F_SETFL, O_NONBLOCK);
+    if (m_fdErr >= 0) fcntl(m_fdErr, F_SETFL, O_NONBLOCK);
     return true;
 }
 
+void CChildProcess::SetTerminalSize(int nRows, int nColumns) {
+    m_nRows = nRows;
+    m_nColumns = nColumns;
+}
+
+bool CChildProcess::ResizeTerminal(int nRows, int nColumns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(nRows);
+    size.ws_col = static_cast<unsigned short>(nColumns);
+    return m_fdTerminal >= 0 && ioctl(m_fdTerminal, TIOCSWINSZ, &size) == 0 && Signal(SIGWINCH);
+}
+
 bool CChildProcess::StartOnTerminal(const std::string& program,
-                                    const std::vector<std::string>& args) {
+                                    const std::vector<std::string>& args, JobControl jobControl) {
     const int fdMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fdMaster < 0) return false;
     const char* pszName = nullptr;
@@ -144,8 +189,12 @@ bool CChildProcess::StartOnTerminal(const std::string& program,
         close(fdMaster);
         return false;
     }
-    if (tcgetattr(fdSlave, &m_initialModes) != 0 ||
-        !Spawn(program, args, fdSlave, fdSlave, fdSlave, true)) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(m_nRows);
+    size.ws_col = static_cast<unsigned short>(m_nColumns);
+    const Group group = jobControl == JobControl::Yes ? Group::Own : Group::OwnSession;
+    if (ioctl(fdSlave, TIOCSWINSZ, &size) != 0 || tcgetattr(fdSlave, &m_initialModes) != 0 ||
+        !Spawn(program, args, fdSlave, fdSlave, fdSlave, group)) {
         close(fdSlave);
         close(fdMaster);
         return false;
@@ -182,6 +231,17 @@ bool CChildProcess::WriteInput(const std::string& text) {
 void CChildProcess::CloseInput() { CloseFd(m_fdIn); }
 
 bool CChildProcess::Signal(int nSignal) { return m_pid > 0 && kill(m_pid, nSignal) == 0; }
+
+bool CChildProcess::SignalUntilExit(const std::vector<int>& signals, int nMs) {
+    const long long deadline = NowMs() + nMs;
+    for (size_t i = 0; StillRunning(); ++i) {
+        if (NowMs() >= deadline) return false;
+        kill(m_pid, signals[i % signals.size()]);
+        // What it writes meanwhile, so that it never waits on a full pipe.
+        if (i % 64 == 0) Pump(0);
+    }
+    return WaitForExit(0);
+}
 
 void CChildProcess::Pump(int nMs) {
     pollfd fds[2];

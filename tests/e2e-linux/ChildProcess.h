@@ -24,13 +24,30 @@ public:
     // of the test's own).
     void SetEnvironment(const std::string& name, const std::string& value);
 
+    // For the child started next by Start: its stdout or stderr (fdStd) goes
+    // to the file at path (/dev/full, say) instead of a pipe the test reads.
+    void SendToFile(int fdStd, const std::string& path);
+    // ... or into a pipe whose reader has gone before the child starts.
+    void SendToClosedPipe(int fdStd);
+
     // Starts program with args (argv[0] is program itself); false if it could
     // not be started.
     bool Start(const std::string& program, const std::vector<std::string>& args = {});
-    // The same with all three standard streams on one new pseudo-terminal, the
-    // child in a process group of its own (not orphaned, so that a stop
-    // signal stops it). Out() then holds everything it wrote; Err() stays empty.
-    bool StartOnTerminal(const std::string& program, const std::vector<std::string>& args = {});
+
+    // How a child on a terminal is started: in a process group of its own, of
+    // the test's session (not orphaned, so that a stop signal stops it); or in
+    // a session of its own, as under a terminal without job control, where
+    // the kernel discards a stop signal left to its default action.
+    enum class JobControl { Yes, No };
+    // The size of the terminal StartOnTerminal makes next; 0 x 0 (unknown) by
+    // default, as a new pseudo-terminal has it.
+    void SetTerminalSize(int nRows, int nColumns);
+    // The same with all three standard streams on one new pseudo-terminal.
+    // Out() then holds everything it wrote; Err() stays empty.
+    bool StartOnTerminal(const std::string& program, const std::vector<std::string>& args = {},
+                         JobControl jobControl = JobControl::Yes);
+    // Gives the running child's terminal a new size and tells it (SIGWINCH).
+    bool ResizeTerminal(int nRows, int nColumns);
     // The pseudo-terminal's modes now, as the child sees them, or as they were
     // before it started (false without a terminal).
     bool TerminalModes(struct termios& modes) const;
@@ -39,6 +56,10 @@ public:
     bool WriteInput(const std::string& text);
     void CloseInput();
     bool Signal(int nSignal);
+    // Sends the signals in turn, one after the other as fast as it can, until
+    // the child has ended or nMs have passed; true when it ended (then
+    // ExitCode() or TermSignal() say how). Its output is read meanwhile.
+    bool SignalUntilExit(const std::vector<int>& signals, int nMs);
 
     // Reads the output as it comes until done(stdout, stderr) holds or nMs
     // pass; true when it held.
@@ -65,8 +86,11 @@ public:
     std::vector<std::string> OutLines() const;
 
 private:
+    enum class Group { Same, Own, OwnSession };
     bool Spawn(const std::string& program, const std::vector<std::string>& args, int fdIn,
-               int fdOut, int fdErr, bool bOwnGroup);
+               int fdOut, int fdErr, Group group);
+    // The write end for the child's stream fdStd as SendTo... asked, or -1.
+    int RedirectedStream(int fdStd) const;
     // Reads what is there, waiting up to nMs for something to arrive.
     void Pump(int nMs);
     void Reap(int nStatus);
@@ -78,6 +102,11 @@ private:
     int m_fdTerminal = -1;  // StartOnTerminal: the terminal's child side, for its modes
     struct termios m_initialModes {};
     std::vector<std::string> m_environment;  // "NAME=value" set for the child
+    // SendTo...: for stdout and stderr, a path ("" : a pipe the test reads,
+    // kClosedPipe: a pipe without reader).
+    std::string m_redirect[2];
+    int m_nRows = 0;
+    int m_nColumns = 0;
     std::string m_out;
     std::string m_err;
     bool m_bExited = false;

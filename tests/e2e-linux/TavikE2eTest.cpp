@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -150,6 +151,30 @@ TEST_P(TavikSignalTest, LeavesTheChipInItsNormalModeWithItsDriver) {
     EXPECT_EQ(tavik.Out(), "");
 }
 
+// The exit signals as fast as they can be sent, from when the page is up
+// until the program has gone: those that come as the loop ends, or after it,
+// must not end it by the signal instead (the default handlers back too soon).
+TEST_F(TavikOnFakeChipsTest, ASignalAsTheLoopEndsDoesNotKillIt) {
+    constexpr int kTries = 8;
+    for (int nTry = 0; nTry < kTries; ++nTry) {
+        SCOPED_TRACE("try " + std::to_string(nTry));
+        // The last try's picture is not this one's.
+        std::filesystem::remove(m_statePath);
+        CChildProcess tavik;
+        Prepare(tavik, "bus=251,address=4,ports=1.4,serial=PANEL1");
+        ASSERT_TRUE(tavik.Start(TAVIK_PATH));
+        ASSERT_TRUE(WaitForTitle(tavik, "PANEL1")) << Shown(tavik);
+        ASSERT_TRUE(tavik.SignalUntilExit({SIGINT, SIGTERM, SIGHUP, SIGQUIT}, kExitMs))
+            << "still running\n"
+            << Shown(tavik);
+        ASSERT_TRUE(tavik.Exited()) << "ended by signal " << tavik.TermSignal() << "\n"
+                                    << Shown(tavik);
+        EXPECT_EQ(tavik.ExitCode(), 0) << Shown(tavik);
+        EXPECT_EQ(State("PANEL1").nBitMode, 0) << "bit-bang mode left";
+        EXPECT_EQ(tavik.Err(), "");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ExitSignals, TavikSignalTest,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& param) {
@@ -197,7 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"ByIdsAndSerial", {"--device", "s:0x0403:0x6001:A50285BI"}, "", "A50285BI"},
         ChoiceCase{"FromTheEnvironment", {}, "p:252-1.1.2", "252-1.1.2"},
         ChoiceCase{
-            "TheOptionOverTheEnvironment", {"--device", "DN01XYZ"}, "p:252-1.1.2", "DN01XYZ"}),
+            "TheOptionOverTheEnvironment", {"--device", "DN01XYZ"}, "p:252-1.1.2", "DN01XYZ"},
+        // Empty, as an empty TAVIK_DEVICE: the first chip, whatever the environment names.
+        ChoiceCase{"AnEmptyOptionIsTheFirst", {"--device", ""}, "p:252-1.1.2", "A50285BI"},
+        ChoiceCase{"ByTheShortOption", {"-d", "DN01XYZ"}, "", "DN01XYZ"},
+        ChoiceCase{"ByAnAbbreviation", {"--dev=p:252-1.1.2"}, "", "252-1.1.2"}),
     CaseName<ChoiceCase>);
 
 // No chip opens: the reason, then the program's own message, once each; it
@@ -235,6 +264,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kThreeChips,
                     {"--device", "XYZ"},
                     "no FTDI chip matches 'XYZ' ('tavik --list' shows the 3 found)"},
+        // Well formed, but no chip has these numbers: not found, not malformed.
+        RefusalCase{"NoChipAtThatAddress",
+                    kThreeChips,
+                    {"--device", "d:999/999"},
+                    "no FTDI chip matches 'd:999/999' ('tavik --list' shows the 3 found)"},
         RefusalCase{"NoPermission",
                     "bus=251,address=4,ports=1.4,serial=A1,access=denied",
                     {"--device", "p:251-1.4"},
@@ -303,24 +337,103 @@ INSTANTIATE_TEST_SUITE_P(
             {"0  ?  ?  d:253/009  p:253-2.1  no driver; no permission to read its strings (see "
              "the udev rule)"},
             ""},
+        // A device's strings are its own to choose: still one chip a line.
+        ListCase{"ControlCharactersInItsStrings",
+                 "bus=251,address=4,ports=1.4,serial=A1\x1b[2J,description=FT232R\nUART",
+                 {"--list"},
+                 0,
+                 {"0  A1\\x1b[2J  \"FT232R\\nUART\"  d:251/004  p:251-1.4  no driver"},
+                 ""},
         ListCase{"None", "", {"--list"}, 1, {}, "tavik: no FTDI chip found\n"},
         ListCase{"NoneNamed",
                  kThreeChips,
                  {"--list", "--device", "d:9/9"},
                  1,
                  {},
-                 "tavik: no FTDI chip matches 'd:9/9'\n"}),
+                 "tavik: no FTDI chip matches 'd:9/9'\n"},
+        ListCase{"NoneAtThatAddress",
+                 kThreeChips,
+                 {"--list", "--device", "d:999/999"},
+                 1,
+                 {},
+                 "tavik: no FTDI chip matches 'd:999/999'\n"},
+        // A newline in the DEVICE does not split the message.
+        ListCase{"ANewlineInTheDevice",
+                 kThreeChips,
+                 {"--list", "--device", "FT232R\nUSB\x1b"},
+                 1,
+                 {},
+                 "tavik: no FTDI chip matches 'FT232R\\nUSB\\x1b'\n"},
+        ListCase{"ShortAndAbbreviatedOptions",
+                 kThreeChips,
+                 {"-l", "--dev", "TTL232R-3V3"},
+                 0,
+                 {"0  DN01XYZ  \"TTL232R-3V3\"  d:251/007  p:251-2  no driver"},
+                 ""},
+        ListCase{"AnEmptyDeviceListsThemAll",
+                 kThreeChips,
+                 {"--list", "--device="},
+                 0,
+                 {"0  A50285BI  \"FT232R USB UART\"  d:251/004  p:251-1.4  no driver",
+                  "1  DN01XYZ  \"TTL232R-3V3\"  d:251/007  p:251-2  no driver",
+                  "2  -  \"FT232R USB UART\"  d:252/003  p:252-1.1.2  no driver"},
+                 ""}),
     CaseName<ListCase>);
 
 TEST_F(TavikOnFakeChipsTest, AMalformedDeviceInTheEnvironmentIsACommandLineError) {
+    const struct {
+        const char* device;
+        const char* shown;
+    } cases[] = {{"d:1", "'d:1'"}, {"d:1\n", "'d:1\\n'"}};
+    for (const auto& c : cases) {
+        CChildProcess tavik;
+        Prepare(tavik, kThreeChips, c.device);
+        ASSERT_TRUE(tavik.Start(TAVIK_PATH));
+        ASSERT_TRUE(tavik.WaitForExit(kExitMs));
+        EXPECT_EQ(tavik.ExitCode(), 2);
+        EXPECT_EQ(tavik.Err(), std::string("tavik: TAVIK_DEVICE: ") + c.shown +
+                                   ": d: takes BUS/DEVICE, as in d:001/004\n"
+                                   "Try 'tavik --help' for more information.\n");
+    }
+}
+
+// Its messages on a pipe whose reader has gone (a journal restarted, a
+// "| head" that has ended): it lives on, waiting for its panel, and still ends
+// cleanly.
+TEST_F(TavikOnFakeChipsTest, AReaderOfItsMessagesGoneAwayDoesNotEndIt) {
     CChildProcess tavik;
-    Prepare(tavik, kThreeChips, "d:1");
+    Prepare(tavik, "");
+    tavik.SendToClosedPipe(STDERR_FILENO);
     ASSERT_TRUE(tavik.Start(TAVIK_PATH));
-    ASSERT_TRUE(tavik.WaitForExit(kExitMs));
-    EXPECT_EQ(tavik.ExitCode(), 2);
-    EXPECT_EQ(tavik.Err(),
-              "tavik: TAVIK_DEVICE: 'd:1': d: takes BUS/DEVICE, as in d:001/004\n"
-              "Try 'tavik --help' for more information.\n");
+    // "no FTDI chip found" and "Device can't open !" are written at once.
+    tavik.WaitFor([](const std::string&, const std::string&) { return false; }, 1000);
+    ASSERT_TRUE(tavik.StillRunning()) << "ended by signal " << tavik.TermSignal();
+    ExpectCleanEnd(tavik);
+}
+
+// What a program prints and exits after, into a full disk: it says so and
+// fails, rather than failing in silence or claiming success.
+TEST_F(TavikOnFakeChipsTest, OutputIntoAFullDiskIsAnError) {
+    const struct {
+        const char* program;
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {TAVIK_PATH, "tavik", {"--help"}},     {TAVIK_PATH, "tavik", {"--version"}},
+        {TAVIK_PATH, "tavik", {"--list"}},     {TAVIK_SIM_PATH, "tavik-sim", {"--help"}},
+        {TAVIK_SIM_PATH, "tavik-sim", {"-V"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args[0]);
+        CChildProcess child;
+        Prepare(child, kThreeChips);
+        child.SendToFile(STDOUT_FILENO, "/dev/full");
+        ASSERT_TRUE(child.Start(c.program, c.args));
+        ASSERT_TRUE(child.WaitForExit(kExitMs));
+        EXPECT_TRUE(child.Exited());
+        EXPECT_EQ(child.ExitCode(), 1);
+        EXPECT_EQ(child.Err(), std::string(c.name) + ": write error: No space left on device\n");
+    }
 }
 
 }  // namespace

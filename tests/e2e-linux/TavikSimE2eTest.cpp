@@ -283,6 +283,32 @@ INSTANTIATE_TEST_SUITE_P(ExitSignals, TavikSimSignalTest,
                                            SignalCase{"QuitOnTerminal", SIGQUIT, true}),
                          tavik_test::CaseName<SignalCase>);
 
+// The exit signals as fast as they can be sent, from the title on until the
+// program has gone: one that comes as the loop ends, or after it, must not end
+// it by the signal instead, nor leave a terminal raw.
+TEST_P(TavikSimSignalTest, ASignalAsTheLoopEndsDoesNotKillIt) {
+    const SignalCase& c = GetParam();
+    constexpr int kTries = 3;
+    for (int nTry = 0; nTry < kTries; ++nTry) {
+        SCOPED_TRACE("try " + std::to_string(nTry));
+        CChildProcess sim;
+        ASSERT_TRUE(c.bTerminal ? sim.StartOnTerminal(TAVIK_SIM_PATH) : sim.Start(TAVIK_SIM_PATH));
+        ASSERT_TRUE(sim.WaitForOutput("= Quillomarve = ", kTitleMs)) << Shown(sim);
+        ASSERT_TRUE(sim.SignalUntilExit({c.nSignal, SIGINT, SIGTERM, SIGHUP, SIGQUIT}, kExitMs))
+            << "still running\n"
+            << Shown(sim);
+        ASSERT_TRUE(sim.Exited()) << "ended by signal " << sim.TermSignal() << "\n" << Shown(sim);
+        EXPECT_EQ(sim.ExitCode(), 0) << Shown(sim);
+        EXPECT_TRUE(EndsWithChipInNormalMode(sim)) << Shown(sim);
+        if (c.bTerminal) {
+            termios before{}, after{};
+            ASSERT_TRUE(sim.InitialTerminalModes(before));
+            ASSERT_TRUE(sim.TerminalModes(after));
+            EXPECT_EQ(ModesDiffer(before, after), "");
+        }
+    }
+}
+
 // Ctrl-Z on a terminal: the terminal handed back as it was, and the program
 // stopped (it used to spin and flood the terminal with resets instead); fg:
 // raw mode back and the picture drawn anew; q: the end, the terminal as before.
@@ -327,6 +353,76 @@ TEST(TavikSimOnTerminalTest, StopThenContinueThenQuit) {
     EXPECT_EQ(Count(sim.Out(), kTopLeft), 2u);
 }
 
+// Ends a program on a terminal with q, one key, no newline, and checks that
+// it left the chip and the terminal as they were.
+void QuitOnTerminal(CChildProcess& sim) {
+    ASSERT_TRUE(sim.WriteInput("q"));
+    ASSERT_TRUE(sim.WaitForExit(kExitMs)) << "q did not end it\n" << Shown(sim);
+    EXPECT_TRUE(sim.Exited()) << "signal " << sim.TermSignal();
+    EXPECT_EQ(sim.ExitCode(), 0);
+    EXPECT_TRUE(EndsWithChipInNormalMode(sim)) << Shown(sim);
+    termios before{}, now{};
+    ASSERT_TRUE(sim.InitialTerminalModes(before));
+    ASSERT_TRUE(sim.TerminalModes(now));
+    EXPECT_EQ(ModesDiffer(before, now), "") << "the terminal as it was before it started";
+}
+
+// Under a terminal without job control (the program in a session of its own,
+// its process group orphaned) the kernel discards the stop of Ctrl-Z: the
+// program goes on raw, draws its picture anew, and a lone q still quits.
+TEST(TavikSimOnTerminalTest, AStopTheKernelDiscardsLeavesItAsItWas) {
+    CChildProcess sim;
+    ASSERT_TRUE(sim.StartOnTerminal(TAVIK_SIM_PATH, {}, CChildProcess::JobControl::No));
+    ASSERT_TRUE(sim.WaitForOutput("= Quillomarve = ", kTitleMs)) << Shown(sim);
+    ASSERT_TRUE(sim.Signal(SIGTSTP));
+    EXPECT_FALSE(sim.WaitForStop(500)) << "stopped, though nothing could continue it";
+    ASSERT_TRUE(sim.StillRunning());
+    ASSERT_TRUE(sim.WaitFor(
+        [&](const std::string& out, const std::string&) { return Count(out, kTopLeft) >= 2; },
+        2000))
+        << "not drawn again\n"
+        << Shown(sim);
+    termios now{};
+    ASSERT_TRUE(sim.TerminalModes(now));
+    EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "raw again";
+    QuitOnTerminal(sim);
+}
+
+// TERM=dumb: a terminal that takes no escapes gets the plain lines, as a pipe
+// does, and not one escape; keys still work one at a time.
+TEST(TavikSimOnTerminalTest, ADumbTerminalGetsPlainLines) {
+    CChildProcess sim;
+    sim.SetEnvironment("TERM", "dumb");
+    ASSERT_TRUE(sim.StartOnTerminal(TAVIK_SIM_PATH));
+    ASSERT_TRUE(sim.WaitForOutput("= Quillomarve = \r\nPress any key ! \r\n", kTitleMs))
+        << Shown(sim);
+    QuitOnTerminal(sim);
+    EXPECT_EQ(sim.Out().find('\x1b'), std::string::npos) << Shown(sim);
+}
+
+// A terminal too small for the picture (whose in-place redraws would land on
+// the wrong lines): told so once, nothing drawn; grown, the picture comes.
+TEST(TavikSimOnTerminalTest, ATerminalTooSmallIsToldSoUntilItGrows) {
+    const char kTooSmall[] = "this terminal is too small for the panel's picture";
+    CChildProcess sim;
+    sim.SetTerminalSize(4, 40);
+    ASSERT_TRUE(sim.StartOnTerminal(TAVIK_SIM_PATH));
+    ASSERT_TRUE(sim.WaitForOutput(kTooSmall, kTitleMs)) << Shown(sim);
+    // Past the title page's first drawing.
+    sim.WaitFor([](const std::string&, const std::string&) { return false; }, kTitleMs);
+    EXPECT_EQ(Count(sim.Out(), kTooSmall), 1u) << Shown(sim);
+    EXPECT_EQ(Count(sim.Out(), kTopLeft), 0u) << Shown(sim);
+
+    ASSERT_TRUE(sim.ResizeTerminal(24, 80));
+    ASSERT_TRUE(sim.WaitFor(
+        [&](const std::string& out, const std::string&) {
+            return Count(out, kTopLeft) == 1 && out.find("= Quillomarve = ") != std::string::npos;
+        },
+        2000))
+        << Shown(sim);
+    QuitOnTerminal(sim);
+}
+
 // ------------------------------------------------------------ the command line
 
 struct CommandLineCase {
@@ -342,7 +438,7 @@ TEST(CommandLineTest, TaviksHelpShowsHowToChooseThePanel) {
     ASSERT_TRUE(tavik.Start(TAVIK_PATH, {"--help"}));
     ASSERT_TRUE(tavik.WaitForExit(kExitMs));
     for (const char* pszPart :
-         {"--device DEVICE", "--list", "TAVIK_DEVICE", "d:BUS/DEVICE", "p:PORT", "i:VENDOR:PRODUCT",
+         {"--device=DEVICE", "--list", "TAVIK_DEVICE", "d:BUS/DEVICE", "p:PORT", "i:VENDOR:PRODUCT",
           "s:VENDOR:PRODUCT:SERIAL", "60-tavik.rules", "plugdev", "SIGHUP", "in use"}) {
         EXPECT_NE(tavik.Out().find(pszPart), std::string::npos) << pszPart;
     }
@@ -367,7 +463,16 @@ TEST(CommandLineTest, HelpVersionAndWhatTheProgramsDoNotTake) {
         {TAVIK_PATH, {"-x"}, 2, "", "tavik: unrecognized option '-x'"},
         {TAVIK_PATH, {"--device"}, 2, "", "tavik: option '--device' needs a DEVICE"},
         {TAVIK_PATH, {"--device", "a", "--device", "b"}, 2, "", "tavik: --device given twice"},
-        {TAVIK_PATH, {"--device="}, 2, "", "tavik: an empty DEVICE names no chip"},
+        {TAVIK_PATH, {"-d"}, 2, "", "tavik: option '-d' needs a DEVICE"},
+        {TAVIK_PATH, {"--dev"}, 2, "", "tavik: option '--device' needs a DEVICE"},
+        {TAVIK_PATH, {"-lhx"}, 0, "Usage: tavik [OPTION]...\n", ""},
+        {TAVIK_PATH, {"-lx"}, 2, "", "tavik: unrecognized option '-x'"},
+        {TAVIK_PATH, {"--help=all"}, 2, "", "tavik: option '--help' takes no value"},
+        {TAVIK_PATH, {"--he"}, 0, "Usage: tavik [OPTION]...\n", ""},
+        {TAVIK_PATH, {"-V"}, 0, "tavik " TAVIK_VERSION "\n", ""},
+        {TAVIK_PATH, {"--a\nb"}, 2, "", "tavik: unrecognized option '--a\\nb'\n"},
+        {TAVIK_SIM_PATH, {"--vers"}, 0, "tavik-sim " TAVIK_VERSION "\n", ""},
+        {TAVIK_SIM_PATH, {"-d", "x"}, 2, "", "tavik-sim: unrecognized option '-d'"},
         {TAVIK_PATH, {"--device", "p:1-"}, 2, "", "'p:1-': p: takes a USB port path"},
         {TAVIK_PATH, {"--list", "extra"}, 2, "", "tavik: unexpected argument 'extra'"},
     };

@@ -22,6 +22,12 @@ struct ParseCase {
 const ParseCase kParseCases[] = {
     {"d:001/004", DeviceChoice::Address, 1, 4, 0, 0, -1, ""},
     {"d:3/17", DeviceChoice::Address, 3, 17, 0, 0, -1, ""},
+    // Numbers no chip has are well formed: they name no chip.
+    {"d:999/999", DeviceChoice::Address, 999, 999, 0, 0, -1, ""},
+    {"d:0/0", DeviceChoice::Address, 0, 0, 0, 0, -1, ""},
+    {"d:99999999999/1", DeviceChoice::Address, -1, 1, 0, 0, -1, ""},
+    // Empty, as an unset TAVIK_DEVICE: the first chip, as with none given.
+    {"", DeviceChoice::Any, 0, 0, 0, 0, -1, ""},
     {"p:1-1.4", DeviceChoice::Port, 0, 0, 0, 0, -1, "1-1.4"},
     {"p:2-3", DeviceChoice::Port, 0, 0, 0, 0, -1, "2-3"},
     {"i:0x0403:0x6001", DeviceChoice::Ids, 0, 0, 0x0403, 0x6001, -1, ""},
@@ -37,13 +43,10 @@ const ParseCase kParseCases[] = {
 
 // Malformed: each is refused with what the form takes.
 const char* const kMalformed[] = {
-    "",
     "d:1",
     "d:1/",
     "d:/4",
     "d:1/4/5",
-    "d:0/4",
-    "d:1/200",
     "d:-1/4",
     "d: 1/4",
     "p:",
@@ -136,6 +139,7 @@ TEST(DeviceChoiceTest, SelectsTheChipsEachFormNames) {
         {"d:2/3", {2}},
         {"d:3/2", {4}},  // its strings unread: the address still names it
         {"d:1/5", {}},
+        {"d:999/999", {}},
         {"p:2-1.1.2", {2}},
         {"p:2-1", {}},
         {"i:0x0403:0x6001", {0, 2, 4}},
@@ -149,9 +153,7 @@ TEST(DeviceChoiceTest, SelectsTheChipsEachFormNames) {
         SCOPED_TRACE(std::string("'") + c.device + "'");
         DeviceChoice choice;
         std::string error;
-        if (*c.device) {
-            ASSERT_TRUE(tavik::ParseDeviceChoice(c.device, choice, error)) << error;
-        }
+        ASSERT_TRUE(tavik::ParseDeviceChoice(c.device, choice, error)) << error;
         EXPECT_EQ(tavik::SelectChips(choice, chips), c.expected);
     }
 }
