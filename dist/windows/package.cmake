@@ -125,11 +125,24 @@ copy_as_windows_text(${here}/README.txt ${stage}/README.txt)
 
 run(${WIXL} --arch x64 --define Version=${VERSION} --output ${stage}/${msi_name}
     ${stage}/Tavik.wxs)
-# The Run value's component is installed only when AUTOSTART is 1. WiX says so
-# with a Condition inside the Component, which this wixl does not read; the
-# Component table has the column all the same.
+# Two things WiX 3 says in the source that this wixl (Debian 12's 0.101) does
+# not read, put into the tables it made:
+# - the Run value's component is installed only when AUTOSTART is 1 (a
+#   Condition inside the Component);
+# - a package of the same version replaces the installed one too, so that a
+#   rebuild never ends up installed beside the first build of its version
+#   (MajorUpgrade's AllowSameVersionUpgrades): the upgrade row's maximum is
+#   inclusive (512), beside migrating the feature states (1). It is part of
+#   the row's key, so the row is made again.
+file(READ ${here}/Tavik.wxs wxs)
+if(NOT wxs MATCHES "UpgradeCode=\"([0-9A-Fa-f-]+)\"")
+    message(FATAL_ERROR "Tavik.wxs names no UpgradeCode")
+endif()
+set(upgrade_code "{${CMAKE_MATCH_1}}")
 run(${MSIBUILD} ${stage}/${msi_name}
-    -q "UPDATE `Component` SET `Condition` = 'AUTOSTART = \"1\"' WHERE `Component` = 'Autostart'")
+    -q "UPDATE `Component` SET `Condition` = 'AUTOSTART = \"1\"' WHERE `Component` = 'Autostart'"
+    -q "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'"
+    -q "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('${upgrade_code}', '${VERSION}', 513, 'WIX_UPGRADE_DETECTED')")
 sign_file(${stage}/${msi_name} "Tavik installer")
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${stage}/${zip_name} --format=zip
