@@ -11,9 +11,10 @@
 #   default       install, check, run the program from the Start menu and the
 #                 Run key, uninstall
 #   no-autostart  install with AUTOSTART=0: no Run value; uninstall
-#   upgrade       install MSI, then REBUILT_MSI (the same version, built again),
-#                 then NEWER_MSI: each leaves one Tavik, of its version;
-#                 uninstalling the last leaves nothing
+#   upgrade       install MSI with AUTOSTART=0, then REBUILT_MSI (the same
+#                 version, built again), which keeps that choice, then
+#                 NEWER_MSI with AUTOSTART=1: each leaves one Tavik, of its
+#                 version; uninstalling the last leaves nothing
 set -uo pipefail
 
 mode=$1
@@ -172,11 +173,11 @@ upgrade)
     mkdir -p rebuilt newer
     cp "$rebuilt" rebuilt/
     cp "$newer" newer/
-    msiexec install.log /i "$(basename "$msi")" &&
-        driver installed "$version" &&
+    msiexec install.log /i "$(basename "$msi")" AUTOSTART=0 &&
+        driver installed-without-autostart "$version" &&
         msiexec install-rebuilt.log /i "rebuilt/$(basename "$rebuilt")" &&
-        driver installed "$version" &&
-        msiexec install-newer.log /i "newer/$(basename "$newer")" &&
+        driver installed-without-autostart "$version" &&
+        msiexec install-newer.log /i "newer/$(basename "$newer")" AUTOSTART=1 &&
         driver installed "$newer_version"
     msiexec uninstall.log /x "newer/$(basename "$newer")"
     ;;
