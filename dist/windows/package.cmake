@@ -42,8 +42,12 @@ else()
     if(NOT OSSLSIGNCODE)
         message(FATAL_ERROR "Signing needs osslsigncode (Debian's osslsigncode)")
     endif()
+    # The build runs this in a folder of its own: a relative name would mean
+    # something else there than where it was set.
     foreach(file cert key password_file)
-        if(NOT ${file} STREQUAL "" AND NOT EXISTS "${${file}}")
+        if(NOT ${file} STREQUAL "" AND NOT IS_ABSOLUTE "${${file}}")
+            message(FATAL_ERROR "The signing files need absolute names: ${${file}}")
+        elseif(NOT ${file} STREQUAL "" AND NOT EXISTS "${${file}}")
             message(FATAL_ERROR "No such file: ${${file}}")
         endif()
     endforeach()
@@ -100,9 +104,11 @@ function(sign_file file description)
     file(RENAME ${file}.signed ${file})
 endfunction()
 
-# Text files as Notepad on any Windows shows them: CRLF line ends.
+# Text files as Notepad on any Windows shows them: CRLF line ends; and the
+# installer by its name.
 function(copy_as_windows_text from to)
     file(READ ${from} text)
+    string(REPLACE "Tavik-VERSION-x64.msi" "${msi_name}" text "${text}")
     string(REPLACE "\r\n" "\n" text "${text}")
     string(REPLACE "\n" "\r\n" text "${text}")
     file(WRITE ${to} "${text}")
