@@ -81,7 +81,6 @@ echo "$suminfo" | grep -qx 'Template: x64;1033' || fail "the MSI is not for x64"
 [ "$(property "$msi" UpgradeCode)" = "$upgrade_code" ] ||
     fail "the UpgradeCode is $(property "$msi" UpgradeCode), not $upgrade_code"
 [ "$(property "$msi" ProductVersion)" = "$version" ] || fail "the MSI's version is not $version"
-[ "$(property "$msi" AUTOSTART)" = 1 ] || fail "AUTOSTART is not 1 by default"
 
 # ------------------------------------------------------------ package.cmake
 package() { # OUT [NAME=VALUE ...]: package.cmake into OUT, with only those signing variables

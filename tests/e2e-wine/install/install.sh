@@ -65,7 +65,12 @@ windows_folder() { # %VARIABLE% -> its folder as a path on this machine
     path=$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')
     winepath -u "$path" 2>/dev/null
 }
-install_folder=$(windows_folder '%LOCALAPPDATA%')/Programs/Tavik
+local_app_data=$(windows_folder '%LOCALAPPDATA%')
+if [ -z "$local_app_data" ] || [ ! -d "$local_app_data" ]; then
+    echo "FAILED: wine tells no %LOCALAPPDATA%" >&2
+    exit 1
+fi
+install_folder=$local_app_data/Programs/Tavik
 
 # The emulated panel and the test pdh.dll, beside the installed program, where
 # it looks for them; taken away again before uninstalling, since the installer
