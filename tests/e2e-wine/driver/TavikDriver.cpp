@@ -20,6 +20,7 @@
 //   no-run-value NAME       ... holds no NAME
 //   installed CODE [VERSION ...]  the products installed with the upgrade code CODE
 //                           have exactly these versions
+//   install-location CODE PATH  the one product installed with CODE says it is in PATH
 //   msgbox TEXT             a message box of the program appears with TEXT; press OK
 //   no-msgbox MS            no message box of the program appears for MS ms
 //   hidden | visible        the main dialog becomes hidden / visible
@@ -158,21 +159,23 @@ bool RunValue(const std::wstring& name, std::wstring& value) {
     return true;
 }
 
-// The versions of the products installed with the upgrade code, sorted.
-std::vector<std::string> InstalledVersions(const std::wstring& upgradeCode) {
-    std::vector<std::string> versions;
+// What Windows Installer tells of each product installed with the upgrade
+// code (the property, e.g. "VersionString"), sorted.
+std::vector<std::string> InstalledProducts(const std::wstring& upgradeCode,
+                                           const wchar_t* pszProperty) {
+    std::vector<std::string> values;
     wchar_t szProduct[39];
     for (DWORD i = 0;
          MsiEnumRelatedProductsW(upgradeCode.c_str(), 0, i, szProduct) == ERROR_SUCCESS; ++i) {
-        wchar_t szVersion[64];
-        DWORD cch = 64;
-        if (MsiGetProductInfoW(szProduct, L"VersionString", szVersion, &cch) != ERROR_SUCCESS) {
-            szVersion[0] = L'\0';
+        wchar_t szValue[MAX_PATH];
+        DWORD cch = MAX_PATH;
+        if (MsiGetProductInfoW(szProduct, pszProperty, szValue, &cch) != ERROR_SUCCESS) {
+            szValue[0] = L'\0';
         }
-        versions.push_back(Narrow(szVersion));
+        values.push_back(Narrow(szValue));
     }
-    std::sort(versions.begin(), versions.end());
-    return versions;
+    std::sort(values.begin(), values.end());
+    return values;
 }
 
 std::string Joined(const std::vector<std::string>& words) {
@@ -724,8 +727,14 @@ void CDriver::Run(const std::vector<std::string>& w) {
         std::vector<std::string> want;
         for (size_t i = 2; i < w.size(); ++i) want.push_back(Narrow(Expand(w[i])));
         std::sort(want.begin(), want.end());
-        std::vector<std::string> versions = InstalledVersions(Widen(w[1]));
+        std::vector<std::string> versions = InstalledProducts(Widen(w[1]), L"VersionString");
         if (versions != want) throw Failure{"installed: " + Joined(versions)};
+    } else if (verb == "install-location") {
+        need(2);
+        std::vector<std::string> locations = InstalledProducts(Widen(w[1]), L"InstallLocation");
+        if (locations != std::vector<std::string>{Narrow(Expand(w[2]))}) {
+            throw Failure{"installed in: " + Joined(locations)};
+        }
     } else if (verb == "msgbox") {
         need(1);
         if (!WaitFor([&] { return !MessageBoxes().empty(); })) throw Failure{"no message box"};
