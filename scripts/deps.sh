@@ -60,7 +60,11 @@ tavik_apt_get() {
 TAVIK_BUILD_PACKAGES=(cmake make g++ pkg-config libftdi1-dev libusb-1.0-0-dev libudev-dev)
 # cpack's DEB generator: dpkg-shlibdeps for the dependencies, file to find the ELF files.
 TAVIK_PACKAGE_PACKAGES=(dpkg-dev file)
+# The Windows installer: wixl and msibuild (msitools); osslsigncode signs it
+# and Tavik.exe when a certificate is given (the tests make one with openssl).
+TAVIK_WINDOWS_PACKAGE_PACKAGES=(wixl msitools osslsigncode)
 # The package's checks need lintian, systemd-analyze (systemd) and man (man-db).
 TAVIK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format git
     g++-mingw-w64-x86-64 wine wine64 xvfb xauth fonts-wine fonts-ipafont-gothic locales
-    python3-pefile "${TAVIK_PACKAGE_PACKAGES[@]}" lintian systemd man-db)
+    python3-pefile "${TAVIK_PACKAGE_PACKAGES[@]}" lintian systemd man-db
+    "${TAVIK_WINDOWS_PACKAGE_PACKAGES[@]}" openssl)

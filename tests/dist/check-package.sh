@@ -53,6 +53,17 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 
+# ------------------------------------------------------------ the licence
+# The copyright file holds LICENSE as DEP-5 writes a licence's text, in the
+# stand-alone paragraph that ends it, and names the same holder.
+copyright=$root/usr/share/doc/tavik/copyright
+licence_text=$(tac "$copyright" | sed '/^License: /q' | tac | tail -n +2)
+[ "$licence_text" = "$(sed -e 's/^$/./' -e 's/^/ /' "$source/LICENSE")" ] ||
+    fail "the copyright file's licence text is not LICENSE's"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no Expat (MIT) licence"
+grep -qx 'Copyright: [0-9-]* The Tavik developers' "$copyright" ||
+    fail "the copyright file names another holder"
+
 # What the programs link, each library named by the package that holds it.
 package_of() { # a library's soname -> the installed package that holds it
     local soname=$1 path candidate

@@ -19,6 +19,16 @@
 //                           there is one (the current folder's, or panel-library's)
 //   start-again             start a second Tavik.exe the same way; it ends within a
 //                           few seconds, with exit code 0, having shown no window
+//   start-shortcut LNK      start the program as a click on the shortcut LNK does
+//   start-run-value NAME    start the command line that the user's Run key holds
+//                           under NAME, as Windows does at sign-in
+//   program-path EXE        the running program is the file EXE
+//   file PATH | no-file PATH    the file or folder PATH is there / is not
+//   run-value NAME EXE      the user's Run key holds NAME: EXE, quoted
+//   no-run-value NAME       ... holds no NAME
+//   installed CODE [VERSION ...]  the products installed with the upgrade code CODE
+//                           have exactly these versions
+//   install-location CODE PATH  the one product installed with CODE says it is in PATH
 //   planted-log             no planted library has been loaded
 //   control-text ID TEXT    the main dialog's control ID reads TEXT
 //   system-menu             the main dialog's system menu drops down, as Alt+Space
@@ -69,7 +79,10 @@
 //   snapshot FILE           the emulated panel's window as it is on screen, to a BMP file
 //   sleep MS
 //
-// Words are separated by blanks; "a quoted word" may hold blanks. Every wait
+// Words are separated by blanks; "a quoted word" may hold blanks. The words of
+// the steps about installed files and commands may name %VARIABLES%, which are
+// expanded as Windows expands them. A program may be started again once it
+// has ended. Every wait
 // gives up after a few seconds. The first failing step ends the run with exit
 // code 1 and what was seen; the program is then ended.
 //
@@ -78,10 +91,12 @@
 // clang-format off
 #include <windows.h>
 #include <dbt.h>       // needs windows.h first
+#include <msi.h>       // needs windows.h first
 #include <psapi.h>     // needs windows.h first
 #include <shellapi.h>  // needs windows.h first
 // clang-format on
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -130,6 +145,56 @@ std::wstring TextOf(HWND hWnd) {
     wchar_t sz[1024];
     int n = GetWindowTextW(hWnd, sz, 1024);
     return std::wstring(sz, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+// A scenario's word as Windows would read it, with its %VARIABLES% expanded.
+std::wstring Expand(const std::string& word) {
+    std::wstring w = Widen(word);
+    DWORD n = ExpandEnvironmentStringsW(w.c_str(), nullptr, 0);
+    if (n == 0) return w;
+    std::wstring expanded(n, L'\0');
+    n = ExpandEnvironmentStringsW(w.c_str(), &expanded[0], n);
+    expanded.resize(n > 0 ? n - 1 : 0);
+    return expanded;
+}
+
+constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// The user's Run key's NAME; false when it holds none.
+bool RunValue(const std::wstring& name, std::wstring& value) {
+    wchar_t sz[2048];
+    DWORD cb = sizeof sz;
+    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, name.c_str(), RRF_RT_REG_SZ, nullptr, sz, &cb) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    value = sz;
+    return true;
+}
+
+// What Windows Installer tells of each product installed with the upgrade
+// code (the property, e.g. "VersionString"), sorted.
+std::vector<std::string> InstalledProducts(const std::wstring& upgradeCode,
+                                           const wchar_t* pszProperty) {
+    std::vector<std::string> values;
+    wchar_t szProduct[39];
+    for (DWORD i = 0;
+         MsiEnumRelatedProductsW(upgradeCode.c_str(), 0, i, szProduct) == ERROR_SUCCESS; ++i) {
+        wchar_t szValue[MAX_PATH];
+        DWORD cch = MAX_PATH;
+        if (MsiGetProductInfoW(szProduct, pszProperty, szValue, &cch) != ERROR_SUCCESS) {
+            szValue[0] = L'\0';
+        }
+        values.push_back(Narrow(szValue));
+    }
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string s;
+    for (const std::string& w : words) s += (s.empty() ? "" : " ") + w;
+    return s.empty() ? "none" : s;
 }
 
 DWORD ProcessOf(HWND hWnd) {
@@ -338,7 +403,7 @@ public:
             WaitForSingleObject(m_pi.hProcess, 5000);
         }
         CloseHandle(m_pi.hProcess);
-        CloseHandle(m_pi.hThread);
+        if (m_pi.hThread) CloseHandle(m_pi.hThread);
         m_pi = PROCESS_INFORMATION{};
     }
 
@@ -382,15 +447,17 @@ private:
         return ClassOf(hWnd) == L"#32770" && GetDlgItem(hWnd, kMessageBoxTextId) != nullptr;
     }
 
-    HWND FindMainDialog() const {
+    // The main dialog of the program, or with bAnyProcess, of any Tavik.
+    HWND FindMainDialog(bool bAnyProcess = false) const {
         for (HWND hWnd : TopLevelWindows()) {
-            if (ProcessOf(hWnd) == m_pi.dwProcessId && ClassOf(hWnd) == L"#32770" &&
-                TextOf(hWnd) == L"Tavik" && !IsMessageBox(hWnd)) {
+            if ((bAnyProcess || ProcessOf(hWnd) == m_pi.dwProcessId) &&
+                ClassOf(hWnd) == L"#32770" && TextOf(hWnd) == L"Tavik" && !IsMessageBox(hWnd)) {
                 return hWnd;
             }
         }
         return nullptr;
     }
+    HWND AnyMainDialog() const { return FindMainDialog(true); }
 
     std::vector<HWND> MessageBoxes() const {
         std::vector<HWND> boxes;
@@ -528,8 +595,14 @@ private:
         return line;
     }
 
-    PROCESS_INFORMATION Launch() const;
-    void Start();
+    PROCESS_INFORMATION Launch(const std::wstring& exe, std::wstring cmdLine,
+                               const std::wstring& folder) const;
+    void PrepareStart();
+    void WaitForMainDialog();
+    // Starts cmdLine (exe, when given, is the program's file) in folder, or
+    // in the driver's own when folder is empty.
+    void Start(const std::wstring& exe, std::wstring cmdLine, const std::wstring& folder);
+    void StartShortcut(const std::wstring& path);
     void StartAgain();
     void PostKey(WPARAM vk);
 
@@ -542,24 +615,25 @@ private:
     int m_nTrayIconsBefore = 0;
 };
 
-// Tavik.exe, started from its folder with the command line the scenario gives it.
-PROCESS_INFORMATION CDriver::Launch() const {
-    const std::wstring folder = ProgramFolder();
-    const std::wstring exe = folder + L"\\Tavik.exe";
-    std::wstring cmdLine = CommandLine();
+// cmdLine (exe, when given, is the program's file), started in folder, or in the
+// driver's own when folder is empty.
+PROCESS_INFORMATION CDriver::Launch(const std::wstring& exe, std::wstring cmdLine,
+                                    const std::wstring& folder) const {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), &cmdLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &si, &pi)) {
-        throw Failure{"cannot start " + Narrow(exe) + " (error " + std::to_string(GetLastError()) +
-                      ")"};
+    if (!CreateProcessW(exe.empty() ? nullptr : exe.c_str(), &cmdLine[0], nullptr, nullptr, FALSE,
+                        0, nullptr, folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
+        throw Failure{"cannot start " + Narrow(cmdLine) + " (error " +
+                      std::to_string(GetLastError()) + ")"};
     }
     return pi;
 }
 
-void CDriver::Start() {
-    if (m_pi.hProcess) throw Failure{"started twice"};
+void CDriver::PrepareStart() {
+    if (Running()) throw Failure{"started twice"};
+    EndProgram();
+    m_hDialog = nullptr;
     DeleteFileW(m_statePath.c_str());
     DeleteFileW(m_pdhLogPath.c_str());
     SetEnvironmentVariableW(Widen(sim::kStateFileVariable).c_str(), m_statePath.c_str());
@@ -567,8 +641,9 @@ void CDriver::Start() {
     DeleteFileW(m_plantedLogPath.c_str());
     SetEnvironmentVariableW(L"TAVIK_TEST_PLANTED_LOG", m_plantedLogPath.c_str());
     m_nTrayIconsBefore = TrayIconCount();
+}
 
-    m_pi = Launch();
+void CDriver::WaitForMainDialog() {
     if (!WaitFor([&] { return FindMainDialog() != nullptr; })) throw Failure{"no main dialog"};
     m_hDialog = FindMainDialog();
 }
@@ -577,7 +652,7 @@ void CDriver::Start() {
 // without a window of its own, visible or not, a box or a tray icon.
 void CDriver::StartAgain() {
     RequireRunning();
-    PROCESS_INFORMATION pi = Launch();
+    PROCESS_INFORMATION pi = Launch(ProgramFolder() + L"\\Tavik.exe", CommandLine(), ProgramFolder());
     bool bWindow = false;
     DWORD start = GetTickCount();
     while (WaitForSingleObject(pi.hProcess, kPollMs) == WAIT_TIMEOUT &&
@@ -595,6 +670,39 @@ void CDriver::StartAgain() {
     if (!bEnded) throw Failure{"the second copy does not end"};
     if (bWindow) throw Failure{"the second copy made a dialog"};
     if (code != 0) throw Failure{"the second copy ended with " + std::to_string(code)};
+}
+
+void CDriver::Start(const std::wstring& exe, std::wstring cmdLine, const std::wstring& folder) {
+    PrepareStart();
+    m_pi = Launch(exe, cmdLine, folder);
+    WaitForMainDialog();
+}
+
+void CDriver::StartShortcut(const std::wstring& path) {
+    PrepareStart();
+    if (AnyMainDialog()) throw Failure{"a Tavik runs already"};
+    SHELLEXECUTEINFOW sei{};
+    sei.cbSize = sizeof sei;
+    sei.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    sei.lpVerb = L"open";
+    sei.lpFile = path.c_str();
+    sei.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&sei)) {
+        throw Failure{"the shortcut " + Narrow(path) + " starts nothing (error " +
+                      std::to_string(GetLastError()) + ")"};
+    }
+    // The shell starts a shortcut's target itself and need not say which
+    // process it made: that is the one whose main dialog appears.
+    if (sei.hProcess) CloseHandle(sei.hProcess);
+    if (!WaitFor([&] { return AnyMainDialog() != nullptr; }, kWaitMs, false)) {
+        throw Failure{"the shortcut " + Narrow(path) + " starts no Tavik"};
+    }
+    m_pi.dwProcessId = ProcessOf(AnyMainDialog());
+    m_pi.hProcess =
+        OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ,
+                    FALSE, m_pi.dwProcessId);
+    if (!m_pi.hProcess) throw Failure{"cannot open the process the shortcut started"};
+    WaitForMainDialog();
 }
 
 void CDriver::PostKey(WPARAM vk) {
@@ -682,7 +790,58 @@ void CDriver::Run(const std::vector<std::string>& w) {
             throw Failure{"cannot write " + w[1]};
     } else if (verb == "start") {
         need(0);
-        Start();
+        Start(ProgramFolder() + L"\\Tavik.exe", CommandLine(), ProgramFolder());
+    } else if (verb == "start-shortcut") {
+        need(1);
+        StartShortcut(Expand(w[1]));
+    } else if (verb == "start-run-value") {
+        need(1);
+        std::wstring cmdLine;
+        if (!RunValue(Widen(w[1]), cmdLine)) throw Failure{"the Run key holds no " + w[1]};
+        Start(L"", cmdLine, L"");
+    } else if (verb == "program-path") {
+        need(1);
+        RequireRunning();
+        wchar_t sz[MAX_PATH];
+        DWORD cch = MAX_PATH;
+        if (!QueryFullProcessImageNameW(m_pi.hProcess, 0, sz, &cch)) {
+            throw Failure{"the program's file is unknown"};
+        }
+        if (lstrcmpiW(sz, Expand(w[1]).c_str()) != 0) {
+            throw Failure{"the program is " + Narrow(sz)};
+        }
+    } else if (verb == "file" || verb == "no-file") {
+        need(1);
+        const bool bThere = GetFileAttributesW(Expand(w[1]).c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (bThere != (verb == "file")) {
+            throw Failure{Narrow(Expand(w[1])) + (bThere ? " is there" : " is not there")};
+        }
+    } else if (verb == "run-value") {
+        need(2);
+        std::wstring value;
+        if (!RunValue(Widen(w[1]), value)) throw Failure{"the Run key holds no " + w[1]};
+        if (value != L"\"" + Expand(w[2]) + L"\"") {
+            throw Failure{"the Run key's " + w[1] + " is " + Narrow(value)};
+        }
+    } else if (verb == "no-run-value") {
+        need(1);
+        std::wstring value;
+        if (RunValue(Widen(w[1]), value)) {
+            throw Failure{"the Run key's " + w[1] + " is " + Narrow(value)};
+        }
+    } else if (verb == "installed") {
+        if (w.size() < 2) throw Failure{"installed takes an upgrade code"};
+        std::vector<std::string> want;
+        for (size_t i = 2; i < w.size(); ++i) want.push_back(Narrow(Expand(w[i])));
+        std::sort(want.begin(), want.end());
+        std::vector<std::string> versions = InstalledProducts(Widen(w[1]), L"VersionString");
+        if (versions != want) throw Failure{"installed: " + Joined(versions)};
+    } else if (verb == "install-location") {
+        need(2);
+        std::vector<std::string> locations = InstalledProducts(Widen(w[1]), L"InstallLocation");
+        if (locations != std::vector<std::string>{Narrow(Expand(w[2]))}) {
+            throw Failure{"installed in: " + Joined(locations)};
+        }
     } else if (verb == "msgbox") {
         need(1);
         if (!WaitFor([&] { return !MessageBoxes().empty(); })) throw Failure{"no message box"};

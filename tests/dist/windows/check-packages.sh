@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Checks the Windows packages: the build's MSI and zip (what they hold, that
+# the MSI asks for no administrator and keeps its UpgradeCode), then
+# dist/windows/package.cmake itself, as a maintainer runs it: unsigned, then
+# signed in the same folder with a certificate made here (the outputs must be
+# made again, and verify), and with half a signing set-up (it must refuse).
+#   check-packages.sh SOURCE PACKAGE_DIR EXE VERSION WORK WIXL MSIBUILD OSSLSIGNCODE
+set -euo pipefail
+source=$1
+packages=$2
+exe=$3
+version=$4
+work=$5
+wixl=$6
+msibuild=$7
+osslsigncode=$8
+
+# The installer's identity for good: a newer MSI finds an older one by it.
+upgrade_code='{C422F159-182B-41ED-8575-8767E0F948E1}'
+msi_name=Tavik-$version-x64.msi
+zip_name=Tavik-$version-x64.zip
+
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+# Text as the packages hold it: CRLF line ends.
+sed 's/$/\r/' "$source/LICENSE" >"$work/LICENSE.crlf"
+
+property() { # MSI NAME -> the Property table's value, empty when there is none
+    msiinfo export "$1" Property | tr -d '\r' | awk -F '\t' -v name="$2" '$1 == name { print $2 }'
+}
+
+# What the MSI and the zip in FOLDER hold, against the Tavik.exe beside them.
+check_contents() {
+    local folder=$1 label=$2 extracted
+    extracted=$work/extracted-$label
+    rm -rf "$extracted"
+    mkdir -p "$extracted/msi" "$extracted/zip"
+    msiextract -C "$extracted/msi" "$folder/$msi_name" >/dev/null ||
+        fail "$label: msiextract $msi_name"
+    local files
+    files=$(cd "$extracted/msi" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
+    [ "$files" = "./Programs/Tavik/LICENSE.txt ./Programs/Tavik/Tavik.exe " ] ||
+        fail "$label: the MSI holds $files"
+    cmp -s "$extracted/msi/Programs/Tavik/Tavik.exe" "$folder/Tavik.exe" ||
+        fail "$label: the MSI's Tavik.exe is not the one beside it"
+    cmp -s "$extracted/msi/Programs/Tavik/LICENSE.txt" "$work/LICENSE.crlf" ||
+        fail "$label: the MSI's LICENSE.txt is not LICENSE"
+
+    (cd "$extracted/zip" && python3 -m zipfile -e "$folder/$zip_name" .) ||
+        fail "$label: cannot unpack $zip_name"
+    files=$(cd "$extracted/zip" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
+    [ "$files" = "./LICENSE.txt ./README.txt ./Tavik.exe " ] || fail "$label: the zip holds $files"
+    cmp -s "$extracted/zip/Tavik.exe" "$folder/Tavik.exe" ||
+        fail "$label: the zip's Tavik.exe is not the one beside it"
+    cmp -s "$extracted/zip/LICENSE.txt" "$work/LICENSE.crlf" ||
+        fail "$label: the zip's LICENSE.txt is not LICENSE"
+    grep -q 'AUTOSTART=0' "$extracted/zip/README.txt" || fail "$label: README.txt says no AUTOSTART=0"
+}
+
+# ------------------------------------------------------------ the build's packages
+msi=$packages/$msi_name
+[ -f "$msi" ] && [ -f "$packages/$zip_name" ] && [ -f "$packages/Tavik.exe" ] || {
+    echo "FAILED: the build made no packages in $packages" >&2
+    exit 1
+}
+check_contents "$packages" build
+# Bit 3 of the word count: installing needs no elevation; and no ALLUSERS, so
+# Windows installs for the user alone.
+suminfo=$(msiinfo suminfo "$msi")
+source_flags=$(echo "$suminfo" | sed -n 's/^Source: \([0-9]*\).*/\1/p')
+[ -n "$source_flags" ] && [ $((source_flags & 8)) -eq 8 ] ||
+    fail "the MSI asks for elevation (word count '$source_flags')"
+echo "$suminfo" | grep -qx 'Template: x64;1033' || fail "the MSI is not for x64"
+[ -z "$(property "$msi" ALLUSERS)" ] || fail "the MSI sets ALLUSERS"
+[ "$(property "$msi" UpgradeCode)" = "$upgrade_code" ] ||
+    fail "the UpgradeCode is $(property "$msi" UpgradeCode), not $upgrade_code"
+[ "$(property "$msi" ProductVersion)" = "$version" ] || fail "the MSI's version is not $version"
+
+# ------------------------------------------------------------ package.cmake
+package() { # OUT [NAME=VALUE ...]: package.cmake into OUT, with only those signing variables
+    local out=$1
+    shift
+    env -u TAVIK_SIGN_CERT -u TAVIK_SIGN_KEY -u TAVIK_SIGN_KEY_PASSWORD_FILE \
+        -u TAVIK_SIGN_TIMESTAMP_URL "$@" \
+        cmake -D EXE="$exe" -D VERSION="$version" -D OUT="$out" -D SOURCE="$source" \
+        -D WIXL="$wixl" -D MSIBUILD="$msibuild" -D OSSLSIGNCODE="$osslsigncode" \
+        -P "$source/dist/windows/package.cmake"
+}
+verify() { # FILE: osslsigncode verify against the certificate made here
+    "$osslsigncode" verify -in "$1" -CAfile "$work/cert.pem" >"$work/verify.txt" 2>&1
+}
+
+out=$work/out
+package "$out" >"$work/unsigned.log" 2>&1 || {
+    cat "$work/unsigned.log" >&2
+    fail "package.cmake, unsigned"
+}
+cmp -s "$out/Tavik.exe" "$exe" || fail "unsigned, Tavik.exe is not the one built"
+
+# A throwaway code-signing certificate, its key under a password kept in a file.
+printf 'throwaway password\n' >"$work/password.txt"
+openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Tavik test signing" \
+    -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" \
+    -passout "file:$work/password.txt" -keyout "$work/key.pem" -out "$work/cert.pem" \
+    >"$work/openssl.log" 2>&1 || {
+    cat "$work/openssl.log" >&2
+    echo "FAILED: openssl made no certificate" >&2
+    exit 1
+}
+for file in Tavik.exe "$msi_name"; do
+    ! verify "$out/$file" || fail "unsigned, $file verifies"
+done
+
+signing=(TAVIK_SIGN_CERT="$work/cert.pem" TAVIK_SIGN_KEY="$work/key.pem"
+    TAVIK_SIGN_KEY_PASSWORD_FILE="$work/password.txt")
+package "$out" "${signing[@]}" >"$work/signed.log" 2>&1 || {
+    cat "$work/signed.log" >&2
+    fail "package.cmake, signed"
+}
+for file in Tavik.exe "$msi_name"; do
+    if ! verify "$out/$file"; then
+        cat "$work/verify.txt" >&2
+        fail "signed, $file does not verify"
+    elif ! grep -q 'Subject: /CN=Tavik test signing' "$work/verify.txt"; then
+        fail "signed, $file names another signer"
+    fi
+done
+# The signature is all that differs from the program built: without it, past
+# the headers (whose checksum changes) and the padding to 8 bytes, the bytes
+# are the same.
+"$osslsigncode" remove-signature -in "$out/Tavik.exe" -out "$work/unsigned.exe" >/dev/null 2>&1 ||
+    fail "cannot take the signature off Tavik.exe"
+size=$(stat -c %s "$exe")
+cmp -s <(head -c "$size" "$work/unsigned.exe" | tail -c +1025) <(tail -c +1025 "$exe") ||
+    fail "signing changed Tavik.exe's code or data"
+check_contents "$out" signed
+grep -q 'throwaway password' "$work/signed.log" && fail "the key's password was printed"
+
+# Half a set-up signs nothing and says why.
+for half in TAVIK_SIGN_CERT="$work/cert.pem" TAVIK_SIGN_KEY="$work/key.pem"; do
+    if package "$work/half" "$half" >"$work/half.log" 2>&1; then
+        fail "package.cmake with only ${half%%=*} succeeded"
+    fi
+    grep -q 'needs both TAVIK_SIGN_CERT and TAVIK_SIGN_KEY' "$work/half.log" ||
+        fail "package.cmake with only ${half%%=*} does not say what is missing"
+done
+
+if [ $failures -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "the Windows packages are as they should be"
