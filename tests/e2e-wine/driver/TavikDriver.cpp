@@ -652,7 +652,8 @@ void CDriver::WaitForMainDialog() {
 // without a window of its own, visible or not, a box or a tray icon.
 void CDriver::StartAgain() {
     RequireRunning();
-    PROCESS_INFORMATION pi = Launch(ProgramFolder() + L"\\Tavik.exe", CommandLine(), ProgramFolder());
+    PROCESS_INFORMATION pi =
+        Launch(ProgramFolder() + L"\\Tavik.exe", CommandLine(), ProgramFolder());
     bool bWindow = false;
     DWORD start = GetTickCount();
     while (WaitForSingleObject(pi.hProcess, kPollMs) == WAIT_TIMEOUT &&
