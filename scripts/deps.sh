@@ -22,7 +22,7 @@ tavik_install_packages() {
         "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }
 
-TAVIK_BUILD_PACKAGES=(cmake make g++ pkg-config libftdi1-dev libusb-1.0-0-dev libudev-dev)
+TAVIK_BUILD_PACKAGES=(cmake make g++ pkg-config libftdi1-dev libusb-1.0-0-dev libudev-dev libinih-dev)
 # cpack's DEB generator: dpkg-shlibdeps for the dependencies, file to find the ELF files.
 TAVIK_PACKAGE_PACKAGES=(dpkg-dev file)
 # The package's checks need lintian, systemd-analyze (systemd) and man (man-db).

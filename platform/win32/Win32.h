@@ -63,4 +63,16 @@ typedef struct _MEMORYSTATUSEX {
 
 // Fills the physical-memory fields from /proc/meminfo; FALSE when it cannot be read.
 BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);
+
+// Reads an INI file as Windows does, through libinih: lpKeyName's value in
+// section lpAppName, or with lpKeyName NULL the section's key names, or with
+// lpAppName NULL the section names, each list as strings ended by a NUL and
+// one more NUL after the last. Names match without regard to case; where one
+// is given twice, the first counts; a value in matching quotes loses them. A
+// value or section that is not there gives lpDefault (NULL: ""), without its
+// trailing blanks, as does a file that cannot be read. Returns the characters
+// copied without the last NUL; one that does not fit is cut to nSize - 1
+// (nSize - 2 for a list).
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
 #endif
