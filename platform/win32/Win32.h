@@ -64,6 +64,20 @@ typedef struct _MEMORYSTATUSEX {
 // Fills the physical-memory fields from /proc/meminfo; FALSE when it cannot be read.
 BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);
 
+typedef struct _SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;      // 1 to 12
+    WORD wDayOfWeek;  // 0 Sunday to 6 Saturday
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+} SYSTEMTIME, *LPSYSTEMTIME;
+
+// The local date and time, in the zone the C library's TZ rules give.
+void GetLocalTime(LPSYSTEMTIME lpSystemTime);
+
 // Reads an INI file as Windows does, through libinih: lpKeyName's value in
 // section lpAppName, or with lpKeyName NULL the section's key names, or with
 // lpAppName NULL the section names, each list as strings ended by a NUL and
