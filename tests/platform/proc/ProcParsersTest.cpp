@@ -181,9 +181,11 @@ struct NetDevCase {
 const NetDevCase kNetDevCases[] = {
     {"AsPrinted", kNetDev, {{"lo", 3987, 3987}, {"eth0", 1234567890123, 98765}}},
     // Kernels before 2.6 left no blank after the colon once a count grew wide.
-    {"NoBlankAfterTheColon", "eth1:123456789 1 2 3 4 5 6 7 55 0 0 0 0 0 0 0\n",
+    {"NoBlankAfterTheColon",
+     "eth1:123456789 1 2 3 4 5 6 7 55 0 0 0 0 0 0 0\n",
      {{"eth1", 123456789, 55}}},
-    {"NameWithDotsAndDashes", " br-1a2b.10: 1 0 0 0 0 0 0 0 2 0 0 0 0 0 0 0",
+    {"NameWithDotsAndDashes",
+     " br-1a2b.10: 1 0 0 0 0 0 0 0 2 0 0 0 0 0 0 0",
      {{"br-1a2b.10", 1, 2}}},
     {"TooShortToHoldTheSentBytes", "eth0: 1 2 3 4 5 6 7 8\n", {}},
     {"NoName", ": 1 2 3 4 5 6 7 8 9\n", {}},
@@ -208,9 +210,13 @@ TEST(ProcParsersTest, Uptime) {
         bool bParsed;
         uint64_t seconds;
     } cases[] = {
-        {"1064.39 13496.44\n", true, 1064}, {"0.99 0.00\n", true, 0},
+        {"1064.39 13496.44\n", true, 1064},
+        {"0.99 0.00\n", true, 0},
         {"4294967296.10 1.0", true, 4294967296},  // past 32 bits: 136 years of seconds
-        {"12", true, 12}, {"", false, 0}, {"x 1.0", false, 0}, {"-1.0 1.0", false, 0},
+        {"12", true, 12},
+        {"", false, 0},
+        {"x 1.0", false, 0},
+        {"-1.0 1.0", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszText);
@@ -230,7 +236,7 @@ TEST(ProcParsersTest, Loadavg) {
     } cases[] = {
         {"2.83 2.82 1.85 4/342 4369\n", true, 283, 282, 185},
         {"0.00 0.00 0.00 1/1 1", true, 0, 0, 0},
-        {"123.45 1.5 7 1/1 1", true, 12345, 150, 700},  // fewer decimals count as zeros
+        {"123.45 1.5 7 1/1 1", true, 12345, 150, 700},   // fewer decimals count as zeros
         {"1.234 1.00 1.00 1/1 1", true, 123, 100, 100},  // more are dropped
         {"1.00 1.00", false, 0, 0, 0},
         {"1.00 1.00 1,00 1/1 1", false, 0, 0, 0},
@@ -253,10 +259,17 @@ TEST(ProcParsersTest, Millidegrees) {
         bool bParsed;
         int nTenths;
     } cases[] = {
-        {"45000\n", true, 450}, {"45678", true, 456}, {"-1500\n", true, -15},
-        {"-50\n", true, 0},      {"0\n", true, 0},     {"105000\n", true, 1050},
-        {"", false, 0},          {"-", false, 0},      {"45.0\n", false, 0},
-        {"abc\n", false, 0},     {"9999999999\n", false, 0},
+        {"45000\n", true, 450},
+        {"45678", true, 456},
+        {"-1500\n", true, -15},
+        {"-50\n", true, 0},
+        {"0\n", true, 0},
+        {"105000\n", true, 1050},
+        {"", false, 0},
+        {"-", false, 0},
+        {"45.0\n", false, 0},
+        {"abc\n", false, 0},
+        {"9999999999\n", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszText);
