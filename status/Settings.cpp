@@ -95,7 +95,15 @@ public:
         for (DWORD i = 0; i < n;) {
             const std::string name(buffer.data() + i);
             i += static_cast<DWORD>(name.size()) + 1;
-            if (!name.empty()) names.push_back(name);
+            // Windows lists a line without "=" (or one that starts with "#")
+            // as a key, libinih does not: such a line is told of once, as no
+            // INI line, and counts as no key on either.
+            // A name given twice is listed twice; the value read is the first's.
+            if (!name.empty() &&
+                (!pszSection || tavik::FindSettingLine(m_text, pszSection, name)) &&
+                std::none_of(names.begin(), names.end(),
+                             [&](const std::string& other) { return SameName(other, name); }))
+                names.push_back(name);
         }
         return names;
     }

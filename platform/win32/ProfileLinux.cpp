@@ -32,35 +32,28 @@ Item* Find(std::vector<Item>& items, const char* pszName, std::string Item::*nam
     return it == items.end() ? nullptr : &*it;
 }
 
+// The file as Windows holds it: every section in the file's order, each
+// with every key in its order. Values and keys are looked up in the first
+// section of a name, and there at the first key of a name; the lists give
+// every one, as Windows does, a name given twice included.
 struct File {
     std::vector<Section> sections;
     std::string lastSection;  // the section of the entry before
-    bool bSkipping = false;   // in a section given a second time
 };
 
-// Every section and key in the file's order, each name once: the first time
-// it is met is the one that counts, and a section given again later adds
-// nothing, as Windows reads only the first.
 int OnEntry(void* pUser, const char* pszSection, const char* pszKey, const char* pszValue) {
     File& file = *static_cast<File*>(pUser);
-    Section* pSection = Find(file.sections, pszSection, &Section::name);
-    if (file.lastSection != pszSection) {
-        file.bSkipping = pSection != nullptr;
+    // libinih names the section at each entry: a new name is a new section.
+    if (file.sections.empty() || file.lastSection != pszSection) {
+        file.sections.push_back({pszSection, {}});
         file.lastSection = pszSection;
     }
-    if (file.bSkipping) return 1;
-    if (!pSection) {
-        file.sections.push_back({pszSection, {}});
-        pSection = &file.sections.back();
-    }
-    if (!Find(pSection->entries, pszKey, &Entry::key)) {
-        std::string value = pszValue;
-        // A value in matching quotes loses them.
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front())
-            value = value.substr(1, value.size() - 2);
-        pSection->entries.push_back({pszKey, std::move(value)});
-    }
+    std::string value = pszValue;
+    // A value in matching quotes loses them.
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    file.sections.back().entries.push_back({pszKey, std::move(value)});
     return 1;  // a line libinih could not read is skipped, as Windows skips it
 }
 
@@ -128,16 +121,18 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
         return CopyList(names, lpReturnedString, nSize);
     }
     Section* pSection = Find(sections, lpAppName, &Section::name);
+    std::string fallback = lpDefault ? lpDefault : "";
     if (!lpKeyName) {
         std::vector<std::string> names;
         if (pSection)
             for (const Entry& entry : pSection->entries) names.push_back(entry.key);
-        return CopyList(names, lpReturnedString, nSize);
+        // A section without keys, or none, gives the default as a value would.
+        if (!names.empty()) return CopyList(names, lpReturnedString, nSize);
+        return CopyString(fallback, lpReturnedString, nSize);
     }
     if (pSection)
         if (const Entry* pEntry = Find(pSection->entries, lpKeyName, &Entry::key))
             return CopyString(pEntry->value, lpReturnedString, nSize);
-    std::string fallback = lpDefault ? lpDefault : "";
     while (!fallback.empty() && fallback.back() == ' ') fallback.pop_back();
     return CopyString(fallback, lpReturnedString, nSize);
 }
