@@ -1,7 +1,7 @@
 // The settings file and the figures of the pages to come, on Windows' side:
 // the same files the Linux tests read through our GetPrivateProfileStringA,
 // read here through wine's, must give the same settings and messages; and
-// the figures without a counter or sensor behind them read as not available.
+// the figures, over the tests' pdh.dll, sum and choose their instances.
 // Prints each disagreement, then PASSED or FAILED.
 #include <cstdio>
 #include <string>
@@ -82,19 +82,46 @@ void CheckSettings() {
     }
 }
 
-// Wine's PDH has neither counter: both read as not available, and the
-// uptime is the tick count's.
+// The figures through the tests' pdh.dll, whose instances the check chooses.
 void CheckFigures() {
-    CSystemFigures figures;
     uint64_t received = 0, sent = 0;
     int tenths = 0;
-    for (int i = 0; i < 3; ++i) {
-        const bool bNetwork = figures.SampleNetwork(received, sent);
-        const bool bTemperature = figures.CpuTemperature(tenths);
-        std::printf("network %s, temperature %s\n", bNetwork ? "read" : "n/a",
-                    bTemperature ? "read" : "n/a");
-        Sleep(100);
+    {
+        // No Network Interface or Thermal Zone object: not available.
+        CSystemFigures figures;
+        for (int i = 0; i < 3; ++i) {
+            Expect(!figures.SampleNetwork(received, sent), "no network object: n/a");
+            Expect(!figures.CpuTemperature(tenths), "no thermal zone: n/a");
+        }
     }
+
+    // Many instances, so that the first read's buffer is too small.
+    std::string net = "MS TCP Loopback interface:9999:9999,Intel[R] Ethernet:1000:500,Wi-Fi:24:0";
+    for (int i = 0; i < 40; ++i)
+        net += ",Teredo Tunneling Pseudo-Interface #" + std::to_string(i) + ":0:1";
+    SetEnvironmentVariableA("TAVIK_TEST_PDH_NET", net.c_str());
+    SetEnvironmentVariableA("TAVIK_TEST_PDH_THERMAL", "\\_TZ.THRM:300,\\_TZ.CPUZ:320");
+    CSystemFigures figures;
+    Expect(!figures.SampleNetwork(received, sent), "a rate needs two collections");
+    Expect(figures.SampleNetwork(received, sent) && received == 1024 && sent == 540,
+           "network: " + std::to_string(received) + " received, " + std::to_string(sent) +
+               " sent, want 1024 and 540, the loopback left out");
+    // 320 K is 46.85 C: the zone named for the CPU, not the first.
+    Expect(figures.CpuTemperature(tenths) && tenths == 468,
+           "temperature " + std::to_string(tenths) + ", want 468");
+
+    // An instance without a value this time spoils the second; the next counts again.
+    SetEnvironmentVariableA("TAVIK_TEST_PDH_NET", "eth0:?:5,eth1:10:10");
+    Expect(!figures.SampleNetwork(received, sent), "an instance without a value: n/a");
+    SetEnvironmentVariableA("TAVIK_TEST_PDH_NET", "eth0:7:5,eth1:10:10");
+    Expect(figures.SampleNetwork(received, sent) && received == 17 && sent == 15, "network again");
+
+    SetEnvironmentVariableA("TAVIK_TEST_PDH_THERMAL", "\\_TZ.THRM:300");
+    Expect(figures.CpuTemperature(tenths) && tenths == 268,
+           "the first zone else: " + std::to_string(tenths) + ", want 268");
+    SetEnvironmentVariableA("TAVIK_TEST_PDH_THERMAL", "\\_TZ.THRM:0");
+    Expect(!figures.CpuTemperature(tenths), "a zone that reads 0 K gives no temperature");
+
     tavik::LoadAverages load;
     Expect(!figures.LoadAverage(load), "Windows keeps no load average");
     ULONGLONG seconds = 0;

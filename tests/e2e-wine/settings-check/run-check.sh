@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Runs the settings check under the shared wine session, in a fresh folder.
+# Runs the settings check under the shared wine session, in a fresh folder
+# that holds it and the tests' pdh.dll.
 #
-#   run-check.sh SESSION_DIR WORK_DIR CHECK_EXE
+#   run-check.sh SESSION_DIR WORK_DIR CHECK_EXE PDH_DLL
 set -uo pipefail
 
 session=$1
 work=$2
 check=$3
+pdh=$4
 
 rm -rf "$work"
 mkdir -p "$work"
+cp "$check" "$pdh" "$work/"
+check=$work/$(basename "$check")
+# Our pdh.dll from the check's folder, not wine's own.
+export WINEDLLOVERRIDES="pdh=n,b"
 export WINEPREFIX=$session/prefix
 export WINEARCH=win64
 export WINEDEBUG=fixme-all
