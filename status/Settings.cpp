@@ -30,27 +30,16 @@ const char kPagesSection[] = "pages";
 const char kFullKey[] = "full";
 const uint64_t kMostBytesPerSecond = 1ull << 50;  // a petabyte a second: no bar needs more
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
+using tavik::SameSettingName;
+using tavik::TrimSetting;
 
 // A value without a comment after it: Windows keeps "200MB/s ; fast disk"
 // whole, libinih not, and the file must mean the same to both.
 std::string_view Value(std::string_view raw) {
     for (size_t i = 1; i < raw.size(); ++i)
         if (raw[i] == ';' && (raw[i - 1] == ' ' || raw[i - 1] == '\t'))
-            return Trim(raw.substr(0, i));
-    return Trim(raw);
+            return TrimSetting(raw.substr(0, i));
+    return TrimSetting(raw);
 }
 
 // A whole number of at most nDigits digits, and nothing else.
@@ -101,8 +90,9 @@ public:
             // A name given twice is listed twice; the value read is the first's.
             if (!name.empty() &&
                 (!pszSection || tavik::FindSettingLine(m_text, pszSection, name)) &&
-                std::none_of(names.begin(), names.end(),
-                             [&](const std::string& other) { return SameName(other, name); }))
+                std::none_of(names.begin(), names.end(), [&](const std::string& other) {
+                    return SameSettingName(other, name);
+                }))
                 names.push_back(name);
         }
         return names;
@@ -178,9 +168,9 @@ void ReadRate(CReader& reader, const char* pszSection, uint64_t& full) {
 void ReadTemperature(CReader& reader, int& full) {
     const std::string given = reader.Get(PageName(PageKind::Temperature), kFullKey);
     std::string_view value = given;
-    if (!value.empty() && Lower(value.back()) == 'c') value.remove_suffix(1);
+    if (!value.empty() && (value.back() == 'c' || value.back() == 'C')) value.remove_suffix(1);
     int nDegrees = 0;
-    if (ParseWhole(Trim(value), 3, nDegrees) && nDegrees >= 1 && nDegrees <= 200) {
+    if (ParseWhole(TrimSetting(value), 3, nDegrees) && nDegrees >= 1 && nDegrees <= 200) {
         full = nDegrees;
         return;
     }
@@ -196,7 +186,7 @@ void ReadPageSection(CReader& reader, PageKind kind, CSettings& settings) {
     for (const std::string& key : reader.Names(pszSection)) {
         const bool bScaled =
             kind == PageKind::Disk || kind == PageKind::Network || kind == PageKind::Temperature;
-        if (!bScaled || !SameName(key, kFullKey)) {
+        if (!bScaled || !SameSettingName(key, kFullKey)) {
             reader.Problem(pszSection, key,
                            std::string("[") + pszSection + "] " + key + ": no such setting" +
                                (bScaled ? " (there is full)" : " (this page has none)"));
@@ -218,7 +208,7 @@ const char* PageName(PageKind kind) {
 
 bool FindPage(std::string_view name, PageKind& kind) {
     for (const auto& page : kPages) {
-        if (SameName(name, page.pszName)) {
+        if (SameSettingName(name, page.pszName)) {
             kind = page.kind;
             return true;
         }
@@ -227,7 +217,7 @@ bool FindPage(std::string_view name, PageKind& kind) {
 }
 
 bool ParseRate(std::string_view text, uint64_t& bytesPerSecond) {
-    text = Trim(text);
+    text = TrimSetting(text);
     // The number: digits, and a decimal point with more after it.
     uint64_t whole = 0, fraction = 0, scale = 1;
     size_t i = 0;
@@ -246,14 +236,14 @@ bool ParseRate(std::string_view text, uint64_t& bytesPerSecond) {
         }
         if (i == start) return false;
     }
-    std::string_view unit = Trim(text.substr(i));
+    std::string_view unit = TrimSetting(text.substr(i));
     uint64_t multiple = 0;
     const struct {
         const char* pszUnit;
         uint64_t multiple;
     } kUnits[] = {{"B/s", 1}, {"KB/s", 1024}, {"MB/s", 1024 * 1024}, {"GB/s", 1024 * 1024 * 1024}};
     for (const auto& u : kUnits)
-        if (SameName(unit, u.pszUnit)) multiple = u.multiple;
+        if (SameSettingName(unit, u.pszUnit)) multiple = u.multiple;
     if (multiple == 0 || whole > kMostBytesPerSecond / multiple) return false;
     const uint64_t bytes = whole * multiple + fraction * multiple / scale;
     if (bytes == 0) return false;
@@ -281,7 +271,7 @@ CSettings LoadSettings(const std::string& path, bool bNamed, std::string& messag
         reader.Add(nLine, "neither key = value nor a [section]; left out");
     for (const std::string& section : reader.Names(nullptr)) {
         PageKind kind;
-        if (SameName(section, kPagesSection)) {
+        if (SameSettingName(section, kPagesSection)) {
             ReadPages(reader, settings);
         } else if (FindPage(section, kind)) {
             ReadPageSection(reader, kind, settings);

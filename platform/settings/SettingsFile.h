@@ -21,6 +21,11 @@ std::string DefaultSettingsPath();
 std::string UserSettingsPath(const char* pszConfigHome, const char* pszHome);
 #endif
 
+// Names in the file match without regard to case (ASCII), as Windows reads them.
+bool SameSettingName(std::string_view a, std::string_view b);
+// text without the blanks (and a carriage return) at its ends.
+std::string_view TrimSetting(std::string_view text);
+
 // The whole file into text; false when it cannot be read.
 bool ReadSettingsText(const std::string& path, std::string& text);
 

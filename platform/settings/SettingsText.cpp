@@ -7,23 +7,8 @@
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+using tavik::SameSettingName;
+using tavik::TrimSetting;
 
 // Calls onLine(number, trimmed line) for each line until it returns true;
 // returns that line's number, or 0.
@@ -36,7 +21,7 @@ int FindLine(std::string_view text, OnLine onLine) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
         ++nLine;
-        if (onLine(Trim(text.substr(pos, end - pos)))) return nLine;
+        if (onLine(TrimSetting(text.substr(pos, end - pos)))) return nLine;
         pos = end + 1;
     }
     return 0;
@@ -46,12 +31,27 @@ bool IsSection(std::string_view line) {
     return !line.empty() && line.front() == '[' && line.find(']') != std::string_view::npos;
 }
 std::string_view SectionName(std::string_view line) {
-    return Trim(line.substr(1, line.find(']') - 1));
+    return TrimSetting(line.substr(1, line.find(']') - 1));
 }
 
 }  // namespace
 
 namespace tavik {
+
+bool SameSettingName(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+std::string_view TrimSetting(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
 
 bool ReadSettingsText(const std::string& path, std::string& text) {
     // A folder opens as a stream but reads as nothing.
@@ -73,7 +73,7 @@ int FindSettingLine(std::string_view text, std::string_view section, std::string
     enum { Before, Inside, After } where = Before;
     return FindLine(text, [&](std::string_view line) {
         if (IsSection(line)) {
-            const bool bOurs = SameName(SectionName(line), section);
+            const bool bOurs = SameSettingName(SectionName(line), section);
             if (where == Before && bOurs) {
                 where = Inside;
                 return key.empty();
@@ -84,7 +84,7 @@ int FindSettingLine(std::string_view text, std::string_view section, std::string
         if (where != Inside) return false;
         const size_t equals = line.find('=');
         return equals != std::string_view::npos && line.front() != ';' && line.front() != '#' &&
-               SameName(Trim(line.substr(0, equals)), key);
+               SameSettingName(TrimSetting(line.substr(0, equals)), key);
     });
 }
 
@@ -93,7 +93,7 @@ int FindMalformedLine(std::string_view text) {
         if (line.empty() || line.front() == ';' || line.front() == '#' || IsSection(line))
             return false;
         const size_t equals = line.find('=');
-        return equals == std::string_view::npos || Trim(line.substr(0, equals)).empty();
+        return equals == std::string_view::npos || TrimSetting(line.substr(0, equals)).empty();
     });
 }
 
