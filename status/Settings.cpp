@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <utility>
 
 #include "settings/SettingsFile.h"
@@ -284,4 +283,9 @@ CSettings LoadSettings(const std::string& path, bool bNamed, std::string& messag
     }
     message = reader.TakeMessage();
     return settings;
+}
+
+CSettings LoadProgramSettings(const char* pszNamed, std::string& message) {
+    if (pszNamed) return LoadSettings(pszNamed, true, message);
+    return LoadSettings(tavik::DefaultSettingsPath(), false, message);
 }

@@ -61,3 +61,8 @@ struct CSettings {
 // file, the line and what was wrong with each ("tavik.conf:4: ..."); message
 // is empty when all was good.
 CSettings LoadSettings(const std::string& path, bool bNamed, std::string& message);
+
+// The program's settings: from the file pszNamed names (Linux's --config
+// FILE), which must be there; else from the file in its usual place
+// (DefaultSettingsPath), if there is one.
+CSettings LoadProgramSettings(const char* pszNamed, std::string& message);

@@ -1,8 +1,10 @@
 // The settings file: the pages and scales it chooses, and the one message a
 // file with faults gives, over files of the tests'.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,34 @@ TEST(SettingsTest, FileThatCannotBeRead) {
     settings = LoadSettings(folder.Folder().string(), false, message);
     EXPECT_NE(message, "");
     EXPECT_EQ(PageNames(settings.pages), PageNames(kDefaultPages));
+}
+
+// The program's own way in: a file named must be there; without one, the
+// user's file in its XDG place is read.
+TEST(SettingsTest, ProgramSettings) {
+    CTempFile file("[pages]\n1 = disk\n");
+    std::string message = "unset";
+    CSettings settings = LoadProgramSettings(file.Path().c_str(), message);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(PageNames(settings.pages), "disk ");
+
+    const std::string missing = (file.Folder() / "none.conf").string();
+    settings = LoadProgramSettings(missing.c_str(), message);
+    EXPECT_NE(message.find(missing + ": cannot be read"), std::string::npos) << message;
+
+    // The user's file, where the XDG rules put it, wins over /etc/tavik.conf.
+    std::filesystem::create_directories(file.Folder() / "tavik");
+    std::filesystem::rename(file.Path(), file.Folder() / "tavik" / "tavik.conf");
+    const char* pszOld = getenv("XDG_CONFIG_HOME");
+    const std::string old = pszOld ? pszOld : "";
+    setenv("XDG_CONFIG_HOME", file.Folder().c_str(), 1);
+    settings = LoadProgramSettings(nullptr, message);
+    if (pszOld)
+        setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(PageNames(settings.pages), "disk ");
 }
 
 }  // namespace
