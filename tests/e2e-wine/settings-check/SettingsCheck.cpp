@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "settings/SettingsFile.h"
 #include "status/Settings.h"
 #include "status/SystemFigures.h"
 #include "tests/platform/win32/ProfileCases.h"
@@ -82,6 +83,31 @@ void CheckSettings() {
     }
 }
 
+// tavik.ini in the user's application-data folder: not there, the defaults in
+// silence; there, read. The file is removed again, as the prefix is shared.
+void CheckUsualPlace() {
+    const std::string path = tavik::DefaultSettingsPath();
+    std::printf("settings file: %s\n", path.c_str());
+    const std::string suffix = "\\tavik.ini";
+    Expect(path.size() > suffix.size() &&
+               path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0,
+           "the usual place: " + path);
+    DeleteFileA(path.c_str());
+    std::string message = "unset";
+    CSettings settings = LoadProgramSettings(nullptr, message);
+    Expect(message.empty() && tavik_test::PageNames(settings.pages) ==
+                                  tavik_test::PageNames(tavik_test::kDefaultPages),
+           "no file: the defaults, in silence; got " + message);
+    if (FILE* pFile = std::fopen(path.c_str(), "wb")) {
+        std::fputs("[pages]\r\n1 = clock\r\n", pFile);
+        std::fclose(pFile);
+    }
+    settings = LoadProgramSettings(nullptr, message);
+    DeleteFileA(path.c_str());
+    Expect(message.empty() && tavik_test::PageNames(settings.pages) == "clock ",
+           "the file in the usual place: " + tavik_test::PageNames(settings.pages) + message);
+}
+
 // The figures through the tests' pdh.dll, whose instances the check chooses.
 void CheckFigures() {
     uint64_t received = 0, sent = 0;
@@ -136,6 +162,7 @@ void CheckFigures() {
 int main() {
     CheckProfile();
     CheckSettings();
+    CheckUsualPlace();
     CheckFigures();
     std::printf(g_nFailures ? "FAILED\n" : "PASSED\n");
     return g_nFailures ? 1 : 0;
