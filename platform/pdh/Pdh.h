@@ -22,9 +22,11 @@ typedef HANDLE PDH_HCOUNTER;
 
 #define PDH_FUNCTION PDH_STATUS WINAPI
 
-// The one value format the program reads. Combined with anything else, a read
-// fails with PDH_INVALID_ARGUMENT.
+// The value formats the program reads: long for a single value; long or
+// 64-bit ("large") for the instances of a wildcard counter. Combined with
+// anything else, a read fails with PDH_INVALID_ARGUMENT.
 #define PDH_FMT_LONG ((DWORD)0x00000100)
+#define PDH_FMT_LARGE ((DWORD)0x00000400)
 
 typedef struct _PDH_FMT_COUNTERVALUE {
     DWORD CStatus;
@@ -37,9 +39,16 @@ typedef struct _PDH_FMT_COUNTERVALUE {
     };
 } PDH_FMT_COUNTERVALUE, *PPDH_FMT_COUNTERVALUE;
 
+// One instance's value of a wildcard counter.
+typedef struct _PDH_FMT_COUNTERVALUE_ITEM_A {
+    LPSTR szName;
+    PDH_FMT_COUNTERVALUE FmtValue;
+} PDH_FMT_COUNTERVALUE_ITEM_A, *PPDH_FMT_COUNTERVALUE_ITEM_A;
+
 // Counter states in CStatus, and the statuses the calls return.
 #define PDH_CSTATUS_VALID_DATA ((DWORD)0x00000000)
 #define PDH_CSTATUS_NEW_DATA ((DWORD)0x00000001)
+#define PDH_MORE_DATA ((DWORD)0x800007D2)
 #define PDH_NO_DATA ((DWORD)0x800007D5)
 #define PDH_CSTATUS_NO_OBJECT ((DWORD)0xC0000BB8)
 #define PDH_CSTATUS_NO_COUNTER ((DWORD)0xC0000BB9)
@@ -56,10 +65,14 @@ extern "C" {
 // figures cannot be reached: there is no /proc to read.
 PDH_FUNCTION PdhOpenQueryA(LPCSTR szDataSource, DWORD_PTR dwUserData, PDH_HQUERY* phQuery);
 
-// Adds one of the three counters the program reads, by its exact path:
+// Adds one of the counters the program reads, by its exact path:
 //   \Processor(_Total)\% Processor Time   from the "cpu" line of /proc/stat
 //   \Memory\Available MBytes              from /proc/meminfo, by ParseMeminfo's rule
 //   \PhysicalDisk(_Total)\Disk Bytes/sec  from the whole disks in /proc/diskstats
+//   \Network Interface(*)\Bytes Received/sec
+//   \Network Interface(*)\Bytes Sent/sec   from /proc/net/dev, an instance an
+//                                          interface, loopback ("lo") left out
+// The last two are wildcard counters, read with PdhGetFormattedCounterArrayA.
 // Any other path fails with PDH_CSTATUS_NO_COUNTER. A counter whose file cannot
 // be read fails with PDH_CSTATUS_NO_OBJECT, as on a Windows machine whose disk
 // counters are switched off; one whose figure the file lacks with
@@ -80,9 +93,23 @@ PDH_FUNCTION PdhCollectQueryData(PDH_HQUERY hQuery);
 // The counter's value from its latest sample, or for the two rate counters from
 // its last two, truncated to a whole number. A read that cannot be made fails
 // with PDH_INVALID_DATA, sets CStatus and leaves the value as it was. The
-// counter type is not reported: lpdwType, when given, is left alone.
+// counter type is not reported: lpdwType, when given, is left alone. A
+// wildcard counter has no one value: PDH_INVALID_ARGUMENT.
 PDH_FUNCTION PdhGetFormattedCounterValue(PDH_HCOUNTER hCounter, DWORD dwFormat, LPDWORD lpdwType,
                                          PPDH_FMT_COUNTERVALUE pValue);
+
+// The instances of a wildcard counter, each with its rate over the last two
+// samples, named as their interfaces, in name order; an instance not in both
+// samples is left out, and one whose count went backwards (the interface was
+// reset, or a 32-bit count wrapped) has CStatus PDH_CSTATUS_INVALID_DATA and
+// value 0. ItemBuffer gets the items and then their names: when
+// *lpdwBufferSize bytes do not hold them, PDH_MORE_DATA, with the size
+// needed in *lpdwBufferSize and the count in *lpdwItemCount. A read that
+// cannot be made fails with PDH_INVALID_DATA; a counter of one value, with
+// PDH_INVALID_ARGUMENT, as PdhGetFormattedCounterValue does for a wildcard one.
+PDH_FUNCTION PdhGetFormattedCounterArrayA(PDH_HCOUNTER hCounter, DWORD dwFormat,
+                                          LPDWORD lpdwBufferSize, LPDWORD lpdwItemCount,
+                                          PPDH_FMT_COUNTERVALUE_ITEM_A ItemBuffer);
 
 // Frees the query and its counters; their handles are invalid from then on.
 PDH_FUNCTION PdhCloseQuery(PDH_HQUERY hQuery);

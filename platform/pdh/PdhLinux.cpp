@@ -1,8 +1,8 @@
-// Our PDH on Linux: the three counters the program reads, from /proc, with the
+// Our PDH on Linux: the counters the program reads, from /proc, with the
 // query/counter life cycle and status codes of Windows' PDH. Rate counters keep
 // their last two samples, as Windows does, and need both to give a value.
 //
-// It knows the three paths the program adds and nothing else. What it checks
+// It knows the paths the program adds and nothing else. What it checks
 // beyond them stays because the program or its tests meet it: a query that was
 // closed (each opening closes the one before), a rate read before its second
 // sample, a file the kernel does not give, an empty query left open by a
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,8 +27,25 @@ PDH_STATUS Status(DWORD dwStatus) { return static_cast<PDH_STATUS>(dwStatus); }
 const uint64_t kSectorBytes = 512;  // diskstats counts 512-byte sectors whatever the device's
 const int64_t kLongMax = 0x7FFFFFFF;
 
-enum class Kind { Cpu, Memory, Disk };
-const int kKinds = 3;
+enum class Kind { Cpu, Memory, Disk, NetReceived, NetSent };
+
+// The file each kind is read from: both network counters from /proc/net/dev.
+enum Source { kStat, kMeminfo, kDiskstats, kNetDev, kSources };
+Source SourceOf(Kind kind) {
+    switch (kind) {
+        case Kind::Cpu:
+            return kStat;
+        case Kind::Memory:
+            return kMeminfo;
+        case Kind::Disk:
+            return kDiskstats;
+        case Kind::NetReceived:
+        case Kind::NetSent:
+            break;
+    }
+    return kNetDev;
+}
+bool IsWildcard(Kind kind) { return SourceOf(kind) == kNetDev; }
 
 // The paths the program adds, exactly as it spells them.
 const struct {
@@ -37,6 +55,15 @@ const struct {
     {"\\Processor(_Total)\\% Processor Time", Kind::Cpu},
     {"\\Memory\\Available MBytes", Kind::Memory},
     {"\\PhysicalDisk(_Total)\\Disk Bytes/sec", Kind::Disk},
+    {"\\Network Interface(*)\\Bytes Received/sec", Kind::NetReceived},
+    {"\\Network Interface(*)\\Bytes Sent/sec", Kind::NetSent},
+};
+
+// Bytes received and sent, per interface but loopback, sorted by name.
+struct NetBytes {
+    std::string name;
+    uint64_t received = 0;
+    uint64_t sent = 0;
 };
 
 struct Sample {
@@ -45,6 +72,7 @@ struct Sample {
     tavik::CpuTimes cpu;
     uint64_t memAvailKb = 0;
     tavik::DiskSectors disks;
+    std::vector<NetBytes> interfaces;
 };
 
 struct Counter {
@@ -62,14 +90,23 @@ struct Query {
 // The file behind each kind of counter, kept open between samples, and what
 // /sys says of the disks.
 struct Sources {
-    tavik::CProcFile files[kKinds] = {
+    tavik::CProcFile files[kSources] = {
         tavik::CProcFile("/proc/stat", tavik::CProcFile::Records::One),
         tavik::CProcFile("/proc/meminfo", tavik::CProcFile::Records::One),
-        tavik::CProcFile("/proc/diskstats", tavik::CProcFile::Records::Many)};
+        tavik::CProcFile("/proc/diskstats", tavik::CProcFile::Records::Many),
+        tavik::CProcFile("/proc/net/dev", tavik::CProcFile::Records::Many)};
     tavik::CWholeDisks wholeDisks;
     // Kept from one collection to the next, so that a sample allocates nothing.
     std::vector<tavik::DiskstatsLine> diskLines;
-    Sample samples[kKinds];
+    std::vector<tavik::NetDevLine> netLines;
+    Sample samples[kSources];
+};
+
+// One interface's rate between two samples.
+struct InstanceValue {
+    const std::string* pName;
+    bool bValid;
+    uint64_t bytesPerSecond;
 };
 
 // Handles are numbers that are never reused, so a stale or foreign handle is
@@ -79,6 +116,7 @@ struct Registry {
     std::map<uintptr_t, Query> queries;
     std::map<uintptr_t, Counter> counters;
     Sources sources;
+    std::vector<InstanceValue> instances;  // kept, so that reading them allocates nothing
 };
 
 Registry& TheRegistry() {
@@ -94,7 +132,7 @@ uintptr_t FromHandle(HANDLE h) { return reinterpret_cast<uintptr_t>(h); }
 // Reads the kind's file into sample; false when it cannot be read. bFigure
 // tells whether the file held the counter's figure.
 bool ReadSample(Sources& sources, Kind kind, Sample& sample, bool& bFigure) {
-    tavik::CProcFile& file = sources.files[static_cast<int>(kind)];
+    tavik::CProcFile& file = sources.files[SourceOf(kind)];
     bFigure = false;
     if (!file.Read()) return false;
     switch (kind) {
@@ -113,6 +151,19 @@ bool ReadSample(Sources& sources, Kind kind, Sample& sample, bool& bFigure) {
             sources.wholeDisks.Select(sources.diskLines, sample.disks);
             bFigure = true;
             break;
+        case Kind::NetReceived:
+        case Kind::NetSent: {
+            // No interface but loopback is a valid answer too: no instances.
+            tavik::ParseNetDev(file.Text(), sources.netLines);
+            std::sort(sources.netLines.begin(), sources.netLines.end(),
+                      [](const auto& a, const auto& b) { return a.name < b.name; });
+            sample.interfaces.clear();
+            for (const tavik::NetDevLine& line : sources.netLines)
+                if (line.name != "lo")
+                    sample.interfaces.push_back({std::string(line.name), line.received, line.sent});
+            bFigure = true;
+            break;
+        }
     }
     return true;
 }
@@ -167,27 +218,57 @@ bool ComputeValue(const Counter& counter, int64_t& value) {
             value = DiskBytesPerSecond(previous.disks, latest.disks, dwMs);
             return true;
         }
+        case Kind::NetReceived:
+        case Kind::NetSent:
+            break;  // read as instances, below
     }
     return false;
+}
+
+// The instances of a network counter seen in both of its last samples; false
+// when there are not two to compare.
+bool ComputeInstances(const Counter& counter, std::vector<InstanceValue>& instances) {
+    instances.clear();
+    const Sample& latest = counter.latest;
+    const Sample& previous = counter.previous;
+    if (counter.nSamples < 2 || !latest.bValid || !previous.bValid) return false;
+    const DWORD dwMs = latest.dwTimeMs - previous.dwTimeMs;
+    if (dwMs == 0) return false;
+    const bool bReceived = counter.kind == Kind::NetReceived;
+    auto itBefore = previous.interfaces.begin();
+    for (const NetBytes& now : latest.interfaces) {
+        while (itBefore != previous.interfaces.end() && itBefore->name < now.name) ++itBefore;
+        if (itBefore == previous.interfaces.end() || itBefore->name != now.name) continue;
+        const uint64_t before = bReceived ? itBefore->received : itBefore->sent;
+        const uint64_t after = bReceived ? now.received : now.sent;
+        if (after < before) {
+            instances.push_back({&now.name, false, 0});
+            continue;
+        }
+        const uint64_t bytes = after - before;
+        const uint64_t rate = bytes > UINT64_MAX / 1000 ? UINT64_MAX / dwMs : bytes * 1000 / dwMs;
+        instances.push_back({&now.name, true, rate});
+    }
+    return true;
 }
 
 // Reads the files the query's counters need, each once, into one sample each.
 void Collect(Registry& registry, const Query& query) {
     const DWORD dwNow = timeGetTime();
-    bool bRead[kKinds] = {};
+    bool bRead[kSources] = {};
     Sample* samples = registry.sources.samples;
     for (uintptr_t nCounter : query.counters) {
         Counter& counter = registry.counters.at(nCounter);
-        const int nKind = static_cast<int>(counter.kind);
-        if (!bRead[nKind]) {
-            bRead[nKind] = true;
-            Sample& sample = samples[nKind];
+        const int nSource = SourceOf(counter.kind);
+        if (!bRead[nSource]) {
+            bRead[nSource] = true;
+            Sample& sample = samples[nSource];
             sample.dwTimeMs = dwNow;
             bool bFigure = false;
             sample.bValid = ReadSample(registry.sources, counter.kind, sample, bFigure) && bFigure;
         }
         std::swap(counter.previous, counter.latest);
-        counter.latest = samples[nKind];
+        counter.latest = samples[nSource];
         counter.nSamples = std::min(counter.nSamples + 1, 2);
         counter.bNewData = true;
     }
@@ -261,6 +342,7 @@ PDH_FUNCTION PdhGetFormattedCounterValue(PDH_HCOUNTER hCounter, DWORD dwFormat,
     if (!pValue || dwFormat != PDH_FMT_LONG) return Status(PDH_INVALID_ARGUMENT);
 
     Counter& counter = itCounter->second;
+    if (IsWildcard(counter.kind)) return Status(PDH_INVALID_ARGUMENT);
     int64_t value = 0;
     if (!ComputeValue(counter, value)) {
         pValue->CStatus = PDH_CSTATUS_INVALID_DATA;
@@ -269,6 +351,52 @@ PDH_FUNCTION PdhGetFormattedCounterValue(PDH_HCOUNTER hCounter, DWORD dwFormat,
     // New data until it has been read once, as Windows reports it.
     pValue->CStatus = counter.bNewData ? PDH_CSTATUS_NEW_DATA : PDH_CSTATUS_VALID_DATA;
     pValue->longValue = static_cast<LONG>(value);
+    counter.bNewData = false;
+    return ERROR_SUCCESS;
+}
+
+PDH_FUNCTION PdhGetFormattedCounterArrayA(PDH_HCOUNTER hCounter, DWORD dwFormat,
+                                          LPDWORD lpdwBufferSize, LPDWORD lpdwItemCount,
+                                          PPDH_FMT_COUNTERVALUE_ITEM_A ItemBuffer) {
+    Registry& registry = TheRegistry();
+    auto itCounter = registry.counters.find(FromHandle(hCounter));
+    if (itCounter == registry.counters.end()) return Status(PDH_INVALID_HANDLE);
+    if (!lpdwBufferSize || !lpdwItemCount ||
+        (dwFormat != PDH_FMT_LONG && dwFormat != PDH_FMT_LARGE))
+        return Status(PDH_INVALID_ARGUMENT);
+    Counter& counter = itCounter->second;
+    if (!IsWildcard(counter.kind)) return Status(PDH_INVALID_ARGUMENT);
+
+    std::vector<InstanceValue>& instances = registry.instances;
+    if (!ComputeInstances(counter, instances)) return Status(PDH_INVALID_DATA);
+    DWORD dwNeeded = static_cast<DWORD>(instances.size() * sizeof(PDH_FMT_COUNTERVALUE_ITEM_A));
+    for (const InstanceValue& instance : instances)
+        dwNeeded += static_cast<DWORD>(instance.pName->size() + 1);
+    *lpdwItemCount = static_cast<DWORD>(instances.size());
+    if (*lpdwBufferSize < dwNeeded || !ItemBuffer) {
+        *lpdwBufferSize = dwNeeded;
+        return Status(PDH_MORE_DATA);
+    }
+    *lpdwBufferSize = dwNeeded;
+
+    char* pNames = reinterpret_cast<char*>(ItemBuffer + instances.size());
+    for (size_t i = 0; i < instances.size(); ++i) {
+        const InstanceValue& instance = instances[i];
+        PDH_FMT_COUNTERVALUE_ITEM_A& item = ItemBuffer[i];
+        std::memcpy(pNames, instance.pName->c_str(), instance.pName->size() + 1);
+        item.szName = pNames;
+        pNames += instance.pName->size() + 1;
+        item.FmtValue.CStatus =
+            instance.bValid ? (counter.bNewData ? PDH_CSTATUS_NEW_DATA : PDH_CSTATUS_VALID_DATA)
+                            : PDH_CSTATUS_INVALID_DATA;
+        const uint64_t rate = instance.bytesPerSecond;
+        if (dwFormat == PDH_FMT_LONG)
+            item.FmtValue.longValue =
+                static_cast<LONG>(std::min<uint64_t>(rate, static_cast<uint64_t>(kLongMax)));
+        else
+            item.FmtValue.largeValue =
+                static_cast<LONGLONG>(std::min<uint64_t>(rate, static_cast<uint64_t>(INT64_MAX)));
+    }
     counter.bNewData = false;
     return ERROR_SUCCESS;
 }

@@ -48,6 +48,31 @@ bool StartsWith(std::string_view s, std::string_view start) {
     return s.size() >= start.size() && s.compare(0, start.size(), start) == 0;
 }
 
+// A number with up to nDecimals decimals ("2.83"), in units of its last
+// decimal place, from the front of text, which moves past it. Decimals past
+// nDecimals are dropped; fewer count as zeros.
+bool ReadDecimal(std::string_view& text, int nDecimals, uint64_t& value) {
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (i == text.size() || !IsDigit(text[i])) return false;
+    value = 0;
+    while (i < text.size() && IsDigit(text[i]))
+        value = value * 10 + static_cast<uint64_t>(text[i++] - '0');
+    int nRead = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        for (; i < text.size() && IsDigit(text[i]); ++i) {
+            if (nRead < nDecimals) {
+                value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+                ++nRead;
+            }
+        }
+    }
+    for (; nRead < nDecimals; ++nRead) value *= 10;
+    text.remove_prefix(i);
+    return true;
+}
+
 }  // namespace
 
 namespace tavik {
@@ -121,6 +146,50 @@ void ParseDiskstats(std::string_view text, std::vector<DiskstatsLine>& lines) {
         if (name.empty() || ReadNumbers(line, fields, 7) != 7) continue;
         lines.push_back({name, fields[2] + fields[6]});
     }
+}
+
+// After two heading lines, one line an interface: its name, a colon (which
+// no interface name holds), then received bytes, packets, errs, drop, fifo,
+// frame, compressed, multicast, then sent bytes and more.
+void ParseNetDev(std::string_view text, std::vector<NetDevLine>& lines) {
+    lines.clear();
+    for (size_t pos = 0; pos < text.size();) {
+        std::string_view line = NextLine(text, pos);
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view name = line.substr(0, colon);
+        while (!name.empty() && IsBlank(name.front())) name.remove_prefix(1);
+        line.remove_prefix(colon + 1);
+        uint64_t fields[9];
+        if (name.empty() || ReadNumbers(line, fields, 9) != 9) continue;
+        lines.push_back({name, fields[0], fields[8]});
+    }
+}
+
+bool ParseUptime(std::string_view text, uint64_t& seconds) { return ReadDecimal(text, 0, seconds); }
+
+bool ParseLoadavg(std::string_view text, LoadAverages& load) {
+    uint64_t values[3];
+    for (uint64_t& value : values) {
+        if (!ReadDecimal(text, 2, value) || value > UINT32_MAX) return false;
+        if (!text.empty() && !IsBlank(text.front())) return false;
+    }
+    load.one = static_cast<uint32_t>(values[0]);
+    load.five = static_cast<uint32_t>(values[1]);
+    load.fifteen = static_cast<uint32_t>(values[2]);
+    return true;
+}
+
+bool ParseMillidegrees(std::string_view text, int& tenthsC) {
+    while (!text.empty() && (text.back() == '\n' || IsBlank(text.back()))) text.remove_suffix(1);
+    const bool bNegative = !text.empty() && text.front() == '-';
+    if (bNegative) text.remove_prefix(1);
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), IsDigit))
+        return false;
+    int64_t milli = 0;
+    for (char c : text) milli = milli * 10 + (c - '0');
+    tenthsC = static_cast<int>((bNegative ? -milli : milli) / 100);
+    return true;
 }
 
 bool IsVirtualDevice(std::string_view name) {

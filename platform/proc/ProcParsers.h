@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "figures/SystemFigures.h"
+
 namespace tavik {
 
 // Busy and idle clock ticks summed over all processors.
@@ -48,6 +50,31 @@ void ParseDiskstats(std::string_view text, std::vector<DiskstatsLine>& lines);
 // Block devices that only pass on another device's I/O, or hold no disk at all:
 // loop, ram, zram, device-mapper and md devices, by name.
 bool IsVirtualDevice(std::string_view name);
+
+// One interface of /proc/net/dev: its name (pointing into the text) and the
+// bytes it has received and sent.
+struct NetDevLine {
+    std::string_view name;
+    uint64_t received = 0;
+    uint64_t sent = 0;
+};
+
+// Every interface line of /proc/net/dev text ("  eth0: 1234 ..."), in the
+// file's order, into lines (emptied first); the two heading lines, and a line
+// too short to hold the sent bytes, are left out.
+void ParseNetDev(std::string_view text, std::vector<NetDevLine>& lines);
+
+// The time since the machine started, in whole seconds, from /proc/uptime
+// text ("1064.39 13496.44"); false when it does not start with a number.
+bool ParseUptime(std::string_view text, uint64_t& seconds);
+
+// The first three figures of /proc/loadavg text ("2.83 2.82 1.85 4/342 4369");
+// false when there are not three.
+bool ParseLoadavg(std::string_view text, LoadAverages& load);
+
+// A sysfs temperature, millidegrees Celsius ("45000\n", below zero too), in
+// tenths of a degree, truncated; false when the text is no such number.
+bool ParseMillidegrees(std::string_view text, int& tenthsC);
 
 // Without /sys, a partition is known by its name: a disk's name followed by a
 // number ("sda1"), or by "p" and a number ("nvme0n1p2", "mmcblk0p1").

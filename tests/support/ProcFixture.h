@@ -1,13 +1,15 @@
 // A folder of kernel files made by the test and put behind the /proc readers,
-// with builders for the three files the counters read.
+// with builders for the files the counters read.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "proc/ProcFile.h"
@@ -97,6 +99,24 @@ inline std::string DiskLine(int nMajor, int nMinor, const std::string& name, uin
     return "   " + std::to_string(nMajor) + "       " + std::to_string(nMinor) + " " + name +
            " 100 7 " + std::to_string(sectorsRead) + " 30 200 9 " + std::to_string(sectorsWritten) +
            " 40 0 50 60 0 0 0 0 3 4\n";
+}
+
+// /proc/net/dev with its two heading lines, then each interface's line with
+// the bytes received and sent (and packets and errors the readers must skip).
+struct NetDevInterface {
+    std::string name;
+    uint64_t received, sent;
+};
+inline std::string NetDevText(std::initializer_list<NetDevInterface> interfaces) {
+    std::string text =
+        "Inter-|   Receive                                                |  Transmit\n"
+        " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets "
+        "errs drop fifo colls carrier compressed\n";
+    for (const NetDevInterface& i : interfaces)
+        text += std::string(6 - std::min<size_t>(6, i.name.size()), ' ') + i.name + ": " +
+                std::to_string(i.received) + " 11 1 2 0 0 0 0 " + std::to_string(i.sent) +
+                " 12 3 4 0 0 0 0\n";
+    return text;
 }
 
 }  // namespace tavik_test

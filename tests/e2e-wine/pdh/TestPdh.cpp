@@ -21,6 +21,13 @@
 //   TAVIK_TEST_PDH_FAIL_ADD=NAME:STATUS     adding counter NAME (cpu, mem, disk)
 //                                           fails with STATUS (hex), through
 //                                           either call
+//   TAVIK_TEST_PDH_NET=NAME:IN:OUT,...      the instances of "\Network Interface(*)",
+//                                           each with its bytes received and sent a
+//                                           second ("?" for a value PDH cannot give
+//                                           this time); unset, there is no such
+//                                           object
+//   TAVIK_TEST_PDH_THERMAL=NAME:KELVIN,...  the instances of "\Thermal Zone
+//                                           Information(*)", likewise
 //   TAVIK_TEST_PDH_LOG=FILE                 every open, add and close is appended
 //                                           to FILE, one line each: "add" for
 //                                           PdhAddCounterA, "add-english" for
@@ -33,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,12 +49,16 @@ struct CounterKind {
     const char* pszPath;
     const char* pszValueVariable;
     bool bRate;  // needs two collections before it has a value
+    int nField;  // for a wildcard counter: which field of each instance, from 1; else 0
 };
 
 const CounterKind kKinds[] = {
-    {"cpu", "\\Processor(_Total)\\% Processor Time", "TAVIK_TEST_PDH_CPU", true},
-    {"mem", "\\Memory\\Available MBytes", "TAVIK_TEST_PDH_MEM_MB", false},
-    {"disk", "\\PhysicalDisk(_Total)\\Disk Bytes/sec", "TAVIK_TEST_PDH_DISK_BPS", true},
+    {"cpu", "\\Processor(_Total)\\% Processor Time", "TAVIK_TEST_PDH_CPU", true, 0},
+    {"mem", "\\Memory\\Available MBytes", "TAVIK_TEST_PDH_MEM_MB", false, 0},
+    {"disk", "\\PhysicalDisk(_Total)\\Disk Bytes/sec", "TAVIK_TEST_PDH_DISK_BPS", true, 0},
+    {"net-in", "\\Network Interface(*)\\Bytes Received/sec", "TAVIK_TEST_PDH_NET", true, 1},
+    {"net-out", "\\Network Interface(*)\\Bytes Sent/sec", "TAVIK_TEST_PDH_NET", true, 2},
+    {"thermal", "\\Thermal Zone Information(*)\\Temperature", "TAVIK_TEST_PDH_THERMAL", false, 1},
 };
 
 constexpr DWORD kQueryMagic = 0x51756572;    // "Quer"
@@ -77,10 +89,17 @@ public:
     CLock& operator=(const CLock&) = delete;
 };
 
+// A list of instances may be long: the value is read at whatever length it has.
 std::string Environment(const char* pszName) {
-    char szValue[1024];
-    DWORD n = GetEnvironmentVariableA(pszName, szValue, sizeof szValue);
-    return n > 0 && n < sizeof szValue ? std::string(szValue, n) : std::string();
+    std::string value(1024, '\0');
+    DWORD n = GetEnvironmentVariableA(pszName, &value[0], static_cast<DWORD>(value.size()));
+    if (n >= value.size()) {
+        value.resize(n);
+        n = GetEnvironmentVariableA(pszName, &value[0], static_cast<DWORD>(value.size()));
+    }
+    if (n == 0 || n >= value.size()) return std::string();
+    value.resize(n);
+    return value;
 }
 
 PDH_STATUS ParseStatus(const std::string& text) {
@@ -102,11 +121,43 @@ std::string Hex(DWORD dw) {
     return sz;
 }
 
+// A wildcard counter's object is there only when the test lists its instances.
 const CounterKind* KindOfPath(LPCSTR pszPath) {
     for (const CounterKind& kind : kKinds) {
-        if (lstrcmpiA(kind.pszPath, pszPath) == 0) return &kind;
+        if (lstrcmpiA(kind.pszPath, pszPath) != 0) continue;
+        if (kind.nField && Environment(kind.pszValueVariable).empty()) return nullptr;
+        return &kind;
     }
     return nullptr;
+}
+
+// A wildcard counter's instances, from "NAME:A:B,NAME:A:B": each name and its
+// field nField, "?" for none.
+struct Instance {
+    std::string name;
+    bool bValid;
+    long long value;
+};
+std::vector<Instance> Instances(const std::string& list, int nField) {
+    std::vector<Instance> instances;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string item = list.substr(start, end - start);
+        start = end + 1;
+        std::vector<std::string> fields;
+        for (size_t from = 0;;) {
+            const size_t colon = item.find(':', from);
+            fields.push_back(item.substr(from, colon == std::string::npos ? colon : colon - from));
+            if (colon == std::string::npos) break;
+            from = colon + 1;
+        }
+        if (static_cast<int>(fields.size()) <= nField) continue;
+        const std::string& value = fields[static_cast<size_t>(nField)];
+        instances.push_back({fields[0], value != "?", std::strtoll(value.c_str(), nullptr, 10)});
+    }
+    return instances;
 }
 
 Query* AsQuery(PDH_HQUERY hQuery) {
@@ -219,6 +270,7 @@ PDH_STATUS WINAPI PdhGetFormattedCounterValue(PDH_HCOUNTER hCounter, DWORD dwFor
     if (!pCounter) return PDH_INVALID_HANDLE;
     if (!pValue) return PDH_INVALID_ARGUMENT;
     if (lpdwType) *lpdwType = 0;
+    if (pCounter->pKind->nField) return PDH_INVALID_ARGUMENT;  // read as an array
     int nNeeded = pCounter->pKind->bRate ? 2 : 1;
     if (pCounter->pQuery->nCollections < nNeeded) {
         // The record's value is left as it was, as PDH leaves it.
@@ -235,6 +287,46 @@ PDH_STATUS WINAPI PdhGetFormattedCounterValue(PDH_HCOUNTER hCounter, DWORD dwFor
         pValue->largeValue = nValue;
     } else {
         return PDH_INVALID_ARGUMENT;
+    }
+    return ERROR_SUCCESS;
+}
+
+PDH_STATUS WINAPI PdhGetFormattedCounterArrayA(PDH_HCOUNTER hCounter, DWORD dwFormat,
+                                               LPDWORD lpdwBufferSize, LPDWORD lpdwItemCount,
+                                               PPDH_FMT_COUNTERVALUE_ITEM_A ItemBuffer) {
+    CLock lock;
+    Counter* pCounter = AsCounter(hCounter);
+    if (!pCounter) return PDH_INVALID_HANDLE;
+    if (!lpdwBufferSize || !lpdwItemCount || !pCounter->pKind->nField) return PDH_INVALID_ARGUMENT;
+    if (!(dwFormat & (PDH_FMT_LONG | PDH_FMT_DOUBLE | PDH_FMT_LARGE))) return PDH_INVALID_ARGUMENT;
+    if (pCounter->pQuery->nCollections < (pCounter->pKind->bRate ? 2 : 1)) return PDH_INVALID_DATA;
+
+    const std::vector<Instance> instances =
+        Instances(Environment(pCounter->pKind->pszValueVariable), pCounter->pKind->nField);
+    DWORD dwNeeded = static_cast<DWORD>(instances.size() * sizeof(PDH_FMT_COUNTERVALUE_ITEM_A));
+    for (const Instance& instance : instances)
+        dwNeeded += static_cast<DWORD>(instance.name.size() + 1);
+    *lpdwItemCount = static_cast<DWORD>(instances.size());
+    if (!ItemBuffer || *lpdwBufferSize < dwNeeded) {
+        *lpdwBufferSize = dwNeeded;
+        return PDH_MORE_DATA;
+    }
+    *lpdwBufferSize = dwNeeded;
+    char* pNames = reinterpret_cast<char*>(ItemBuffer + instances.size());
+    for (size_t i = 0; i < instances.size(); ++i) {
+        PDH_FMT_COUNTERVALUE_ITEM_A& item = ItemBuffer[i];
+        std::memcpy(pNames, instances[i].name.c_str(), instances[i].name.size() + 1);
+        item.szName = pNames;
+        pNames += instances[i].name.size() + 1;
+        item.FmtValue.CStatus =
+            instances[i].bValid ? PDH_CSTATUS_VALID_DATA : PDH_CSTATUS_INVALID_DATA;
+        const long long value = instances[i].bValid ? instances[i].value : 0;
+        if (dwFormat & PDH_FMT_LONG)
+            item.FmtValue.longValue = static_cast<LONG>(value);
+        else if (dwFormat & PDH_FMT_DOUBLE)
+            item.FmtValue.doubleValue = static_cast<double>(value);
+        else
+            item.FmtValue.largeValue = value;
     }
     return ERROR_SUCCESS;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pdh/Pdh.h"
 #include "tests/support/FakeClock.h"
@@ -14,11 +15,14 @@ namespace {
 using tavik_test::CProcFixture;
 using tavik_test::DiskLine;
 using tavik_test::MeminfoText;
+using tavik_test::NetDevText;
 using tavik_test::StatText;
 
 const char kCpuPath[] = "\\Processor(_Total)\\% Processor Time";
 const char kMemPath[] = "\\Memory\\Available MBytes";
 const char kDiskPath[] = "\\PhysicalDisk(_Total)\\Disk Bytes/sec";
+const char kReceivedPath[] = "\\Network Interface(*)\\Bytes Received/sec";
+const char kSentPath[] = "\\Network Interface(*)\\Bytes Sent/sec";
 
 DWORD AsDword(PDH_STATUS status) { return static_cast<DWORD>(status); }
 
@@ -29,6 +33,7 @@ protected:
         m_fixture.Write("proc/meminfo", MeminfoText(4194304, 2097152));
         m_fixture.AddWholeDisk("sda");
         m_fixture.Write("proc/diskstats", DiskLine(8, 0, "sda", 1000, 1000));
+        m_fixture.Write("proc/net/dev", NetDevText({{"lo", 5000, 5000}, {"eth0", 1000, 2000}}));
     }
     ~PdhTest() override {
         if (m_hQuery) PdhCloseQuery(m_hQuery);
@@ -65,6 +70,8 @@ const PathCase kPathCases[] = {
     {kCpuPath, ERROR_SUCCESS},
     {kMemPath, ERROR_SUCCESS},
     {kDiskPath, ERROR_SUCCESS},
+    {kReceivedPath, ERROR_SUCCESS},
+    {kSentPath, ERROR_SUCCESS},
     {"\\PROCESSOR(_total)\\% processor time", PDH_CSTATUS_NO_COUNTER},
     {"", PDH_CSTATUS_NO_COUNTER},
     {"Processor(_Total)\\% Processor Time", PDH_CSTATUS_NO_COUNTER},
@@ -77,6 +84,8 @@ const PathCase kPathCases[] = {
     {"\\Processor(0)\\% Processor Time", PDH_CSTATUS_NO_COUNTER},
     {"\\Memory(x)\\Available MBytes", PDH_CSTATUS_NO_COUNTER},
     {"\\Network Interface(*)\\Bytes Total/sec", PDH_CSTATUS_NO_COUNTER},
+    {"\\Network Interface(_Total)\\Bytes Received/sec", PDH_CSTATUS_NO_COUNTER},
+    {"\\Network Interface(eth0)\\Bytes Sent/sec", PDH_CSTATUS_NO_COUNTER},
     {"\\Processor(_Total)\\% Idle Time", PDH_CSTATUS_NO_COUNTER},
     {"\\Memory\\Available Bytes", PDH_CSTATUS_NO_COUNTER},
     {"\\PhysicalDisk(_Total)\\Disk Read Bytes/sec", PDH_CSTATUS_NO_COUNTER},
@@ -223,6 +232,117 @@ TEST_F(PdhTest, MemoryWithoutMemAvailableReadsTheEstimate) {
     PDH_FMT_COUNTERVALUE value;
     ASSERT_EQ(Read(hMem, value), ERROR_SUCCESS);
     EXPECT_EQ(value.longValue, 2560);
+}
+
+// The instances of a wildcard counter, as PdhGetFormattedCounterArrayA gives
+// them: "name=value" for each, "name=?" for one without a valid value.
+std::string Instances(PDH_HCOUNTER hCounter, DWORD dwFormat, PDH_STATUS& status) {
+    DWORD dwSize = 0, dwCount = 0;
+    status = PdhGetFormattedCounterArrayA(hCounter, dwFormat, &dwSize, &dwCount, nullptr);
+    if (AsDword(status) != PDH_MORE_DATA) return "";
+    std::vector<PDH_FMT_COUNTERVALUE_ITEM_A> buffer(dwSize / sizeof(PDH_FMT_COUNTERVALUE_ITEM_A) +
+                                                    1);
+    const DWORD dwNeeded = dwSize;
+    // One byte short is still too small.
+    dwSize = dwNeeded - 1;
+    if (AsDword(PdhGetFormattedCounterArrayA(hCounter, dwFormat, &dwSize, &dwCount,
+                                             buffer.data())) != PDH_MORE_DATA)
+        return "short buffer taken";
+    dwSize = dwNeeded;
+    status = PdhGetFormattedCounterArrayA(hCounter, dwFormat, &dwSize, &dwCount, buffer.data());
+    if (status != ERROR_SUCCESS) return "";
+    std::string text;
+    for (DWORD i = 0; i < dwCount; ++i) {
+        const PDH_FMT_COUNTERVALUE& value = buffer[i].FmtValue;
+        const bool bValid =
+            value.CStatus == PDH_CSTATUS_VALID_DATA || value.CStatus == PDH_CSTATUS_NEW_DATA;
+        text += std::string(text.empty() ? "" : " ") + buffer[i].szName + "=" +
+                (!bValid ? std::string("?")
+                         : std::to_string(dwFormat == PDH_FMT_LONG ? value.longValue
+                                                                   : value.largeValue));
+    }
+    return text;
+}
+
+// Each interface but loopback is an instance with its rate over the last two
+// samples, in name order; one that is not in both adds nothing yet.
+TEST_F(PdhTest, NetworkRatesPerInterface) {
+    Open();
+    PDH_HCOUNTER hReceived = Add(kReceivedPath), hSent = Add(kSentPath);
+    PDH_STATUS status;
+    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+    EXPECT_EQ(Instances(hReceived, PDH_FMT_LONG, status), "");
+    EXPECT_EQ(AsDword(status), PDH_INVALID_DATA);  // one sample is no rate
+
+    m_fixture.Write(
+        "proc/net/dev",
+        NetDevText({{"wlan0", 7, 7}, {"lo", 9000, 9000}, {"eth0", 1000 + 500000, 2000 + 250}}));
+    m_clock.Advance(500);
+    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+    EXPECT_EQ(Instances(hReceived, PDH_FMT_LONG, status), "eth0=1000000");
+    EXPECT_EQ(Instances(hSent, PDH_FMT_LONG, status), "eth0=500");
+
+    m_fixture.Write("proc/net/dev", NetDevText({{"eth0", 1000 + 500000, 2000 + 250},
+                                                {"wlan0", 7 + 300, 7 + 3000}}));
+    m_clock.Advance(1000);
+    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+    EXPECT_EQ(Instances(hReceived, PDH_FMT_LONG, status), "eth0=0 wlan0=300");
+    EXPECT_EQ(Instances(hSent, PDH_FMT_LARGE, status), "eth0=0 wlan0=3000");
+}
+
+// A count that goes backwards (the interface was taken down and up again, or
+// a 32-bit count wrapped) gives no rate for that interval, rather than a
+// made-up one; the next interval starts from the new count.
+TEST_F(PdhTest, NetworkCountGoingBackwardsRestartsItsRate) {
+    Open();
+    PDH_HCOUNTER hReceived = Add(kReceivedPath);
+    PDH_STATUS status;
+    m_fixture.Write("proc/net/dev", NetDevText({{"eth0", 4294967000ull, 0}, {"eth1", 100, 0}}));
+    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+    m_fixture.Write("proc/net/dev", NetDevText({{"eth0", 704, 0}, {"eth1", 1100, 0}}));
+    m_clock.Advance(1000);
+    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+    EXPECT_EQ(Instances(hReceived, PDH_FMT_LONG, status), "eth0=? eth1=1000");
+    m_fixture.Write("proc/net/dev", NetDevText({{"eth0", 1704, 0}, {"eth1", 1100, 0}}));
+    m_clock.Advance(1000);
+    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+    EXPECT_EQ(Instances(hReceived, PDH_FMT_LONG, status), "eth0=1000 eth1=0");
+}
+
+// A long holds about 2 GB/s; a 64-bit read holds what a 100 Gbit/s link does.
+TEST_F(PdhTest, NetworkRatesPastALong) {
+    Open();
+    PDH_HCOUNTER hReceived = Add(kReceivedPath);
+    PDH_STATUS status;
+    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+    m_fixture.Write("proc/net/dev", NetDevText({{"eth0", 1000 + 12500000000ull, 2000}}));
+    m_clock.Advance(1000);
+    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+    EXPECT_EQ(Instances(hReceived, PDH_FMT_LARGE, status), "eth0=12500000000");
+    EXPECT_EQ(Instances(hReceived, PDH_FMT_LONG, status), "eth0=2147483647");
+}
+
+// A wildcard counter is read as instances, a single one as one value.
+TEST_F(PdhTest, WildcardCountersAreReadAsInstances) {
+    Open();
+    PDH_HCOUNTER hReceived = Add(kReceivedPath), hDisk = Add(kDiskPath);
+    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+    m_clock.Advance(1000);
+    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+    PDH_FMT_COUNTERVALUE value;
+    EXPECT_EQ(AsDword(Read(hReceived, value)), PDH_INVALID_ARGUMENT);
+    DWORD dwSize = 0, dwCount = 0;
+    EXPECT_EQ(
+        AsDword(PdhGetFormattedCounterArrayA(hDisk, PDH_FMT_LONG, &dwSize, &dwCount, nullptr)),
+        PDH_INVALID_ARGUMENT);
+    EXPECT_EQ(
+        AsDword(PdhGetFormattedCounterArrayA(hReceived, 0x00000200, &dwSize, &dwCount, nullptr)),
+        PDH_INVALID_ARGUMENT);  // PDH_FMT_DOUBLE is not served
+    EXPECT_EQ(
+        AsDword(PdhGetFormattedCounterArrayA(m_hQuery, PDH_FMT_LONG, &dwSize, &dwCount, nullptr)),
+        PDH_INVALID_HANDLE);
+    PDH_STATUS status;
+    EXPECT_EQ(Instances(hReceived, PDH_FMT_LONG, status), "eth0=0");
 }
 
 }  // namespace

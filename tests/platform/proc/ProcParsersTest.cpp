@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -160,6 +161,124 @@ TEST(ProcParsersTest, PartitionsByName) {
     for (const auto& c : cases)
         EXPECT_EQ(tavik::LooksLikePartitionOf(c.pszName, c.pszDisk), c.bPartition)
             << c.pszName << " of " << c.pszDisk;
+}
+
+// /proc/net/dev as kernels print it: two heading lines, then the interfaces.
+const char kNetDev[] =
+    "Inter-|   Receive                                                |  Transmit\n"
+    " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs "
+    "drop fifo colls carrier compressed\n"
+    "    lo:    3987      41    0    0    0     0          0         0     3987      41    0    "
+    "0    0     0       0          0\n"
+    "  eth0: 1234567890123 9 0 0 0 0 0 0 98765 7 0 0 0 0 0 0\n";
+
+struct NetDevCase {
+    const char* pszName;
+    const char* pszText;
+    std::vector<std::tuple<std::string, uint64_t, uint64_t>> interfaces;
+};
+
+const NetDevCase kNetDevCases[] = {
+    {"AsPrinted", kNetDev, {{"lo", 3987, 3987}, {"eth0", 1234567890123, 98765}}},
+    // Kernels before 2.6 left no blank after the colon once a count grew wide.
+    {"NoBlankAfterTheColon",
+     "eth1:123456789 1 2 3 4 5 6 7 55 0 0 0 0 0 0 0\n",
+     {{"eth1", 123456789, 55}}},
+    {"NameWithDotsAndDashes",
+     " br-1a2b.10: 1 0 0 0 0 0 0 0 2 0 0 0 0 0 0 0",
+     {{"br-1a2b.10", 1, 2}}},
+    {"TooShortToHoldTheSentBytes", "eth0: 1 2 3 4 5 6 7 8\n", {}},
+    {"NoName", ": 1 2 3 4 5 6 7 8 9\n", {}},
+    {"Empty", "", {}},
+};
+
+TEST(ProcParsersTest, NetDev) {
+    for (const NetDevCase& c : kNetDevCases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<tavik::NetDevLine> lines{{"left over", 1, 1}};
+        tavik::ParseNetDev(c.pszText, lines);
+        std::vector<std::tuple<std::string, uint64_t, uint64_t>> interfaces;
+        for (const tavik::NetDevLine& line : lines)
+            interfaces.emplace_back(std::string(line.name), line.received, line.sent);
+        EXPECT_EQ(interfaces, c.interfaces);
+    }
+}
+
+TEST(ProcParsersTest, Uptime) {
+    const struct {
+        const char* pszText;
+        bool bParsed;
+        uint64_t seconds;
+    } cases[] = {
+        {"1064.39 13496.44\n", true, 1064},
+        {"0.99 0.00\n", true, 0},
+        {"4294967296.10 1.0", true, 4294967296},  // past 32 bits: 136 years of seconds
+        {"12", true, 12},
+        {"", false, 0},
+        {"x 1.0", false, 0},
+        {"-1.0 1.0", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszText);
+        uint64_t seconds = 7;
+        ASSERT_EQ(tavik::ParseUptime(c.pszText, seconds), c.bParsed);
+        if (c.bParsed) {
+            EXPECT_EQ(seconds, c.seconds);
+        }
+    }
+}
+
+TEST(ProcParsersTest, Loadavg) {
+    const struct {
+        const char* pszText;
+        bool bParsed;
+        uint32_t one, five, fifteen;
+    } cases[] = {
+        {"2.83 2.82 1.85 4/342 4369\n", true, 283, 282, 185},
+        {"0.00 0.00 0.00 1/1 1", true, 0, 0, 0},
+        {"123.45 1.5 7 1/1 1", true, 12345, 150, 700},   // fewer decimals count as zeros
+        {"1.234 1.00 1.00 1/1 1", true, 123, 100, 100},  // more are dropped
+        {"1.00 1.00", false, 0, 0, 0},
+        {"1.00 1.00 1,00 1/1 1", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszText);
+        tavik::LoadAverages load;
+        ASSERT_EQ(tavik::ParseLoadavg(c.pszText, load), c.bParsed);
+        if (!c.bParsed) continue;
+        EXPECT_EQ(load.one, c.one);
+        EXPECT_EQ(load.five, c.five);
+        EXPECT_EQ(load.fifteen, c.fifteen);
+    }
+}
+
+TEST(ProcParsersTest, Millidegrees) {
+    const struct {
+        const char* pszText;
+        bool bParsed;
+        int nTenths;
+    } cases[] = {
+        {"45000\n", true, 450},
+        {"45678", true, 456},
+        {"-1500\n", true, -15},
+        {"-50\n", true, 0},
+        {"0\n", true, 0},
+        {"105000\n", true, 1050},
+        {"", false, 0},
+        {"-", false, 0},
+        {"45.0\n", false, 0},
+        {"abc\n", false, 0},
+        {"9999999999\n", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszText);
+        int nTenths = 7;
+        ASSERT_EQ(tavik::ParseMillidegrees(c.pszText, nTenths), c.bParsed);
+        if (c.bParsed) {
+            EXPECT_EQ(nTenths, c.nTenths);
+        }
+    }
 }
 
 }  // namespace

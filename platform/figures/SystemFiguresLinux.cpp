@@ -1,0 +1,67 @@
+// The figures beyond the counters, from /proc and /sys.
+#include <string>
+#include <vector>
+
+#include "figures/SystemFigures.h"
+#include "proc/CpuSensors.h"
+#include "proc/ProcFile.h"
+#include "proc/ProcParsers.h"
+
+namespace {
+
+// Reads with no sensor before looking for one again: about a minute at one
+// read a second, so a machine without sensors costs no folder listing at each.
+const int kReadsBetweenSearches = 60;
+
+}  // namespace
+
+namespace tavik {
+
+bool ReadUptime(ULONGLONG& seconds) {
+    static CProcFile file("/proc/uptime", CProcFile::Records::One);
+    uint64_t value = 0;
+    if (!file.Read() || !ParseUptime(file.Text(), value)) return false;
+    seconds = value;
+    return true;
+}
+
+bool ReadLoadAverages(LoadAverages& load) {
+    static CProcFile file("/proc/loadavg", CProcFile::Records::One);
+    return file.Read() && ParseLoadavg(file.Text(), load);
+}
+
+struct CCpuTemperature::State {
+    std::string path;  // before file, which points into it
+    std::unique_ptr<CProcFile> file;
+    int nReadsUntilSearch = 0;
+};
+
+CCpuTemperature::CCpuTemperature() : m_pState(new State) {}
+CCpuTemperature::~CCpuTemperature() = default;
+
+bool CCpuTemperature::Read(int& tenthsC) {
+    State& state = *m_pState;
+    if (state.file) {
+        if (state.file->Read() && ParseMillidegrees(state.file->Text(), tenthsC)) return true;
+        // The sensor went (its driver unloaded): look again now.
+        state.file.reset();
+        state.nReadsUntilSearch = 0;
+    }
+    if (state.nReadsUntilSearch > 0) {
+        --state.nReadsUntilSearch;
+        return false;
+    }
+    std::vector<TemperatureSensor> sensors;
+    ListTemperatureSensors(sensors);
+    const int nChosen = ChooseCpuSensor(sensors);
+    if (nChosen >= 0) {
+        state.path = sensors[static_cast<size_t>(nChosen)].path;
+        state.file.reset(new CProcFile(state.path.c_str(), CProcFile::Records::One));
+        if (state.file->Read() && ParseMillidegrees(state.file->Text(), tenthsC)) return true;
+        state.file.reset();
+    }
+    state.nReadsUntilSearch = kReadsBetweenSearches;
+    return false;
+}
+
+}  // namespace tavik

@@ -1,0 +1,114 @@
+#include "proc/CpuSensors.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "proc/ProcFile.h"
+
+namespace {
+
+bool StartsWith(std::string_view s, std::string_view start) {
+    return s.size() >= start.size() && s.compare(0, start.size(), start) == 0;
+}
+
+// The entries of folder (under the root) named prefix, a number and suffix,
+// by number.
+std::vector<std::pair<unsigned long, std::string>> Numbered(const std::string& folder,
+                                                            std::string_view prefix,
+                                                            std::string_view suffix) {
+    std::vector<std::pair<unsigned long, std::string>> entries;
+    DIR* pDir = ::opendir(tavik::ProcPath(folder.c_str()).c_str());
+    if (!pDir) return entries;
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        const std::string_view name = pEntry->d_name;
+        if (name.size() <= prefix.size() + suffix.size() || !StartsWith(name, prefix) ||
+            name.substr(name.size() - suffix.size()) != suffix)
+            continue;
+        const std::string_view number =
+            name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        entries.emplace_back(std::strtoul(std::string(number).c_str(), nullptr, 10),
+                             std::string(name));
+    }
+    ::closedir(pDir);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// A one-line /sys file without its newline; "" when it cannot be read.
+std::string ReadName(const std::string& path) {
+    std::string text;
+    if (!tavik::ReadProcFile(path.c_str(), text)) return "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+bool NamesTheCpu(std::string_view type) {
+    std::string lower(type);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return lower.find("cpu") != std::string::npos;
+}
+
+}  // namespace
+
+namespace tavik {
+
+void ListTemperatureSensors(std::vector<TemperatureSensor>& sensors) {
+    sensors.clear();
+    const std::string hwmon = "/sys/class/hwmon";
+    for (const auto& chip : Numbered(hwmon, "hwmon", "")) {
+        const std::string folder = hwmon + "/" + chip.second;
+        const std::string name = ReadName(folder + "/name");
+        for (const auto& input : Numbered(folder, "temp", "_input")) {
+            const std::string stem = "temp" + std::to_string(input.first);
+            sensors.push_back({TemperatureSensor::Hwmon, name,
+                               ReadName(folder + "/" + stem + "_label"),
+                               folder + "/" + input.second});
+        }
+    }
+    const std::string thermal = "/sys/class/thermal";
+    for (const auto& zone : Numbered(thermal, "thermal_zone", "")) {
+        const std::string folder = thermal + "/" + zone.second;
+        sensors.push_back(
+            {TemperatureSensor::ThermalZone, ReadName(folder + "/type"), "", folder + "/temp"});
+    }
+}
+
+int ChooseCpuSensor(const std::vector<TemperatureSensor>& sensors) {
+    // Lower is better; -1 is no CPU sensor.
+    auto rank = [](const TemperatureSensor& sensor) {
+        const bool bAmd = sensor.chip == "k10temp" || sensor.chip == "zenpower";
+        if (sensor.kind == TemperatureSensor::Hwmon) {
+            // Kernels before 3.15 called the package "Physical id 0".
+            if (sensor.chip == "coretemp" &&
+                (sensor.label == "Package id 0" || sensor.label == "Physical id 0"))
+                return 0;
+            if (bAmd && sensor.label == "Tdie") return 1;
+            if (bAmd && sensor.label == "Tctl") return 2;
+            if (sensor.chip == "coretemp") return 4;  // one core's
+            if (NamesTheCpu(sensor.chip)) return 5;   // "cpu_thermal" on ARM boards
+            return -1;
+        }
+        if (sensor.chip == "x86_pkg_temp") return 3;
+        if (NamesTheCpu(sensor.chip)) return 5;
+        return 6;
+    };
+    int nBest = -1, nBestRank = 7;
+    for (size_t i = 0; i < sensors.size(); ++i) {
+        const int nRank = rank(sensors[i]);
+        if (nRank >= 0 && nRank < nBestRank) {
+            nBest = static_cast<int>(i);
+            nBestRank = nRank;
+        }
+    }
+    return nBest;
+}
+
+}  // namespace tavik

@@ -1,0 +1,41 @@
+// The texts of the figures on the pages to come, each exactly the columns it
+// states, from column 0 of its 16-column row unless it says otherwise, so
+// that a redraw in place leaves nothing of the text before. A figure the
+// machine cannot give reads "n/a" in its place. No panel here: what a text
+// reads is tested by value.
+#pragma once
+
+#include <cstdint>
+
+#include "afx/AfxString.h"
+#include "figures/SystemFigures.h"
+#include "win32/Win32.h"
+
+// A rate in eight columns, right-aligned, in the binary units the memory row
+// uses, truncated: "  999B/s", " 9.7KB/s", "18.3MB/s", " 183MB/s",
+// " 1.2GB/s", up to TB/s; "     n/a" when not known.
+CString FormatRate(bool bKnown, uint64_t bytesPerSecond);
+
+// The network rows, eleven columns: "RX:18.3MB/s", "TX:  999B/s"; a bar may
+// take columns 11 to 15.
+CString FormatReceived(bool bKnown, uint64_t bytesPerSecond);
+CString FormatSent(bool bKnown, uint64_t bytesPerSecond);
+
+// The CPU's temperature, eleven columns: "TEMP: 47.5C", "TEMP:-12.3C",
+// "TEMP:105.0C", whole degrees past what tenths fit ("TEMP: -150C"),
+// "TEMP:   n/a"; a bar may take columns 11 to 15.
+CString FormatTemperature(bool bKnown, int tenthsC);
+
+// The uptime, sixteen columns: "UP   3d 04:05:06"; from 1000 days on without
+// the seconds ("UP  1234d 04:05 "); "UP           n/a".
+CString FormatUptime(bool bKnown, ULONGLONG seconds);
+
+// The local time, sixteen columns, centred: "    12:34:56    ".
+CString FormatTime(const SYSTEMTIME& time);
+// The local date, sixteen columns, centred, with the English day:
+// " Sat 2026-12-19 ".
+CString FormatDate(const SYSTEMTIME& time);
+
+// The load averages over 1, 5 and 15 minutes, sixteen columns, each four:
+// "L 0.52 1.07 12.0", " 123" from 100 on, "9999" at most; "L  n/a  n/a  n/a".
+CString FormatLoad(bool bKnown, const tavik::LoadAverages& load);
