@@ -207,13 +207,15 @@ int CLcdPanel::ReadKeys() {
     UCHAR nPins = 0;
     const bool bRead = m_ft.SetBitMode(kKeyLinesIn, FT_BITMODE_ASYNC_BITBANG) == FT_OK &&
                        m_ft.GetBitMode(&nPins) == FT_OK;
-    // Pins 0-3 left as inputs would take the next instruction's data lines.
-    const bool bRestored = bRead && m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG) == FT_OK;
-    if (!bRestored) {
+    if (!bRead) {
         // The byte is not the key lines: no key, rather than a press that never happened.
         if (m_bOpened) Lose();
         return -1;
     }
+    // Pins 0-3 left as inputs would take the next instruction's data lines:
+    // the panel is given up. The lines were read all the same, and a press
+    // among them counts.
+    if (m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG) != FT_OK && m_bOpened) Lose();
     return nPins & LCD_DATA;
 }
 

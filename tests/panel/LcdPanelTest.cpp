@@ -396,14 +396,16 @@ TEST_F(LcdPanelTest, ReadKeysTurnsTheDataPinsIntoInputsReadsAndTurnsThemBack) {
         int nAfter;
         int nKeys;
         size_t nReached;  // calls of kRead made, the failing one included
+        bool bLost;
     };
     const Case cases[] = {
-        {"pins read", Fn::Open, 0, 0x05, 3},  // only the key lines count
-        {"the read fails", Fn::GetBitMode, 0, -1, 2},
+        {"pins read", Fn::Open, 0, 0x05, 3, false},  // only the key lines count
+        {"the read fails", Fn::GetBitMode, 0, -1, 2, true},
         // With the data pins still outputs the read would be the last nibble written.
-        {"the change to inputs fails", Fn::SetBitMode, 0, -1, 1},
-        // Left as inputs, the data pins would take the next instruction.
-        {"turning them back fails", Fn::SetBitMode, 1, -1, 3},
+        {"the change to inputs fails", Fn::SetBitMode, 0, -1, 1, true},
+        // Left as inputs, the data pins would take the next instruction; the
+        // lines were read before, and stand.
+        {"turning them back fails", Fn::SetBitMode, 1, 0x05, 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -415,9 +417,9 @@ TEST_F(LcdPanelTest, ReadKeysTurnsTheDataPinsIntoInputsReadsAndTurnsThemBack) {
         if (c.fn != Fn::Open) m_d2xx.FailFrom(c.fn, FT_IO_ERROR, c.nAfter);
         EXPECT_EQ(panel.ReadKeys(), c.nKeys);
         Calls expected(kRead.begin(), kRead.begin() + c.nReached);
-        if (c.nKeys < 0) expected.insert(expected.end(), kGiveUp.begin(), kGiveUp.end());
+        if (c.bLost) expected.insert(expected.end(), kGiveUp.begin(), kGiveUp.end());
         EXPECT_EQ(m_d2xx.Described(), expected);
-        EXPECT_EQ(panel.IsLost(), c.nKeys < 0);
+        EXPECT_EQ(panel.IsLost(), c.bLost);
         m_d2xx.Heal();
         panel.Close();
     }
