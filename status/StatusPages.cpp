@@ -35,6 +35,7 @@ CStatusPages::CStatusPages(CLcdPanel& lcd, ICounterSource& counters)
     : m_lcd(lcd),
       m_counters(counters),
       m_nLastKeys(-1),
+      m_bKeysUnknown(false),
       m_nPage(PAGE_TITLE),
       m_nShownPage(-1),
       m_nTotalMemMB(0) {}
@@ -50,7 +51,15 @@ void CStatusPages::PollKeys() {
     const int nKeys = m_lcd.ReadKeys();
     // A failed read says nothing of the keys: a key held through it must not
     // count as pressed again.
-    if (nKeys < 0 || nKeys == m_nLastKeys) return;
+    if (nKeys < 0) return;
+    // A key already down when the panel came back was pressed while it was
+    // away, or before: it was not seen going down, and does not step.
+    if (m_bKeysUnknown) {
+        m_bKeysUnknown = false;
+        m_nLastKeys = nKeys;
+        return;
+    }
+    if (nKeys == m_nLastKeys) return;
     m_nLastKeys = nKeys;
     // Holding a key does not repeat: only a change of the lines counts.
     if ((nKeys & kPageKeys) != kPageKeys) {
@@ -64,10 +73,15 @@ void CStatusPages::Refresh() {
     ShowPage();
 }
 
-void CStatusPages::Reestablish() {
-    DefineGlyphs();
+void CStatusPages::Reestablish(bool bWasAway) {
     m_nShownPage = -1;
-    ShowPage();
+    m_bKeysUnknown = m_bKeysUnknown || bWasAway;
+    // First, so that a press made just after the open counts from here.
+    PollKeys();
+    DefineGlyphs();
+    // Unless the poll stepped and drew the page already.
+    if (m_nShownPage != m_nPage) ShowPage();
+    PollKeys();
 }
 
 void CStatusPages::ShowPage() {

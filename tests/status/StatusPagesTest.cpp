@@ -401,6 +401,10 @@ TEST_F(StatusPagesTest, PageChangeClearsOnce) {
 // --- the keys
 
 const int kFailedRead = -1;  // the pin read fails on this poll
+// The panel is lost, and opened again with the lines ORed in held: after it
+// was away (unplugged, or the PC asleep), or at once after a glitch.
+const int kBackFromAway = 0x100;
+const int kBackFromGlitch = 0x200;
 const int K0 = 1 << 0;
 const int K1 = 1 << 1;
 const int K2 = 1 << 2;
@@ -420,14 +424,21 @@ class KeyTest : public StatusPagesTest, public ::testing::WithParamInterface<Key
 TEST_P(KeyTest, ReachesPage) {
     const KeyCase& c = GetParam();
     for (int nHeld : c.polls) {
-        if (nHeld == kFailedRead) {
+        if (nHeld == kFailedRead || (nHeld & (kBackFromAway | kBackFromGlitch))) {
             m_rec.FailOnce(Fn::GetBitMode, FT_IO_ERROR);
             m_pages.PollKeys();
             // The panel gave itself up; opened again and brought back with the
             // chosen page, as the dialog does it.
             ASSERT_TRUE(m_lcd.IsLost());
             ASSERT_TRUE(m_lcd.Open(0));
-            m_pages.Reestablish();
+            const bool bAway = (nHeld & kBackFromAway) != 0;
+            if (nHeld != kFailedRead) {
+                m_panel.ReleaseAllKeys();
+                for (int nLine = 0; nLine < 4; ++nLine) {
+                    if (nHeld & (1 << nLine)) m_panel.PressKey(nLine);
+                }
+            }
+            m_pages.Reestablish(bAway);
         } else {
             PollWithKeys(nHeld);
         }
@@ -463,7 +474,19 @@ INSTANTIATE_TEST_SUITE_P(
         // A failed read says nothing of the keys: the key held through it
         // counts once.
         KeyCase{"FailedReadWhileHeld", {0, K0, kFailedRead, K0}, PAGE_CPU_MEM, true},
-        KeyCase{"FailedReadBetweenPresses", {0, K0, 0, kFailedRead, K0}, PAGE_DISK, true}),
+        KeyCase{"FailedReadBetweenPresses", {0, K0, 0, kFailedRead, K0}, PAGE_DISK, true},
+        // A key pressed while the panel was away and held when it is back was
+        // not seen going down: no step, until it is pressed again.
+        KeyCase{"HeldThroughAnAbsence", {0, kBackFromAway | K0, K0, 0}, PAGE_TITLE, true},
+        KeyCase{"HeldThroughAnAbsenceThenPressed",
+                {0, kBackFromAway | K0, K0, 0, K0},
+                PAGE_CPU_MEM,
+                true},
+        KeyCase{"ReleasedDuringAnAbsence", {0, K0, kBackFromAway, 0}, PAGE_CPU_MEM, true},
+        KeyCase{"PressedAfterAnAbsence", {0, kBackFromAway, K1}, PAGE_CPU_MEM, true},
+        // Lost to a glitch, the panel is opened again at once: a press made
+        // meanwhile was made with it there, and counts.
+        KeyCase{"PressedDuringAGlitch", {0, kBackFromGlitch | K0, K0, 0}, PAGE_CPU_MEM, true}),
     CaseName<KeyCase>);
 
 }  // namespace
