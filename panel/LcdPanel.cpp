@@ -33,6 +33,10 @@ const ULONGLONG kPinBytesPerSecond = 16 * kBaudRate;
 const int kFunctionSetUs = 37;
 // Instructions at least this long are timed from their write's return.
 const int kTimedFromReturnUs = 1000;
+// Close's tries of the change back to the normal interface, and the pause
+// between two.
+const int kModeResetTries = 3;
+const int kModeResetRetryMs = 10;
 
 // One nibble presented with E low, strobed high and dropped again: the
 // controller latches it on the falling edge, and the burst ends with E low so
@@ -117,8 +121,17 @@ BOOL CLcdPanel::InitialiseController() {
 }
 
 void CLcdPanel::Close() {
+    // Left in bit-bang mode, the chip would keep driving the panel's pins
+    // after the program has gone: a refused mode change is tried again.
+    GiveBack(kModeResetTries);
+}
+
+void CLcdPanel::GiveBack(int nModeResetTries) {
     if (!m_bOpened) return;
-    m_ft.SetBitMode(0, FT_BITMODE_RESET);
+    for (int nTry = 1; m_ft.SetBitMode(0, FT_BITMODE_RESET) != FT_OK && nTry < nModeResetTries;
+         ++nTry) {
+        Wait(kModeResetRetryMs);
+    }
     m_ft.Close();
     m_bOpened = FALSE;
 }
@@ -129,7 +142,8 @@ void CLcdPanel::Close() {
 // still answers, and nothing more goes out until a new open has initialised
 // it again: a half-sent instruction must not be followed by more.
 void CLcdPanel::Lose() {
-    Close();
+    // Once: after a failed call the chip is most likely gone.
+    GiveBack(1);
     m_bLost = TRUE;
 }
 

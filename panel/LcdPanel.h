@@ -67,6 +67,9 @@ private:
     BOOL SendInstruction(BYTE* pPins, DWORD nPins, int nExecUs);
     // Gives the panel up after a failed call: its state is unknown.
     void Lose();
+    // Back to the normal interface, with up to nModeResetTries tries, and the
+    // device closed; nothing when the panel is not open.
+    void GiveBack(int nModeResetTries);
 
     // The two halves of Open. The link: the device opened, reset and purged,
     // its baud rate set, one settling byte on the serial line, then bit-bang
