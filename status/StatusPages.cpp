@@ -125,7 +125,7 @@ void CStatusPages::ShowCpuMemPage() {
     DrawBar(nCpu, kCpuFullScale, kCpuBarCells);
 
     const int nTotalMB = TotalMemoryMB();
-    const int nUsedMB = nTotalMB - nAvailMB;
+    const int nUsedMB = nAvailMB == FIGURE_UNKNOWN ? FIGURE_UNKNOWN : nTotalMB - nAvailMB;
     m_lcd.Locate(0, 1);
     m_lcd.WriteString(FormatMemoryUsed(nUsedMB));
     m_lcd.Locate(kBarColumn, 1);
@@ -135,7 +135,7 @@ void CStatusPages::ShowCpuMemPage() {
 void CStatusPages::ShowDiskPage() {
     int nBytes = 0;
     m_counters.SampleDisk(nBytes);
-    const int nKB = nBytes / 1024;
+    const int nKB = nBytes == FIGURE_UNKNOWN ? FIGURE_UNKNOWN : nBytes / 1024;
 
     m_lcd.Locate(0, 0);
     m_lcd.WriteString(FormatDiskRate(nKB));
@@ -144,6 +144,11 @@ void CStatusPages::ShowDiskPage() {
 }
 
 void CStatusPages::DrawBar(int nValue, int nMax, int nCells) {
+    // A figure not known has no bar: blank cells, so that no level is shown.
+    if (nValue == FIGURE_UNKNOWN) {
+        for (int i = 0; i < nCells; ++i) m_lcd.WriteData(' ');
+        return;
+    }
     const BAR_SHAPE shape = MeasureBar(nValue, nMax, nCells);
     for (int i = 0; i < shape.nFull; ++i) {
         m_lcd.WriteData(GLYPH_FULL);

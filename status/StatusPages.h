@@ -33,7 +33,8 @@ public:
     // new press. After a glitch it is a poll like any other.
     void Reestablish(bool bWasAway);
 
-    // A bar of nCells glyphs at the panel's cursor, nValue against nMax.
+    // A bar of nCells glyphs at the panel's cursor, nValue against nMax; for
+    // a value of FIGURE_UNKNOWN, nCells blank cells.
     void DrawBar(int nValue, int nMax, int nCells);
 
     // The page the keys chose, and the page drawn last (-1 for none yet).
