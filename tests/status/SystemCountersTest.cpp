@@ -276,16 +276,21 @@ TEST(FirstCollectionTest, RatesReadZeroAndMemoryReadsAtOnce) {
     }
 }
 
+// The block devices, and the three files of a machine at rest with availKb free.
+void WriteMachineAtRest(const CProcFixture& fixture, uint64_t availKb) {
+    AddBlockDevices(fixture);
+    fixture.Write("proc/stat", StatText(kIdleTicks));
+    fixture.Write("proc/meminfo", MeminfoText(kTotalKb, availKb));
+    fixture.Write("proc/diskstats", kQuietDisks);
+}
+
 // Each sample collects all three counters, so the disk page's first rate covers
 // the time since the CPU/memory page's collection.
 TEST(FirstCollectionTest, RateCoversTheOtherPagesCollection) {
     CMessageLog messages;
     CProcFixture fixture;
-    AddBlockDevices(fixture);
     CScopedFakeClock clock(5000);
-    fixture.Write("proc/stat", StatText(kIdleTicks));
-    fixture.Write("proc/meminfo", MeminfoText(kTotalKb, 1024));
-    fixture.Write("proc/diskstats", kQuietDisks);
+    WriteMachineAtRest(fixture, 1024);
     CSystemCounters counters;
     ASSERT_TRUE(counters.OpenCounters());
     int cpu = -1, avail = -1, bytes = -1;
@@ -303,11 +308,8 @@ TEST(FirstCollectionTest, RateCoversTheOtherPagesCollection) {
 TEST(LaterCollectionTest, AFigureNotReadIsUnknownAndItsRateStartsAgain) {
     CMessageLog messages;
     CProcFixture fixture;
-    AddBlockDevices(fixture);
     CScopedFakeClock clock(5000);
-    fixture.Write("proc/stat", StatText(kIdleTicks));
-    fixture.Write("proc/meminfo", MeminfoText(kTotalKb, 1048576));
-    fixture.Write("proc/diskstats", kQuietDisks);
+    WriteMachineAtRest(fixture, 1048576);
     CSystemCounters counters;
     ASSERT_TRUE(counters.OpenCounters());
 
