@@ -242,6 +242,7 @@ private:
         Kind kind;         // by what the program could see of it when it went down
         uint64_t nDisturbance;
         int nSteps;
+        ULONGLONG qwQuietSinceUs;  // the last disturbance before it went down
     };
     struct Event {
         ULONGLONG qwAtUs;
@@ -309,6 +310,7 @@ private:
             ++m_report.nUnplugs;
             Disturbed();
             m_panel.Unplug();
+            m_nOpensAtCut = m_nOpens;
             m_qwUnpluggedUs = m_clock.NowUs();
             if (Chance(0.8)) tavik::AfxBroadcastDeviceChange();
             const double dLog =
@@ -328,13 +330,17 @@ private:
             m_clock.Suspend(static_cast<DWORD>(Uniform(60, 8 * 3600) * 1000));
             m_panel.Unplug();
             m_panel.Replug();
+            m_nOpensAtCut = m_nOpens;
             if (Chance(0.5)) tavik::AfxBroadcastDeviceChange();
             After(qwNextUs, [this] { Fault(); });
         }
     }
 
     void OnCall(Fn fn) {
-        if (fn == Fn::Open && !m_panel.IsPlugged()) ++m_report.nOpensUnplugged;
+        if (fn == Fn::Open) {
+            ++m_nOpens;
+            if (!m_panel.IsPlugged()) ++m_report.nOpensUnplugged;
+        }
         // The armed failure strikes at the next call of its kind.
         if (m_bGlitchArmed && fn == m_glitchFn) {
             m_bGlitchArmed = false;
@@ -373,10 +379,13 @@ private:
         Kind kind = Kind::Other;
         if (!m_panel.IsPlugged()) {
             kind = Kind::Unplugged;
-        } else if (m_pDlg->m_lcd.IsOpened()) {
+        } else if (m_pDlg->m_lcd.IsOpened() && m_nOpens > m_nOpensAtCut) {
+            // Open, and opened since the handle last died: the program can
+            // see the keys (a panel it still holds open from before an unplug
+            // or a sleep is dead, and it does not know yet).
             kind = Kind::Plugged;
         }
-        m_presses.push_back({m_clock.NowUs(), ~0ull, kind, m_nDisturbance, 0});
+        m_presses.push_back({m_clock.NowUs(), ~0ull, kind, m_nDisturbance, 0, m_qwQuietSinceUs});
     }
     void Up(int nKey) {
         m_panel.ReleaseKey(nKey);
@@ -394,8 +403,11 @@ private:
     void Resolve(const Press& press) {
         if (press.kind != Kind::Plugged) return;
         ++m_report.nPressesPlugged;
-        if (press.nSteps == 0 && m_report.nPressesLost++ == 0)
-            m_report.firstLost = "pressed " + When(press.qwDownUs);
+        if (press.nSteps == 0 && m_report.nPressesLost++ == 0) {
+            m_report.firstLost = "pressed " + When(press.qwDownUs) + ", held " +
+                                 std::to_string((press.qwUpUs - press.qwDownUs) / kMs) +
+                                 " ms, the panel left alone since " + When(press.qwQuietSinceUs);
+        }
     }
 
     // A step of the page, made during the message under way: the press it
@@ -437,6 +449,8 @@ private:
     ULONGLONG m_qwQuietSinceUs = 0;
     ULONGLONG m_qwUnpluggedUs = 0;
     uint64_t m_nDisturbance = 0;
+    uint64_t m_nOpens = 0;       // FT_Open calls so far
+    uint64_t m_nOpensAtCut = 0;  // as many when the panel's handle last died
     bool m_bGlitchArmed = false;
     Fn m_glitchFn = Fn::Write;
     std::deque<Press> m_presses;
