@@ -235,6 +235,10 @@ public:
     }
 
 private:
+    // What the program could make of a press. Plugged: the panel plugged in
+    // and open from its start to its end, it must step once. Unplugged: made
+    // with the cable out, it must not step. Other: made while the panel was
+    // on its way back, or cut by a fault, it may step once or not at all.
     enum class Kind { Plugged, Unplugged, Other };
     struct Press {
         ULONGLONG qwDownUs;
