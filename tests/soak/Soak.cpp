@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <iomanip>
+#include <iterator>
 #include <queue>
 #include <random>
 #include <vector>
@@ -304,8 +305,13 @@ private:
         if (nKind < 5) {
             // A call that fails once: the next of its kind.
             ++m_report.nGlitches;
-            static const Fn kFns[] = {Fn::Write, Fn::SetBitMode, Fn::GetBitMode};
-            m_glitchFn = kFns[Uniform(0, 2)];
+            // Mostly the calls of the running program; now and then one of
+            // those only an open or a close makes, which waits for its turn.
+            static const Fn kFns[] = {Fn::Write,       Fn::SetBitMode,  Fn::GetBitMode,
+                                      Fn::Write,       Fn::SetBitMode,  Fn::GetBitMode,
+                                      Fn::Open,        Fn::ResetDevice, Fn::Purge,
+                                      Fn::SetBaudRate, Fn::Close};
+            m_glitchFn = kFns[Uniform(0, std::size(kFns) - 1)];
             m_link.FailNext(m_glitchFn, Chance(0.5) ? FT_IO_ERROR : FT_OTHER_ERROR);
             m_bGlitchArmed = true;
             After(qwNextUs, [this] { Fault(); });
