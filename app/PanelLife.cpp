@@ -1,10 +1,10 @@
 // The main dialog and its panel over the program's life: the start-up that
 // follows a panel's opening, and the panel's return after it was lost or when
 // it was not there at start. A panel is lost when a D2XX call fails (the cable
-// pulled, a glitch) or when the PC resumes (it may have lost power); it is
-// tried again when devices come and go, and every second and a half besides,
-// in case a notification was missed; never twice within a second. Nothing of
-// this is shown: the panel simply comes back with the page the user chose.
+// pulled, a glitch) or when the PC resumes (it may have lost power); when it
+// is tried again is CPanelRecovery's to say, and the dialog keeps a timer for
+// it. Nothing of this is shown: the panel simply comes back with the page the
+// user chose.
 #include "app/TavikDlg.h"
 
 // The counters, the timers and the glyphs: the start-up's steps after the
@@ -50,19 +50,11 @@ void CTavikDlg::ReconnectPanel() {
         return;
     }
     DWORD dwWaitMs = 0;
-    switch (m_recovery.TryOpen(&dwWaitMs)) {
-        case CPanelRecovery::kTooSoon:
-            // Asked again (a device came or went) too soon after the last try:
-            // the try comes as soon as a second has passed.
-            SetTimer(TIMER_PANEL, dwWaitMs, NULL);
-            return;
-        case CPanelRecovery::kFailed:
-            // Counted from this try: a tick served late must not bring the
-            // next one too soon.
-            SetTimer(TIMER_PANEL, CPanelRecovery::kRetryMs, NULL);
-            return;
-        case CPanelRecovery::kOpened:
-            break;
+    if (m_recovery.TryOpen(&dwWaitMs) != CPanelRecovery::kOpened) {
+        // Too soon, or tried and failed: the next try when the rule allows it,
+        // counted from now, so a tick served late does not bring it too soon.
+        SetTimer(TIMER_PANEL, dwWaitMs, NULL);
+        return;
     }
     KillTimer(TIMER_PANEL);
     // Plugged in after start: the rest of the start-up first. Either way the
@@ -70,14 +62,17 @@ void CTavikDlg::ReconnectPanel() {
     // plugged the panel in.
     if (!m_bStarted && !StartCounters()) return;
     StartTimers();
-    m_pages.Reestablish();
+    m_pages.Reestablish(m_recovery.WasAway());
     CheckPanel();
 }
 
 // Every top-level window hears of devices coming and going; the panel may be
 // among them.
 LRESULT CTavikDlg::OnDeviceChange(WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    if (!m_bStarted || m_bRunning) ReconnectPanel();
+    if (!m_bStarted || m_bRunning) {
+        m_recovery.DevicesChanged();
+        ReconnectPanel();
+    }
     return TRUE;
 }
 
@@ -86,6 +81,7 @@ LRESULT CTavikDlg::OnDeviceChange(WPARAM /*wParam*/, LPARAM /*lParam*/) {
 // again from the start.
 LRESULT CTavikDlg::OnPowerBroadcast(WPARAM wParam, LPARAM /*lParam*/) {
     if (wParam == PBT_APMRESUMEAUTOMATIC && (!m_bStarted || m_bRunning)) {
+        m_recovery.MarkAway();
         m_lcd.Close();
         WaitForPanel();
     }

@@ -98,4 +98,7 @@ private:
     BOOL SetUpLink(int nDevice);
     // Gives the panel up after a failed call: its state is unknown.
     void Lose();
+    // Back to the normal interface, with up to nModeResetTries tries, and the
+    // device closed; nothing when the panel is not open.
+    void GiveBack(int nModeResetTries);
 };

@@ -9,6 +9,10 @@ namespace {
 const ULONG kBaudRate = 38400;
 const UCHAR kAllOutputs = 0xFF;
 const UCHAR kKeyLinesIn = 0xF0;  // pins 0-3 read the keys, 4-7 stay outputs
+// Close's tries of the change back to the normal interface, and the pause
+// between two.
+const int kModeResetTries = 3;
+const int kModeResetRetryMs = 10;
 
 // In bit-bang mode the chip puts 16 pin bytes out per baud period (FTDI's
 // figure for every part with the mode). On the BM, R and 2232C parts the pulse
@@ -78,10 +82,19 @@ BOOL CLcdPanel::Open(int nDevice) {
 }
 
 void CLcdPanel::Close() {
+    // Left in bit-bang mode, the chip would keep driving the panel's pins
+    // after the program has gone: a refused mode change is tried again.
+    GiveBack(kModeResetTries);
+}
+
+void CLcdPanel::GiveBack(int nModeResetTries) {
     if (!m_bOpened) return;
     // A mode change may overtake bytes still in the chip's buffer.
     WaitUntilReady();
-    m_ft.SetBitMode(0, FT_BITMODE_RESET);
+    for (int nTry = 1; m_ft.SetBitMode(0, FT_BITMODE_RESET) != FT_OK && nTry < nModeResetTries;
+         ++nTry) {
+        Wait(kModeResetRetryMs);
+    }
     m_ft.Close();
     m_bOpened = FALSE;
 }
@@ -92,7 +105,8 @@ void CLcdPanel::Close() {
 // still answers, and nothing more goes out until a new open has initialised
 // it again: a half-sent instruction must not be followed by more.
 void CLcdPanel::Lose() {
-    Close();
+    // Once: after a failed call the chip is most likely gone.
+    GiveBack(1);
     m_bLost = TRUE;
 }
 
@@ -106,12 +120,14 @@ int CLcdPanel::ReadKeys() {
     UCHAR nPins = 0;
     const bool bRead = m_ft.SetBitMode(kKeyLinesIn, FT_BITMODE_ASYNC_BITBANG) == FT_OK &&
                        m_ft.GetBitMode(&nPins) == FT_OK;
-    // Pins 0-3 left as inputs would take the next instruction's data lines.
-    const bool bRestored = bRead && m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG) == FT_OK;
-    if (!bRestored) {
+    if (!bRead) {
         // The byte is not the key lines: no key, rather than a press that never happened.
         if (m_bOpened) Lose();
         return -1;
     }
+    // Pins 0-3 left as inputs would take the next instruction's data lines:
+    // the panel is given up. The lines were read all the same, and a press
+    // among them counts.
+    if (m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG) != FT_OK && m_bOpened) Lose();
     return nPins & LCD_DATA;
 }

@@ -3,14 +3,20 @@
 // chosen figures in their place.
 #pragma once
 
+#include <climits>
+
+// A figure that could not be read: the pages show that it is not known.
+#define FIGURE_UNKNOWN INT_MIN
+
 class ICounterSource {
 public:
     virtual ~ICounterSource() = default;
     // The CPU load in percent and the available memory in MB, from one
-    // collection; a value that cannot be read comes back as 0.
+    // collection; a value that cannot be read comes back as FIGURE_UNKNOWN,
+    // except a rate's first, which has no interval yet and reads 0.
     virtual void SampleCpuMem(int& cpu, int& avail) = 0;
-    // The disks' throughput in bytes per second, from one collection; 0 when
-    // it cannot be read.
+    // The disks' throughput in bytes per second, from one collection; as above
+    // when it cannot be read.
     virtual void SampleDisk(int& bytes) = 0;
     // The machine's physical memory in MB, or 0 when it cannot be read.
     virtual int TotalMemoryMB() = 0;

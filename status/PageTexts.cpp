@@ -1,12 +1,14 @@
 #include "status/PageTexts.h"
 
 CString FormatCpuLoad(int nPercent) {
+    if (nPercent == FIGURE_UNKNOWN) return "CPU: --%";
     CString text;
     text.Format("CPU:%3d%%", nPercent);
     return text;
 }
 
 CString FormatMemoryUsed(int nUsedMB) {
+    if (nUsedMB == FIGURE_UNKNOWN) return "MEM: --M";
     const int nUsed = nUsedMB < 0 ? 0 : nUsedMB;
     CString text;
     if (nUsed < 1000) {
@@ -34,6 +36,7 @@ CString FormatMemoryUsed(int nUsedMB) {
 }
 
 CString FormatDiskRate(int nKBPerSecond) {
+    if (nKBPerSecond == FIGURE_UNKNOWN) return "DISK RW:  --KB/s";
     CString text;
     text.Format("DISK RW:%4dKB/s", nKBPerSecond);
     return text;

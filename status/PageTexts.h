@@ -3,6 +3,10 @@
 #pragma once
 
 #include "afx/AfxString.h"
+#include "status/CounterSource.h"
+
+// Each reads a figure of FIGURE_UNKNOWN as dashes where the number goes, in
+// the same columns: "CPU: --%", "MEM: --M", "DISK RW:  --KB/s".
 
 // The CPU row's figure, "CPU:%3d%%": eight columns for 0 to 100 percent.
 CString FormatCpuLoad(int nPercent);

@@ -1,9 +1,16 @@
-// CPanelRecovery: opens the panel, and opens it again when it has been lost (a
-// failed call, the cable pulled, the PC asleep) or was not there at start. It
-// opens at most once a second however often it is asked, so that a burst of
-// device notifications costs one attempt; and it gives the rhythm of the slow
-// retry its owner runs while nothing is heard of the panel, in case a
-// notification was missed.
+// CPanelRecovery: when the panel may be opened, and the opening itself. The
+// panel is opened at start, and again once it has been lost (a failed call,
+// the cable pulled, the PC asleep) or when it was not there at start. Its
+// owner asks TryOpen whenever it may be worth it and sets a timer for the
+// wait it is told; all of the rule is here:
+//  - a panel lost after it opened is tried again at once, but not within a
+//    second of that open, so a panel that fails straight away is not opened
+//    over and over;
+//  - while nothing is heard of the panel, it is tried every second and a half
+//    (a notification may have been missed, or never come);
+//  - when devices come or go, it is tried as soon as the notifications have
+//    stopped coming for a moment: a burst of them costs one open, and a panel
+//    plugged in is back about a quarter of a second later.
 #pragma once
 
 #include "panel/LcdPanel.h"
@@ -15,25 +22,36 @@ public:
     CPanelRecovery& operator=(const CPanelRecovery&) = delete;
 
     enum Result {
-        kOpened,   // the panel is open now
-        kFailed,   // it was tried and could not be opened
-        kTooSoon,  // the last try was less than a second ago: not tried
+        kOpened,  // the panel is open now
+        kFailed,  // it was tried and could not be opened
+        kNotYet,  // not tried: it is too soon
     };
-    // Opens device 0 unless the panel is open or the last open began less
-    // than a second ago; then, if pdwWaitMs is given, it is told how long
-    // until the next open may begin (at least 1 ms).
+    // Opens device 0 unless the panel is open or it is too soon to try. Unless
+    // the panel is open, *pdwWaitMs (when given) is then how long until the
+    // next try may begin.
     Result TryOpen(DWORD* pdwWaitMs = nullptr);
 
-    // Opens begin at least this far apart.
-    static constexpr DWORD kShortestGapMs = 1000;
-    // The slow retry while nothing is heard of the panel: slower than the
-    // shortest gap, so that a device notification in between is tried at once
-    // more often than not, and still quick enough that a missed one leaves the
-    // panel dark for less than two seconds.
-    static constexpr DWORD kRetryMs = 1500;
+    // Whether a try may begin now: 0 if so, or else the milliseconds until it may.
+    DWORD MsUntilTry() const;
+
+    // Devices came or went while the panel is not open: it may be among them.
+    void DevicesChanged();
+
+    // The panel was away for a while: the PC slept (it may have lost its
+    // power). A failed try says as much of an unplugged panel.
+    void MarkAway() { m_bAway = true; }
+    // Whether the panel, open now, was away before this open: unplugged, or
+    // the PC asleep, rather than lost to a glitch and opened again at the
+    // first try. What was done with its keys meanwhile is then not known.
+    bool WasAway() const { return m_bWasAway; }
 
 private:
     CLcdPanel& m_lcd;
     bool m_bTried;
-    DWORD m_dwLastTry;  // timeGetTime when the last open began
+    bool m_bLastFailed;  // the last try did not open the panel
+    DWORD m_dwLastTry;   // timeGetTime when the last try began
+    bool m_bNoticed;     // devices changed since the last try began
+    DWORD m_dwLastNotice;
+    bool m_bAway;     // since the last open: a failed try, or a sleep
+    bool m_bWasAway;  // m_bAway as it was when the panel last opened
 };

@@ -35,6 +35,7 @@ CStatusPages::CStatusPages(CLcdPanel& lcd, ICounterSource& counters)
     : m_lcd(lcd),
       m_counters(counters),
       m_nLastKeys(-1),
+      m_bKeysUnknown(false),
       m_nPage(PAGE_TITLE),
       m_nShownPage(-1),
       m_nTotalMemMB(0) {}
@@ -50,7 +51,15 @@ void CStatusPages::PollKeys() {
     const int nKeys = m_lcd.ReadKeys();
     // A failed read says nothing of the keys: a key held through it must not
     // count as pressed again.
-    if (nKeys < 0 || nKeys == m_nLastKeys) return;
+    if (nKeys < 0) return;
+    // A key already down when the panel came back was pressed while it was
+    // away, or before: it was not seen going down, and does not step.
+    if (m_bKeysUnknown) {
+        m_bKeysUnknown = false;
+        m_nLastKeys = nKeys;
+        return;
+    }
+    if (nKeys == m_nLastKeys) return;
     m_nLastKeys = nKeys;
     // Holding a key does not repeat: only a change of the lines counts.
     if ((nKeys & kPageKeys) != kPageKeys) {
@@ -64,10 +73,15 @@ void CStatusPages::Refresh() {
     ShowPage();
 }
 
-void CStatusPages::Reestablish() {
-    DefineGlyphs();
+void CStatusPages::Reestablish(bool bWasAway) {
     m_nShownPage = -1;
-    ShowPage();
+    m_bKeysUnknown = m_bKeysUnknown || bWasAway;
+    // First, so that a press made just after the open counts from here.
+    PollKeys();
+    DefineGlyphs();
+    // Unless the poll stepped and drew the page already.
+    if (m_nShownPage != m_nPage) ShowPage();
+    PollKeys();
 }
 
 void CStatusPages::ShowPage() {
@@ -111,7 +125,7 @@ void CStatusPages::ShowCpuMemPage() {
     DrawBar(nCpu, kCpuFullScale, kCpuBarCells);
 
     const int nTotalMB = TotalMemoryMB();
-    const int nUsedMB = nTotalMB - nAvailMB;
+    const int nUsedMB = nAvailMB == FIGURE_UNKNOWN ? FIGURE_UNKNOWN : nTotalMB - nAvailMB;
     m_lcd.Locate(0, 1);
     m_lcd.WriteString(FormatMemoryUsed(nUsedMB));
     m_lcd.Locate(kBarColumn, 1);
@@ -121,7 +135,7 @@ void CStatusPages::ShowCpuMemPage() {
 void CStatusPages::ShowDiskPage() {
     int nBytes = 0;
     m_counters.SampleDisk(nBytes);
-    const int nKB = nBytes / 1024;
+    const int nKB = nBytes == FIGURE_UNKNOWN ? FIGURE_UNKNOWN : nBytes / 1024;
 
     m_lcd.Locate(0, 0);
     m_lcd.WriteString(FormatDiskRate(nKB));
@@ -130,6 +144,11 @@ void CStatusPages::ShowDiskPage() {
 }
 
 void CStatusPages::DrawBar(int nValue, int nMax, int nCells) {
+    // A figure not known has no bar: blank cells, so that no level is shown.
+    if (nValue == FIGURE_UNKNOWN) {
+        for (int i = 0; i < nCells; ++i) m_lcd.WriteData(' ');
+        return;
+    }
     const BAR_SHAPE shape = MeasureBar(nValue, nMax, nCells);
     for (int i = 0; i < shape.nFull; ++i) {
         m_lcd.WriteData(GLYPH_FULL);

@@ -25,11 +25,16 @@ public:
     void PollKeys();
     // The redraw of the chosen page. Nothing while the panel is not open.
     void Refresh();
-    // A panel opened again after it was lost: the glyphs, then a clear and the
-    // page the user chose, as at start.
-    void Reestablish();
+    // A panel opened again after it was lost: a key poll, the glyphs, a clear
+    // and the page the user chose, as at start; then a key poll at once, for
+    // a press made while the page came back. When the panel was away
+    // (unplugged, the PC asleep) the first poll only takes the key lines as
+    // they are: a key pressed meanwhile and held through its return is no
+    // new press. After a glitch it is a poll like any other.
+    void Reestablish(bool bWasAway);
 
-    // A bar of nCells glyphs at the panel's cursor, nValue against nMax.
+    // A bar of nCells glyphs at the panel's cursor, nValue against nMax; for
+    // a value of FIGURE_UNKNOWN, nCells blank cells.
     void DrawBar(int nValue, int nMax, int nCells);
 
     // The page the keys chose, and the page drawn last (-1 for none yet).
@@ -52,7 +57,8 @@ private:
 
     CLcdPanel& m_lcd;
     ICounterSource& m_counters;
-    int m_nLastKeys;  // the key lines last read, -1 before the first read
+    int m_nLastKeys;      // the key lines last read, -1 before the first read
+    bool m_bKeysUnknown;  // the panel came back: the next read is where presses count from
     int m_nPage;
     int m_nShownPage;
     int m_nTotalMemMB;  // 0 until read

@@ -16,21 +16,25 @@ void ShowStatus(LPCSTR pszFormat, PDH_STATUS status) {
     AfxMessageBox(text, MB_OK);
 }
 
-// A read that fails leaves the record unset, and the first read of a rate
-// counter always fails (it has only one sample), so anything but a good read
-// counts as 0 instead of whatever the record held.
-int ReadLong(PDH_HCOUNTER hCounter) {
+// A read that fails leaves the record unset: anything but a good read gives
+// nFailed instead of whatever the record held.
+int ReadLong(PDH_HCOUNTER hCounter, int nFailed) {
     PDH_FMT_COUNTERVALUE value{};
     const PDH_STATUS status = PdhGetFormattedCounterValue(hCounter, PDH_FMT_LONG, nullptr, &value);
-    if (status != ERROR_SUCCESS) return 0;
-    if (value.CStatus != PDH_CSTATUS_VALID_DATA && value.CStatus != PDH_CSTATUS_NEW_DATA) return 0;
+    if (status != ERROR_SUCCESS) return nFailed;
+    if (value.CStatus != PDH_CSTATUS_VALID_DATA && value.CStatus != PDH_CSTATUS_NEW_DATA)
+        return nFailed;
     return static_cast<int>(value.longValue);
 }
 
 }  // namespace
 
 CSystemCounters::CSystemCounters()
-    : m_hQuery(nullptr), m_hCpuCounter(nullptr), m_hMemCounter(nullptr), m_hDiskCounter(nullptr) {}
+    : m_hQuery(nullptr),
+      m_hCpuCounter(nullptr),
+      m_hMemCounter(nullptr),
+      m_hDiskCounter(nullptr),
+      m_nCollections(0) {}
 
 CSystemCounters::~CSystemCounters() { CloseCounters(); }
 
@@ -68,15 +72,22 @@ BOOL CSystemCounters::OpenCounters() {
     return TRUE;
 }
 
-void CSystemCounters::SampleCpuMem(int& cpu, int& avail) {
+// The first read of a rate counter always fails: it has only one sample. The
+// page shows 0 then, as it always has; a rate that fails later is not known.
+int CSystemCounters::CollectForRates() {
     PdhCollectQueryData(m_hQuery);
-    cpu = ReadLong(m_hCpuCounter);
-    avail = ReadLong(m_hMemCounter);
+    if (m_nCollections < 2) ++m_nCollections;
+    return m_nCollections < 2 ? 0 : FIGURE_UNKNOWN;
+}
+
+void CSystemCounters::SampleCpuMem(int& cpu, int& avail) {
+    const int nFailedRate = CollectForRates();
+    cpu = ReadLong(m_hCpuCounter, nFailedRate);
+    avail = ReadLong(m_hMemCounter, FIGURE_UNKNOWN);
 }
 
 void CSystemCounters::SampleDisk(int& bytes) {
-    PdhCollectQueryData(m_hQuery);
-    bytes = ReadLong(m_hDiskCounter);
+    bytes = ReadLong(m_hDiskCounter, CollectForRates());
 }
 
 int CSystemCounters::TotalMemoryMB() {
@@ -95,4 +106,5 @@ void CSystemCounters::CloseCounters() {
     m_hCpuCounter = nullptr;
     m_hMemCounter = nullptr;
     m_hDiskCounter = nullptr;
+    m_nCollections = 0;
 }

@@ -15,7 +15,9 @@ public:
     // Opens the query and adds the three counters; the first failure is shown in
     // a message box and ends the opening.
     BOOL OpenCounters();
-    // One collection each; a value that cannot be read comes back as 0.
+    // One collection each. A value that cannot be read comes back as
+    // FIGURE_UNKNOWN; only the rates' reads after the first collection, which
+    // cannot have an interval yet, read 0.
     void SampleCpuMem(int& cpu, int& avail) override;
     void SampleDisk(int& bytes) override;
     // From the system's memory status, not the query: it reads without it.
@@ -30,8 +32,12 @@ public:
     bool HasDiskCounter() const { return m_hDiskCounter != nullptr; }
 
 private:
+    // One collection; what a rate that cannot be read then gives.
+    int CollectForRates();
+
     PDH_HQUERY m_hQuery;
     PDH_HCOUNTER m_hCpuCounter;
     PDH_HCOUNTER m_hMemCounter;
     PDH_HCOUNTER m_hDiskCounter;
+    int m_nCollections;  // since the query opened, counted up to 2
 };

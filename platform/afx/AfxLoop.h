@@ -13,7 +13,8 @@
 //
 // On a test clock (one installed with SetClock that does not run by itself)
 // the loop never blocks: it moves the clock on to the next timer instead, or by
-// a second when no timer runs.
+// a second when no timer runs; a clock that comes back sooner (its script has
+// posted something) has the loop serve that first.
 //
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT, while AfxRunApp or a modal loop runs,
 // become the exit command: WM_COMMAND ID_APP_EXIT to the application's main

@@ -26,6 +26,12 @@ PDH_STATUS Status(DWORD dwStatus) { return static_cast<PDH_STATUS>(dwStatus); }
 
 const uint64_t kSectorBytes = 512;  // diskstats counts 512-byte sectors whatever the device's
 const int64_t kLongMax = 0x7FFFFFFF;
+// Beyond any rate the counters can make: /proc/stat counts 100 ticks a second
+// per processor, and a kernel has at most 8192 processors; no set of disks
+// moves a terabyte a second. A rate past these is a counter that jumped (a
+// reset, a wrap, a garbled read), not a figure.
+const uint64_t kMostTicksPerSecond = 100 * 8192;
+const uint64_t kMostSectorsPerSecond = (uint64_t{1} << 40) / kSectorBytes;
 
 enum class Kind { Cpu, Memory, Disk, NetReceived, NetSent };
 
@@ -169,60 +175,76 @@ bool ReadSample(Sources& sources, Kind kind, Sample& sample, bool& bFigure) {
 }
 
 // --- Values from samples -------------------------------------------------------
+//
+// A counter that went backwards (the kernel reset it, a disk was replaced) or
+// moved further than any machine could in the interval gives no value for it:
+// the read fails, and the rate starts again from the latest sample.
 
-uint64_t Increase(uint64_t from, uint64_t to) { return to > from ? to - from : 0; }
-
-// Percent of the ticks between the two samples that were busy; a counter that
-// went backwards counts as no time.
-int64_t CpuPercent(const tavik::CpuTimes& before, const tavik::CpuTimes& after) {
-    const uint64_t busy = Increase(before.busy, after.busy);
-    const uint64_t idle = Increase(before.idle, after.idle);
-    if (busy + idle == 0) return 0;
-    return static_cast<int64_t>(busy * 100 / (busy + idle));
+// The counter's increase from one sample to the next; false when it went backwards.
+bool Increase(uint64_t from, uint64_t to, uint64_t& increase) {
+    if (to < from) return false;
+    increase = to - from;
+    return true;
 }
 
-// Bytes per second over the disks seen in both samples. A disk whose counters
-// went backwards (it was replaced or reset) adds nothing for this interval.
-int64_t DiskBytesPerSecond(const tavik::DiskSectors& before, const tavik::DiskSectors& after,
-                           DWORD dwMs) {
+// No more than nPerSecond could give in dwMs, with a second to spare for the
+// samples' timing. nPerSecond is below 2^32: the product cannot overflow.
+bool Possible(uint64_t amount, uint64_t nPerSecond, DWORD dwMs) {
+    return amount <= nPerSecond * (uint64_t{dwMs} + 1000u) / 1000u;
+}
+
+// Percent of the ticks between the two samples that were busy.
+bool CpuPercent(const tavik::CpuTimes& before, const tavik::CpuTimes& after, DWORD dwMs,
+                int64_t& value) {
+    uint64_t busy = 0;
+    uint64_t idle = 0;
+    if (!Increase(before.busy, after.busy, busy) || !Increase(before.idle, after.idle, idle))
+        return false;
+    if (busy > UINT64_MAX - idle || !Possible(busy + idle, kMostTicksPerSecond, dwMs)) return false;
+    value = busy + idle == 0 ? 0 : static_cast<int64_t>(busy * 100 / (busy + idle));
+    return true;
+}
+
+// Bytes per second over the disks seen in both samples, capped at the long
+// value's largest.
+bool DiskBytesPerSecond(const tavik::DiskSectors& before, const tavik::DiskSectors& after,
+                        DWORD dwMs, int64_t& value) {
     uint64_t sectors = 0;
     auto itBefore = before.begin();
     for (const auto& disk : after) {
         while (itBefore != before.end() && itBefore->first < disk.first) ++itBefore;
-        if (itBefore != before.end() && itBefore->first == disk.first)
-            sectors += Increase(itBefore->second, disk.second);
+        if (itBefore == before.end() || itBefore->first != disk.first) continue;
+        uint64_t increase = 0;
+        if (!Increase(itBefore->second, disk.second, increase)) return false;
+        if (increase > UINT64_MAX - sectors) return false;
+        sectors += increase;
     }
+    if (!Possible(sectors, kMostSectorsPerSecond, dwMs)) return false;
     // Past this the product below would overflow; the value is capped anyway.
-    if (sectors > UINT64_MAX / (kSectorBytes * 1000)) return kLongMax;
+    if (sectors > UINT64_MAX / (kSectorBytes * 1000)) {
+        value = kLongMax;
+        return true;
+    }
     const uint64_t rate = sectors * kSectorBytes * 1000 / dwMs;
-    return rate > static_cast<uint64_t>(kLongMax) ? kLongMax : static_cast<int64_t>(rate);
+    value = rate > static_cast<uint64_t>(kLongMax) ? kLongMax : static_cast<int64_t>(rate);
+    return true;
 }
 
 // Computes the counter's value; false when it cannot.
 bool ComputeValue(const Counter& counter, int64_t& value) {
     const Sample& latest = counter.latest;
     const Sample& previous = counter.previous;
-    switch (counter.kind) {
-        case Kind::Memory:
-            if (counter.nSamples < 1 || !latest.bValid) return false;
-            value = std::min<uint64_t>(latest.memAvailKb / 1024, kLongMax);
-            return true;
-        case Kind::Cpu:
-            if (counter.nSamples < 2 || !latest.bValid || !previous.bValid) return false;
-            value = CpuPercent(previous.cpu, latest.cpu);
-            return true;
-        case Kind::Disk: {
-            if (counter.nSamples < 2 || !latest.bValid || !previous.bValid) return false;
-            const DWORD dwMs = latest.dwTimeMs - previous.dwTimeMs;  // wraps like the clock
-            if (dwMs == 0) return false;                             // no interval to divide by
-            value = DiskBytesPerSecond(previous.disks, latest.disks, dwMs);
-            return true;
-        }
-        case Kind::NetReceived:
-        case Kind::NetSent:
-            break;  // read as instances, below
+    if (counter.kind == Kind::Memory) {
+        if (counter.nSamples < 1 || !latest.bValid) return false;
+        value = std::min<uint64_t>(latest.memAvailKb / 1024, kLongMax);
+        return true;
     }
-    return false;
+    if (IsWildcard(counter.kind)) return false;  // read as instances, below
+    if (counter.nSamples < 2 || !latest.bValid || !previous.bValid) return false;
+    const DWORD dwMs = latest.dwTimeMs - previous.dwTimeMs;  // wraps like the clock
+    if (counter.kind == Kind::Cpu) return CpuPercent(previous.cpu, latest.cpu, dwMs, value);
+    if (dwMs == 0) return false;  // no interval to divide by
+    return DiskBytesPerSecond(previous.disks, latest.disks, dwMs, value);
 }
 
 // The instances of a network counter seen in both of its last samples; false

@@ -22,7 +22,10 @@ class IClock {
 public:
     virtual ~IClock() = default;
     virtual ULONGLONG NowUs() = 0;
-    // Suspends the caller for qwUs.
+    // Suspends the caller for qwUs, or less when something has come for the
+    // message loop meanwhile (a test's script posted a message): the loop,
+    // which waits here for its next timer, then serves it at once. Sleep and
+    // WaitUntilMicroseconds sleep again for the rest.
     virtual void SleepUs(ULONGLONG qwUs) = 0;
     // True when the clock moves on its own, as real time does. A clock that
     // moves only when slept on (a test's) never makes the message loop block:

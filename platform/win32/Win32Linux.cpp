@@ -51,8 +51,9 @@ ULONGLONG MicrosecondsNow() { return g_pClock ? g_pClock->NowUs() : MonotonicMic
 
 void WaitUntilMicroseconds(ULONGLONG qwDeadlineUs) {
     if (g_pClock) {
-        const ULONGLONG qwNow = g_pClock->NowUs();
-        if (qwNow < qwDeadlineUs) g_pClock->SleepUs(qwDeadlineUs - qwNow);
+        // A clock may come back early: the rest is slept again.
+        for (ULONGLONG qwNow = g_pClock->NowUs(); qwNow < qwDeadlineUs; qwNow = g_pClock->NowUs())
+            g_pClock->SleepUs(qwDeadlineUs - qwNow);
         return;
     }
     SleepMonotonicUntil(qwDeadlineUs);
@@ -66,7 +67,7 @@ DWORD timeGetTime() { return static_cast<DWORD>(tavik::MicrosecondsNow() / 1000u
 void Sleep(DWORD dwMilliseconds) {
     const ULONGLONG qwUs = static_cast<ULONGLONG>(dwMilliseconds) * 1000u;
     if (g_pClock) {
-        g_pClock->SleepUs(qwUs);
+        tavik::WaitUntilMicroseconds(g_pClock->NowUs() + qwUs);
         return;
     }
     SleepMonotonicUntil(MonotonicMicroseconds() + qwUs);

@@ -48,13 +48,27 @@ public:
 
 // A test clock that runs a script: each step when the clock passes its time,
 // counted from the end of the dialog's start-up. Steps run when the program
-// sleeps, never while the emulated link holds a call up.
+// sleeps, never while the emulated link holds a call up. A sleep that reaches
+// a step ends there, at the step's time: a message the step posts (a device
+// notification, a look at the panel) is served by the loop then, as a real
+// loop wakes for it, not at the loop's next timer. The program's own sleeps
+// (the panel's waits) sleep again for the rest.
 class CScriptClock : public tavik_test::CFakeClock {
 public:
     void SleepUs(ULONGLONG qwUs) override {
-        tavik_test::CFakeClock::SleepUs(qwUs);
-        if (!m_bStarted) return;
-        // By index: a step may add steps.
+        if (!m_bStarted) {
+            tavik_test::CFakeClock::SleepUs(qwUs);
+            return;
+        }
+        const ULONGLONG qwEndUs = NowUs() + qwUs;
+        const size_t nNext = NextStep();
+        if (nNext == m_steps.size() || StepUs(m_steps[nNext]) > qwEndUs) {
+            tavik_test::CFakeClock::SleepUs(qwUs);
+            return;
+        }
+        if (StepUs(m_steps[nNext]) > NowUs())
+            tavik_test::CFakeClock::SleepUs(StepUs(m_steps[nNext]) - NowUs());
+        // Every step due by now, by index: a step may add steps.
         for (size_t i = 0; i < m_steps.size(); ++i) {
             if (m_steps[i].bDone || Elapsed() < m_steps[i].dwAt) continue;
             m_steps[i].bDone = true;
@@ -81,6 +95,15 @@ private:
         std::function<void()> fn;
         bool bDone;
     };
+    // The first step not yet run (the steps are in the order of their times).
+    size_t NextStep() const {
+        size_t i = 0;
+        while (i < m_steps.size() && m_steps[i].bDone) ++i;
+        return i;
+    }
+    ULONGLONG StepUs(const Step& step) const {
+        return (static_cast<ULONGLONG>(m_dwBase) + step.dwAt) * 1000u;
+    }
     DWORD m_dwBase = 0;
     bool m_bStarted = false;
     std::vector<Step> m_steps;  // in the order of their times

@@ -1,7 +1,9 @@
 // The panel over a long life: after any single failed call, an unplug and
 // replug in any phase, a panel plugged in after start, or a resume, it shows
-// the chosen page again within two seconds, says nothing, and tries to open a
-// panel that is away at most once a second.
+// the chosen page again within two seconds (within 300 ms of a replug the
+// system tells of), says nothing, and tries to open a panel that is away at
+// most once a second. When it is tried is CPanelRecovery's rule, tested on
+// its own in tests/status.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,7 +35,9 @@ std::ostream& operator<<(std::ostream& os, const Moment& m) {
 // The script of every run: start-up, the title page, a key to the CPU and
 // memory page, one to the disk page, one back to the title, redraws and key
 // polls between, and the exit. Keys are held long enough to be seen after a
-// single fault's recovery.
+// single fault's recovery; the first goes down once a panel that failed its
+// start-up open is back (a key already held then was pressed while it was
+// away, and does not count).
 constexpr DWORD kLookEveryMs = 100;
 constexpr DWORD kLastLookMs = 12000;
 constexpr DWORD kExitMs = 12500;
@@ -64,7 +68,7 @@ protected:
         m_messages.clear();
         {
             CProbeDlg dlg(clock);
-            for (const auto& key : {std::pair<DWORD, int>{1200, 0}, {4000, 1}, {7000, 0}}) {
+            for (const auto& key : {std::pair<DWORD, int>{2000, 0}, {4000, 1}, {7000, 0}}) {
                 dlg.InLoopAt(key.first, [&panel, key] { panel.PressKey(key.second); });
                 dlg.InLoopAt(key.first + 1000, [&panel, key] { panel.ReleaseKey(key.second); });
             }
@@ -118,22 +122,25 @@ TEST_F(PanelRecoveryTest, AfterAnySingleFailedCallThePanelIsBackWithinTwoSeconds
     EXPECT_GT(nCompared, 0);
 }
 
-// The cable pulled in each phase of the program's life, and put back: the
-// chosen page is back within two seconds, nothing is said, and while the panel
-// is away it is tried at most once a second.
+// The cable pulled in each phase of the program's life, and put back with the
+// system telling of it: the chosen page is back within 300 ms of the replug,
+// and a key pressed then steps it; nothing is said, and while the panel is
+// away it is tried at most once a second. A key pressed while the cable is out
+// and held through the replug is no new press.
 struct UnplugCase {
     const char* name;
     Fn call;          // the kind of call the cable is pulled at
     DWORD dwFrom;     // the first such call from this time on
     bool bReopening;  // in the open that follows a glitch, at its first wake-up nibble
     bool bAboutBox;
+    bool bHeldThrough;  // key 0 pressed while the cable is out, released after the replug
 };
 
 void PrintTo(const UnplugCase& c, std::ostream* os) { *os << c.name; }
 
 class PanelUnplugTest : public TavikDlgTest, public ::testing::WithParamInterface<UnplugCase> {};
 
-TEST_P(PanelUnplugTest, ThePageComesBackWithinTwoSecondsOfTheReplug) {
+TEST_P(PanelUnplugTest, ThePageIsBackAndStepsOnAKeySoonAfterTheReplug) {
     const UnplugCase& c = GetParam();
     tavik::CScopedD2xxBackend backend(&m_rec);
     CProbeDlg dlg(m_clock);
@@ -158,6 +165,10 @@ TEST_P(PanelUnplugTest, ThePageComesBackWithinTwoSecondsOfTheReplug) {
     };
     if (c.bAboutBox) dlg.InLoopAt(2500, [&] { dlg.PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); });
     const DWORD kReplugMs = 6000;
+    if (c.bHeldThrough) {
+        dlg.InLoopAt(5000, [&] { m_panel.PressKey(0); });
+        dlg.InLoopAt(kReplugMs + 500, [&] { m_panel.ReleaseKey(0); });
+    }
     dlg.InLoopAt(kReplugMs, [&] {
         m_panel.Replug();
         // As udev (or Windows) tells the program's windows.
@@ -165,22 +176,38 @@ TEST_P(PanelUnplugTest, ThePageComesBackWithinTwoSecondsOfTheReplug) {
     });
     std::string seen;
     int nPageSeen = -1;
-    dlg.InLoopAt(kReplugMs + kRecoveryMs, [&] {
+    dlg.InLoopAt(kReplugMs + 300, [&] {
         seen = m_panel.Picture();
         nPageSeen = dlg.m_pages.Page();
+        if (!c.bHeldThrough) m_panel.PressKey(1);
+    });
+    dlg.InLoopAt(kReplugMs + 420, [&] { m_panel.ReleaseKey(1); });
+    std::string afterKey;
+    int nPageAfterKey = -1;
+    dlg.InLoopAt(kReplugMs + 1000, [&] {
+        afterKey = m_panel.RowPicture(0);
+        nPageAfterKey = dlg.m_pages.Page();
     });
     dlg.InLoopAt(1200, [&] { m_panel.PressKey(0); });
     dlg.InLoopAt(2200, [&] { m_panel.ReleaseKey(0); });
-    dlg.ExitAt(kReplugMs + kRecoveryMs + 500);
+    dlg.ExitAt(kReplugMs + 1500);
     Run(dlg);
 
     ASSERT_TRUE(bUnplugged) << "the cable was never pulled";
-    EXPECT_LT(dwUnplugged, kReplugMs);
+    EXPECT_LT(dwUnplugged, c.bHeldThrough ? 5000 : kReplugMs);
     EXPECT_TRUE(m_messages.empty()) << m_messages[0];
     // The key chose the CPU and memory page before the cable went.
     EXPECT_EQ(nPageSeen, PAGE_CPU_MEM);
     EXPECT_EQ(seen.substr(0, 4), "CPU:") << seen;
     EXPECT_NE(seen.find("MEM:512M {5}{5}{5}{2}{0}{0}{0}"), std::string::npos) << seen;
+    // One step for the key pressed after the replug, none for the one held through it.
+    if (c.bHeldThrough) {
+        EXPECT_EQ(nPageAfterKey, PAGE_CPU_MEM);
+        EXPECT_EQ(afterKey.substr(0, 4), "CPU:") << afterKey;
+    } else {
+        EXPECT_EQ(nPageAfterKey, PAGE_DISK);
+        EXPECT_EQ(afterKey.substr(0, 8), "DISK RW:") << afterKey;
+    }
     ASSERT_FALSE(opensWhileAway.empty()) << "the panel was tried while away";
     for (size_t i = 1; i < opensWhileAway.size(); ++i) {
         EXPECT_GE(opensWhileAway[i] - opensWhileAway[i - 1], 1000u)
@@ -192,18 +219,68 @@ TEST_P(PanelUnplugTest, ThePageComesBackWithinTwoSecondsOfTheReplug) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachPhase, PanelUnplugTest,
-    ::testing::Values(UnplugCase{"Opening", Fn::Write, 2000, true, false},
-                      UnplugCase{"Drawing", Fn::Write, 3000, false, false},
-                      UnplugCase{"Polling", Fn::GetBitMode, 3000, false, false},
-                      UnplugCase{"AboutBoxOpen", Fn::GetBitMode, 3000, false, true}),
+    ::testing::Values(UnplugCase{"Opening", Fn::Write, 2000, true, false, false},
+                      UnplugCase{"Drawing", Fn::Write, 3000, false, false, false},
+                      UnplugCase{"Polling", Fn::GetBitMode, 3000, false, false, false},
+                      UnplugCase{"AboutBoxOpen", Fn::GetBitMode, 3000, false, true, false},
+                      UnplugCase{"DrawingKeyHeldThrough", Fn::Write, 3000, false, false, true},
+                      UnplugCase{"PollingKeyHeldThrough", Fn::GetBitMode, 3000, false, false,
+                                 true}),
     tavik_test::CaseName<UnplugCase>);
 
+// The cable put back, the system telling of it, in every phase of the slow
+// retry and over a fast and a slow USB link: the page is back 300 ms later and
+// a key pressed then steps it, every time.
+TEST_F(TavikDlgTest, AfterANotifiedReplugAKeyPressed300msLaterStepsThePage) {
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    for (unsigned nLatencyUs : {sim::CEmulatedPanel::kShortestLinkLatencyUs, 1000u}) {
+        for (DWORD dwPhase = 0; dwPhase < 1500; dwPhase += 50) {
+            SCOPED_TRACE("link latency " + std::to_string(nLatencyUs) + " us, replug at +" +
+                         std::to_string(dwPhase) + " ms");
+            CScriptClock clock;
+            tavik::CScopedClock scopedClock(&clock);
+            sim::CEmulatedPanel panel(clock);
+            panel.SetOscillatorKHz(sim::CEmulatedPanel::kSlowestOscillatorKHz);
+            panel.SetLinkLatencyUs(nLatencyUs);
+            tavik::CScopedD2xxBackend panelBackend(&panel);
+            CProbeDlg dlg(clock);
+            dlg.InLoopAt(1200, [&] { panel.PressKey(0); });
+            dlg.InLoopAt(1400, [&] { panel.ReleaseKey(0); });
+            dlg.InLoopAt(2000, [&] { panel.Unplug(); });
+            const DWORD dwReplug = 4000 + dwPhase;
+            dlg.InLoopAt(dwReplug, [&] {
+                panel.Replug();
+                tavik::AfxBroadcastDeviceChange();
+            });
+            std::string back;
+            dlg.InLoopAt(dwReplug + 300, [&] {
+                back = panel.RowPicture(0);
+                panel.PressKey(1);
+            });
+            // A brisk press: longer than one key poll, no more.
+            dlg.InLoopAt(dwReplug + 420, [&] { panel.ReleaseKey(1); });
+            std::string stepped;
+            dlg.InLoopAt(dwReplug + 600, [&] { stepped = panel.RowPicture(0); });
+            dlg.ExitAt(dwReplug + 700);
+            EXPECT_EQ(dlg.DoModal(), IDOK);
+            if (nLatencyUs < 1000) {
+                EXPECT_EQ(back.substr(0, 4), "CPU:") << back;
+            }
+            EXPECT_EQ(stepped.substr(0, 8), "DISK RW:") << stepped;
+            EXPECT_TRUE(panel.Violations().empty()) << panel.Violations()[0];
+        }
+    }
+    EXPECT_TRUE(m_messages.empty());
+}
+
 // A panel plugged in after start: "Device can't open !" once at start, then
-// the rest of the start-up and the title page as soon as it is there, whether
-// the system tells of it or the slow retry finds it.
+// the rest of the start-up and the title page as soon as it is there: within
+// 300 ms when the system tells of it, within the slow retry's second and a
+// half (and the open) when it does not.
 struct LateCase {
     const char* name;
     bool bTold;
+    DWORD dwBackWithinMs;
 };
 
 void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
@@ -223,7 +300,7 @@ TEST_P(LatePlugInTest, GetsTheRestOfTheStartUp) {
     bool bQueryBefore = true;
     dlg.InLoopAt(kPlugMs - 100, [&] { bQueryBefore = dlg.m_counters.Query() != nullptr; });
     std::string seen;
-    dlg.InLoopAt(kPlugMs + kRecoveryMs, [&] { seen = m_panel.Picture(); });
+    dlg.InLoopAt(kPlugMs + GetParam().dwBackWithinMs, [&] { seen = m_panel.Picture(); });
     // Then the keys work.
     dlg.InLoopAt(kPlugMs + kRecoveryMs + 100, [&] { m_panel.PressKey(1); });
     std::string afterKey;
@@ -235,18 +312,18 @@ TEST_P(LatePlugInTest, GetsTheRestOfTheStartUp) {
     EXPECT_FALSE(bQueryBefore) << "the counters wait for the panel";
     EXPECT_EQ(seen, "= Quillomarve = \nPress any key ! ");
     EXPECT_EQ(afterKey.substr(0, 4), "CPU:") << afterKey;
-    // The start-up's open, then once a second at most.
+    // The start-up's open, then the slow retry until the panel is there.
     ASSERT_GE(opens.size(), 3u);
-    for (size_t i = 1; i < opens.size(); ++i) {
-        EXPECT_GE(opens[i] - opens[i - 1], 1000u) << i;
+    for (size_t i = 1; i < opens.size() && opens[i] < kPlugMs; ++i) {
+        EXPECT_EQ(opens[i] - opens[i - 1], 1500u) << i;
     }
     EXPECT_TRUE(m_panel.Violations().empty()) << m_panel.Violations()[0];
     ExpectPanelGivenBack();
 }
 
 INSTANTIATE_TEST_SUITE_P(ToldOrNot, LatePlugInTest,
-                         ::testing::Values(LateCase{"Told", true},
-                                           LateCase{"FoundByTheRetry", false}),
+                         ::testing::Values(LateCase{"Told", true, 300},
+                                           LateCase{"FoundByTheRetry", false, 1800}),
                          tavik_test::CaseName<LateCase>);
 
 // A panel plugged in while "Device can't open !" is still up: the box's own
@@ -316,40 +393,6 @@ INSTANTIATE_TEST_SUITE_P(CountersOrNot, PluggedInWhileTheBoxIsUpTest,
                          ::testing::Values(BoxUpCase{"WithCounters", true},
                                            BoxUpCase{"CountersFail", false}),
                          tavik_test::CaseName<BoxUpCase>);
-
-// While the panel is away the slow retry comes every second and a half, also
-// after the loop was held up at one of them (a busy PC, a timer served late):
-// that late try sets the time of the next. A device notification between two
-// tries is tried as soon as a second has passed since the last; never are two
-// tries less than a second apart.
-TEST_F(TavikDlgTest, TheRetryKeepsItsRhythmAndANotificationIsTriedWithinASecond) {
-    m_panel.Unplug();
-    tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock);
-    const std::vector<DWORD>& opens = RecordOpenTimes();
-    // Holds up the loop just as a retry is due: that one comes late.
-    const DWORD kHeldUpMs = 40;
-    dlg.InLoopAt(2490, [&] { m_clock.Advance(kHeldUpMs); });
-    const DWORD kNoticeMs = 6500;
-    dlg.InLoopAt(kNoticeMs, [] { tavik::AfxBroadcastDeviceChange(); });
-    dlg.ExitAt(9500);
-    Run(dlg);
-
-    // The start-up's open, then the retries.
-    ASSERT_GE(opens.size(), 6u);
-    bool bNoticeTried = false;
-    for (size_t i = 2; i < opens.size(); ++i) {
-        const DWORD dwGap = opens[i] - opens[i - 1];
-        EXPECT_GE(dwGap, CPanelRecovery::kShortestGapMs)
-            << "opens at " << opens[i - 1] << " and " << opens[i];
-        EXPECT_LE(dwGap, CPanelRecovery::kRetryMs + kHeldUpMs)
-            << "opens at " << opens[i - 1] << " and " << opens[i];
-        bNoticeTried = bNoticeTried || (opens[i] >= kNoticeMs && opens[i] < kNoticeMs + 1000 &&
-                                        opens[i - 1] < kNoticeMs);
-    }
-    EXPECT_TRUE(bNoticeTried) << "the notification was tried within a second";
-    EXPECT_EQ(m_messages, std::vector<std::string>{"Device can't open !"});
-}
 
 // Windows keeps a WM_TIMER it had already queued when KillTimer comes: a
 // retry tick may still arrive once the panel is back. It must not open the

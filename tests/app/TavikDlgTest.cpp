@@ -160,6 +160,55 @@ TEST_F(TavikDlgTest, ACounterThatFailsStopsTheStartUpButThePanelIsClosedAtExit) 
     ExpectPanelGivenBack();
 }
 
+// The kernel's files gone after the start: the figures say they are not
+// known, with no bar, rather than "CPU:  0%" and a full memory bar; back, the
+// figures are back at the next interval.
+TEST_F(TavikDlgTest, FiguresThatCannotBeReadShowAsUnknown) {
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    CProbeDlg dlg(m_clock);
+    dlg.InLoopAt(1200, [&] { m_panel.PressKey(0); });
+    dlg.InLoopAt(1400, [&] { m_panel.ReleaseKey(0); });
+    dlg.InLoopAt(2500, [&] {
+        m_proc.Remove("proc/stat");
+        m_proc.Remove("proc/meminfo");
+    });
+    std::string gone;
+    dlg.InLoopAt(3100, [&] {
+        gone = m_panel.Picture();
+        m_proc.Stat(300, 100, 1000);
+        m_proc.Write("proc/meminfo", tavik_test::MeminfoText(1048576, 524288));
+    });
+    std::string back;
+    dlg.InLoopAt(5100, [&] { back = m_panel.Picture(); });
+    dlg.ExitAt(5500);
+    Run(dlg);
+
+    EXPECT_EQ(gone, "CPU: --%        \nMEM: --M        ");
+    EXPECT_EQ(back, "CPU:  0% " + Glyphs({0, 0, 0, 0, 0, 0, 0}) + "\nMEM:512M " +
+                        Glyphs({5, 5, 5, 2, 0, 0, 0}));
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// The chip refuses the change back to its normal interface at exit, once: it
+// is asked again, and is left in its normal interface all the same.
+TEST_F(TavikDlgTest, AtExitARefusedChangeBackToTheNormalInterfaceIsTriedAgain) {
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    CProbeDlg dlg(m_clock);
+    // The first mode change that is not a key read's: the one at exit.
+    bool bRefused = false;
+    m_rec.m_onCall = [&](const tavik_test::RecordedCall& call, size_t) {
+        if (bRefused || call.fn != tavik_test::Fn::SetBitMode || call.arg2 != FT_BITMODE_RESET)
+            return;
+        bRefused = true;
+        m_rec.FailOnce(tavik_test::Fn::SetBitMode, FT_IO_ERROR);
+    };
+    dlg.ExitAt(2000);
+    Run(dlg);
+    EXPECT_TRUE(bRefused);
+    ExpectPanelGivenBack();
+    EXPECT_TRUE(m_messages.empty());
+}
+
 TEST_F(TavikDlgTest, HiddenUntilTheTrayAsksThenHidesInsteadOfClosing) {
     tavik::CScopedD2xxBackend backend(&m_rec);
     CProbeDlg dlg(m_clock);

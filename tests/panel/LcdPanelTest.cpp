@@ -361,12 +361,63 @@ TEST_F(LcdPanelTest, FailedCloseStillClosesThePanelAndTheLinkRetriesOnDestructio
         m_d2xx.FailFrom(Fn::Close, FT_IO_ERROR);
         m_d2xx.ClearCalls();
         panel.Close();
-        EXPECT_EQ(m_d2xx.Described(), (Calls{"SetBitMode(00,00)", "Close"}));
+        EXPECT_EQ(m_d2xx.Described(),
+                  (Calls{"SetBitMode(00,00)", "SetBitMode(00,00)", "SetBitMode(00,00)", "Close"}));
         EXPECT_FALSE(panel.Opened());
         EXPECT_TRUE(panel.LinkHoldsHandle());
+        m_d2xx.ClearCalls();
         m_d2xx.Heal();
     }
-    EXPECT_EQ(m_d2xx.Described(), (Calls{"SetBitMode(00,00)", "Close", "Close"}));
+    EXPECT_EQ(m_d2xx.Described(), (Calls{"Close"}));
+}
+
+// A change back to the normal interface that the chip refuses at Close is
+// tried again, 10 ms later, three times in all; a panel lost to a failed call
+// tries it once (the chip is most likely gone).
+TEST_F(LcdPanelTest, CloseTriesTheChangeBackAgain) {
+    const Calls kReset = {"SetBitMode(00,00)"};
+    struct Case {
+        const char* what;
+        int nFailures;  // of the mode change
+        int nTries;
+        ULONGLONG qwSleptUs;
+    };
+    const Case cases[] = {
+        {"refused once", 1, 2, 10000},
+        {"refused twice", 2, 3, 20000},
+        {"refused for good", -1, 3, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_d2xx.Heal();
+        CPanelProbe panel;
+        ASSERT_TRUE(panel.Open(0));
+        m_clock.Advance(1000);
+        m_d2xx.ClearCalls();
+        m_d2xx.FailFrom(Fn::SetBitMode, FT_IO_ERROR);
+        int nModeChanges = 0;
+        m_d2xx.m_onCall = [&](const tavik_test::RecordedCall& call, size_t) {
+            if (call.fn == Fn::SetBitMode && ++nModeChanges > c.nFailures && c.nFailures >= 0)
+                m_d2xx.Heal();
+        };
+        const ULONGLONG qwSleptBefore = m_clock.m_qwSleptUs;
+        panel.Close();
+        m_d2xx.m_onCall = nullptr;
+        Calls expected(static_cast<size_t>(c.nTries), kReset[0]);
+        expected.push_back("Close");
+        EXPECT_EQ(m_d2xx.Described(), expected);
+        EXPECT_EQ(m_clock.m_qwSleptUs - qwSleptBefore, c.qwSleptUs);
+        EXPECT_FALSE(panel.Opened());
+    }
+
+    m_d2xx.Heal();
+    ASSERT_TRUE(m_panel.Open(0));
+    m_d2xx.ClearCalls();
+    m_d2xx.FailFrom(Fn::Write, FT_IO_ERROR);
+    m_d2xx.FailFrom(Fn::SetBitMode, FT_IO_ERROR);
+    EXPECT_FALSE(m_panel.Clear());
+    EXPECT_EQ(m_d2xx.Described(),
+              (Calls{"Write(00 20 00 01 21 01)", "SetBitMode(00,00)", "Close"}));
 }
 
 TEST_F(LcdPanelTest, WriteStringSendsOneWritePerByteAndStopsAtTheFirstFailure) {
@@ -449,14 +500,16 @@ TEST_F(LcdPanelTest, ReadKeysTurnsTheDataPinsIntoInputsReadsAndTurnsThemBack) {
         int nAfter;
         int nKeys;
         size_t nReached;  // calls of kRead made, the failing one included
+        bool bLost;
     };
     const Case cases[] = {
-        {"pins read", Fn::Open, 0, 0x05, 3},  // only the key lines count
-        {"the read fails", Fn::GetBitMode, 0, -1, 2},
+        {"pins read", Fn::Open, 0, 0x05, 3, false},  // only the key lines count
+        {"the read fails", Fn::GetBitMode, 0, -1, 2, true},
         // With the data pins still outputs the read would be the last nibble written.
-        {"the change to inputs fails", Fn::SetBitMode, 0, -1, 1},
-        // Left as inputs, the data pins would take the next instruction.
-        {"turning them back fails", Fn::SetBitMode, 1, -1, 3},
+        {"the change to inputs fails", Fn::SetBitMode, 0, -1, 1, true},
+        // Left as inputs, the data pins would take the next instruction; the
+        // lines were read before, and stand.
+        {"turning them back fails", Fn::SetBitMode, 1, 0x05, 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -468,9 +521,9 @@ TEST_F(LcdPanelTest, ReadKeysTurnsTheDataPinsIntoInputsReadsAndTurnsThemBack) {
         if (c.fn != Fn::Open) m_d2xx.FailFrom(c.fn, FT_IO_ERROR, c.nAfter);
         EXPECT_EQ(panel.ReadKeys(), c.nKeys);
         Calls expected(kRead.begin(), kRead.begin() + c.nReached);
-        if (c.nKeys < 0) expected.insert(expected.end(), kGiveUp.begin(), kGiveUp.end());
+        if (c.bLost) expected.insert(expected.end(), kGiveUp.begin(), kGiveUp.end());
         EXPECT_EQ(m_d2xx.Described(), expected);
-        EXPECT_EQ(panel.IsLost(), c.nKeys < 0);
+        EXPECT_EQ(panel.IsLost(), c.bLost);
         m_d2xx.Heal();
         panel.Close();
     }

@@ -42,7 +42,7 @@ const TextCase kTextCases[] = {
     // Less than nothing used (a total smaller than the free memory): 0.
     {FormatMemoryUsed, -1, "MEM:  0M"},
     {FormatMemoryUsed, -904, "MEM:  0M"},
-    {FormatMemoryUsed, INT_MIN, "MEM:  0M"},
+    {FormatMemoryUsed, INT_MIN + 1, "MEM:  0M"},
 
     {FormatDiskRate, 0, "DISK RW:   0KB/s"},
     {FormatDiskRate, 150, "DISK RW: 150KB/s"},
@@ -50,6 +50,11 @@ const TextCase kTextCases[] = {
     {FormatDiskRate, 9999, "DISK RW:9999KB/s"},
     // A fifth digit makes it one longer than the row.
     {FormatDiskRate, 12345, "DISK RW:12345KB/s"},
+
+    // A figure that could not be read, in the number's columns.
+    {FormatCpuLoad, FIGURE_UNKNOWN, "CPU: --%"},
+    {FormatMemoryUsed, FIGURE_UNKNOWN, "MEM: --M"},
+    {FormatDiskRate, FIGURE_UNKNOWN, "DISK RW:  --KB/s"},
 };
 
 TEST(PageTextsTest, EachFigureReadsAsItsText) {

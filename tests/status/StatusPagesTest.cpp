@@ -183,25 +183,24 @@ TEST_P(DrawBarTest, DrawsTheBarAtTheCursor) {
     EXPECT_EQ(m_rec.Count(Fn::Write), c.nCells > 0 ? c.nCells : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bars, DrawBarTest,
-                         ::testing::Values(
-                             // The pages' own scales.
-                             BarCase{50, 100, 7, "5552000"}, BarCase{3, 100, 7, "1000000"},
-                             BarCase{1, 100, 7, "0000000"}, BarCase{100, 100, 7, "5555555"},
-                             BarCase{200, 256, 7, "5555520"},
-                             BarCase{150, 1000, 16, "552" + Repeat('0', 13)},
-                             BarCase{999, 1000, 16, Repeat('5', 15) + "4"},
-                             // A full scale that floating point falls just short of.
-                             BarCase{77, 77, 1, "5"},
-                             // Values outside the scale are held to it.
-                             BarCase{-1, 100, 7, "0000000"}, BarCase{INT_MIN, 100, 7, "0000000"},
-                             BarCase{101, 100, 7, "5555555"}, BarCase{INT_MAX, 100, 7, "5555555"},
-                             // No positive scale: an empty bar of the full width.
-                             BarCase{50, 0, 7, "0000000"}, BarCase{0, 0, 16, Repeat('0', 16)},
-                             BarCase{50, -100, 7, "0000000"},
-                             // No cells: nothing.
-                             BarCase{50, 100, 0, ""}, BarCase{50, 100, -1, ""},
-                             BarCase{0, 0, 0, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Bars, DrawBarTest,
+    ::testing::Values(
+        // The pages' own scales.
+        BarCase{50, 100, 7, "5552000"}, BarCase{3, 100, 7, "1000000"},
+        BarCase{1, 100, 7, "0000000"}, BarCase{100, 100, 7, "5555555"},
+        BarCase{200, 256, 7, "5555520"}, BarCase{150, 1000, 16, "552" + Repeat('0', 13)},
+        BarCase{999, 1000, 16, Repeat('5', 15) + "4"},
+        // A full scale that floating point falls just short of.
+        BarCase{77, 77, 1, "5"},
+        // Values outside the scale are held to it.
+        BarCase{-1, 100, 7, "0000000"}, BarCase{INT_MIN + 1, 100, 7, "0000000"},
+        BarCase{101, 100, 7, "5555555"}, BarCase{INT_MAX, 100, 7, "5555555"},
+        // No positive scale: an empty bar of the full width.
+        BarCase{50, 0, 7, "0000000"}, BarCase{0, 0, 16, Repeat('0', 16)},
+        BarCase{50, -100, 7, "0000000"},
+        // No cells: nothing.
+        BarCase{50, 100, 0, ""}, BarCase{50, 100, -1, ""}, BarCase{0, 0, 0, ""}));
 
 TEST_F(StatusPagesTest, GlyphsAreFramedBarCells) {
     m_pages.DefineGlyphs();
@@ -236,7 +235,9 @@ TEST_P(PageTest, ShowsBothRows) {
     const PageCase& c = GetParam();
     m_counters.m_nCpu = c.nCpu;
     m_counters.m_nTotalMB = c.nTotalMB;
-    m_counters.m_nAvailMB = (c.nTotalMB > 0 ? c.nTotalMB : MEM_TOTAL_MB) - c.nUsedMB;
+    m_counters.m_nAvailMB = c.nUsedMB == FIGURE_UNKNOWN
+                                ? FIGURE_UNKNOWN
+                                : (c.nTotalMB > 0 ? c.nTotalMB : MEM_TOTAL_MB) - c.nUsedMB;
     m_counters.m_nBytes = c.nBytes;
 
     ShowFirstTime(c.nPage);
@@ -251,50 +252,57 @@ const int kTB = 1024 * 1024;
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, PageTest,
-    ::testing::Values(PageCase{"Title", PAGE_TITLE, 0, 0, 0, 0,
-                               "= Quillomarve =", "Press any key !", 33},
+    ::testing::Values(
+        PageCase{"Title", PAGE_TITLE, 0, 0, 0, 0, "= Quillomarve =", "Press any key !", 33},
 
-                      PageCase{"HalfLoad", PAGE_CPU_MEM, 50, 1024, 200, 0,
-                               "CPU: 50% " + Bar("5552000"), "MEM:200M " + Bar("5100000"), 35},
-                      PageCase{"TotalUnreadable", PAGE_CPU_MEM, 3, 0, 200, 0,
-                               "CPU:  3% " + Bar("1000000"), "MEM:200M " + Bar("5555520"), 35},
-                      PageCase{"FullLoadJustBelow1000MB", PAGE_CPU_MEM, 100, 16 * kGB, 999, 0,
-                               "CPU:100% " + Bar("5555555"), "MEM:999M " + Bar("2000000"), 35},
-                      PageCase{"At1000MB", PAGE_CPU_MEM, 0, 16 * kGB, 1000, 0,
-                               "CPU:  0% " + Bar("0000000"), "MEM:0.9G " + Bar("2000000"), 35},
-                      PageCase{"TenthsOfGB", PAGE_CPU_MEM, 0, 16 * kGB, 9524, 0,
-                               "CPU:  0% " + Bar("0000000"), "MEM:9.3G " + Bar("5555000"), 35},
-                      PageCase{"JustBelow10GB", PAGE_CPU_MEM, 0, 16 * kGB, 10 * kGB - 1, 0,
-                               "CPU:  0% " + Bar("0000000"), "MEM:9.9G " + Bar("5555100"), 35},
-                      PageCase{"At10GB", PAGE_CPU_MEM, 0, 16 * kGB, 10 * kGB, 0,
-                               "CPU:  0% " + Bar("0000000"), "MEM: 10G " + Bar("5555100"), 35},
-                      PageCase{"WholeGB", PAGE_CPU_MEM, 0, 16 * kGB, 12800, 0,
-                               "CPU:  0% " + Bar("0000000"), "MEM: 12G " + Bar("5555520"), 35},
-                      PageCase{"NoneUsed", PAGE_CPU_MEM, 0, 4 * kGB, 0, 0,
-                               "CPU:  0% " + Bar("0000000"), "MEM:  0M " + Bar("0000000"), 35},
-                      PageCase{"AllUsed", PAGE_CPU_MEM, 0, 4 * kGB, 4 * kGB, 0,
-                               "CPU:  0% " + Bar("0000000"), "MEM:4.0G " + Bar("5555555"), 35},
-                      // More free than the total: nothing used, never a negative figure.
-                      PageCase{"MoreFreeThanTotal", PAGE_CPU_MEM, 0, 4 * kGB, -904, 0,
-                               "CPU:  0% " + Bar("0000000"), "MEM:  0M " + Bar("0000000"), 35},
-                      PageCase{"JustBelow1000GB", PAGE_CPU_MEM, 0, 2 * kTB, 1000 * kGB - 1, 0,
-                               "CPU:  0% " + Bar("0000000"), "MEM:999G " + Bar("5552000"), 35},
-                      PageCase{"At1000GB", PAGE_CPU_MEM, 0, 2 * kTB, 1000 * kGB, 0,
-                               "CPU:  0% " + Bar("0000000"), "MEM:0.9T " + Bar("5552000"), 35},
-                      PageCase{"WholeTB", PAGE_CPU_MEM, 0, 20 * kTB, 20 * kTB, 0,
-                               "CPU:  0% " + Bar("0000000"), "MEM: 20T " + Bar("5555555"), 35},
+        PageCase{"HalfLoad", PAGE_CPU_MEM, 50, 1024, 200, 0, "CPU: 50% " + Bar("5552000"),
+                 "MEM:200M " + Bar("5100000"), 35},
+        PageCase{"TotalUnreadable", PAGE_CPU_MEM, 3, 0, 200, 0, "CPU:  3% " + Bar("1000000"),
+                 "MEM:200M " + Bar("5555520"), 35},
+        PageCase{"FullLoadJustBelow1000MB", PAGE_CPU_MEM, 100, 16 * kGB, 999, 0,
+                 "CPU:100% " + Bar("5555555"), "MEM:999M " + Bar("2000000"), 35},
+        PageCase{"At1000MB", PAGE_CPU_MEM, 0, 16 * kGB, 1000, 0, "CPU:  0% " + Bar("0000000"),
+                 "MEM:0.9G " + Bar("2000000"), 35},
+        PageCase{"TenthsOfGB", PAGE_CPU_MEM, 0, 16 * kGB, 9524, 0, "CPU:  0% " + Bar("0000000"),
+                 "MEM:9.3G " + Bar("5555000"), 35},
+        PageCase{"JustBelow10GB", PAGE_CPU_MEM, 0, 16 * kGB, 10 * kGB - 1, 0,
+                 "CPU:  0% " + Bar("0000000"), "MEM:9.9G " + Bar("5555100"), 35},
+        PageCase{"At10GB", PAGE_CPU_MEM, 0, 16 * kGB, 10 * kGB, 0, "CPU:  0% " + Bar("0000000"),
+                 "MEM: 10G " + Bar("5555100"), 35},
+        PageCase{"WholeGB", PAGE_CPU_MEM, 0, 16 * kGB, 12800, 0, "CPU:  0% " + Bar("0000000"),
+                 "MEM: 12G " + Bar("5555520"), 35},
+        PageCase{"NoneUsed", PAGE_CPU_MEM, 0, 4 * kGB, 0, 0, "CPU:  0% " + Bar("0000000"),
+                 "MEM:  0M " + Bar("0000000"), 35},
+        PageCase{"AllUsed", PAGE_CPU_MEM, 0, 4 * kGB, 4 * kGB, 0, "CPU:  0% " + Bar("0000000"),
+                 "MEM:4.0G " + Bar("5555555"), 35},
+        // More free than the total: nothing used, never a negative figure.
+        PageCase{"MoreFreeThanTotal", PAGE_CPU_MEM, 0, 4 * kGB, -904, 0,
+                 "CPU:  0% " + Bar("0000000"), "MEM:  0M " + Bar("0000000"), 35},
+        PageCase{"JustBelow1000GB", PAGE_CPU_MEM, 0, 2 * kTB, 1000 * kGB - 1, 0,
+                 "CPU:  0% " + Bar("0000000"), "MEM:999G " + Bar("5552000"), 35},
+        PageCase{"At1000GB", PAGE_CPU_MEM, 0, 2 * kTB, 1000 * kGB, 0, "CPU:  0% " + Bar("0000000"),
+                 "MEM:0.9T " + Bar("5552000"), 35},
+        PageCase{"WholeTB", PAGE_CPU_MEM, 0, 20 * kTB, 20 * kTB, 0, "CPU:  0% " + Bar("0000000"),
+                 "MEM: 20T " + Bar("5555555"), 35},
 
-                      PageCase{"BelowOneKB", PAGE_DISK, 0, 0, 0, 1023, "DISK RW:   0KB/s",
-                               Bar(Repeat('0', 16)), 35},
-                      PageCase{"Disk150KB", PAGE_DISK, 0, 0, 0, 150 * 1024 + 1023,
-                               "DISK RW: 150KB/s", Bar("552" + Repeat('0', 13)), 35},
-                      PageCase{"Disk999KB", PAGE_DISK, 0, 0, 0, 999 * 1024, "DISK RW: 999KB/s",
-                               Bar(Repeat('5', 15) + "4"), 35},
-                      PageCase{"DiskAboveScale", PAGE_DISK, 0, 0, 0, 5000 * 1024,
-                               "DISK RW:5000KB/s", Bar(Repeat('5', 16)), 35},
-                      // The 17th character lands past the visible row; row 1 is untouched by it.
-                      PageCase{"DiskFiveDigits", PAGE_DISK, 0, 0, 0, 12345 * 1024,
-                               "DISK RW:12345KB/", Bar(Repeat('5', 16)), 36}),
+        PageCase{"BelowOneKB", PAGE_DISK, 0, 0, 0, 1023, "DISK RW:   0KB/s", Bar(Repeat('0', 16)),
+                 35},
+        PageCase{"Disk150KB", PAGE_DISK, 0, 0, 0, 150 * 1024 + 1023, "DISK RW: 150KB/s",
+                 Bar("552" + Repeat('0', 13)), 35},
+        PageCase{"Disk999KB", PAGE_DISK, 0, 0, 0, 999 * 1024, "DISK RW: 999KB/s",
+                 Bar(Repeat('5', 15) + "4"), 35},
+        PageCase{"DiskAboveScale", PAGE_DISK, 0, 0, 0, 5000 * 1024, "DISK RW:5000KB/s",
+                 Bar(Repeat('5', 16)), 35},
+        // The 17th character lands past the visible row; row 1 is untouched by it.
+        PageCase{"DiskFiveDigits", PAGE_DISK, 0, 0, 0, 12345 * 1024, "DISK RW:12345KB/",
+                 Bar(Repeat('5', 16)), 36},
+
+        // A figure that could not be read: dashes, and no bar.
+        PageCase{"CpuUnknown", PAGE_CPU_MEM, FIGURE_UNKNOWN, 1024, 200, 0, "CPU: --%",
+                 "MEM:200M " + Bar("5100000"), 35},
+        PageCase{"MemoryUnknown", PAGE_CPU_MEM, 50, 1024, FIGURE_UNKNOWN, 0,
+                 "CPU: 50% " + Bar("5552000"), "MEM: --M", 35},
+        PageCase{"DiskUnknown", PAGE_DISK, 0, 0, 0, FIGURE_UNKNOWN, "DISK RW:  --KB/s", "", 35}),
     CaseName<PageCase>);
 
 TEST_F(StatusPagesTest, FiveDigitRateEndsJustPastTheRow) {
@@ -401,6 +409,10 @@ TEST_F(StatusPagesTest, PageChangeClearsOnce) {
 // --- the keys
 
 const int kFailedRead = -1;  // the pin read fails on this poll
+// The panel is lost, and opened again with the lines ORed in held: after it
+// was away (unplugged, or the PC asleep), or at once after a glitch.
+const int kBackFromAway = 0x100;
+const int kBackFromGlitch = 0x200;
 const int K0 = 1 << 0;
 const int K1 = 1 << 1;
 const int K2 = 1 << 2;
@@ -420,14 +432,21 @@ class KeyTest : public StatusPagesTest, public ::testing::WithParamInterface<Key
 TEST_P(KeyTest, ReachesPage) {
     const KeyCase& c = GetParam();
     for (int nHeld : c.polls) {
-        if (nHeld == kFailedRead) {
+        if (nHeld == kFailedRead || (nHeld & (kBackFromAway | kBackFromGlitch))) {
             m_rec.FailOnce(Fn::GetBitMode, FT_IO_ERROR);
             m_pages.PollKeys();
             // The panel gave itself up; opened again and brought back with the
             // chosen page, as the dialog does it.
             ASSERT_TRUE(m_lcd.IsLost());
             ASSERT_TRUE(m_lcd.Open(0));
-            m_pages.Reestablish();
+            const bool bAway = (nHeld & kBackFromAway) != 0;
+            if (nHeld != kFailedRead) {
+                m_panel.ReleaseAllKeys();
+                for (int nLine = 0; nLine < 4; ++nLine) {
+                    if (nHeld & (1 << nLine)) m_panel.PressKey(nLine);
+                }
+            }
+            m_pages.Reestablish(bAway);
         } else {
             PollWithKeys(nHeld);
         }
@@ -463,7 +482,19 @@ INSTANTIATE_TEST_SUITE_P(
         // A failed read says nothing of the keys: the key held through it
         // counts once.
         KeyCase{"FailedReadWhileHeld", {0, K0, kFailedRead, K0}, PAGE_CPU_MEM, true},
-        KeyCase{"FailedReadBetweenPresses", {0, K0, 0, kFailedRead, K0}, PAGE_DISK, true}),
+        KeyCase{"FailedReadBetweenPresses", {0, K0, 0, kFailedRead, K0}, PAGE_DISK, true},
+        // A key pressed while the panel was away and held when it is back was
+        // not seen going down: no step, until it is pressed again.
+        KeyCase{"HeldThroughAnAbsence", {0, kBackFromAway | K0, K0, 0}, PAGE_TITLE, true},
+        KeyCase{"HeldThroughAnAbsenceThenPressed",
+                {0, kBackFromAway | K0, K0, 0, K0},
+                PAGE_CPU_MEM,
+                true},
+        KeyCase{"ReleasedDuringAnAbsence", {0, K0, kBackFromAway, 0}, PAGE_CPU_MEM, true},
+        KeyCase{"PressedAfterAnAbsence", {0, kBackFromAway, K1}, PAGE_CPU_MEM, true},
+        // Lost to a glitch, the panel is opened again at once: a press made
+        // meanwhile was made with it there, and counts.
+        KeyCase{"PressedDuringAGlitch", {0, kBackFromGlitch | K0, K0, 0}, PAGE_CPU_MEM, true}),
     CaseName<KeyCase>);
 
 }  // namespace

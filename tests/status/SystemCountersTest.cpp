@@ -145,7 +145,8 @@ const SnapshotCase kSnapshotCases[] = {
      50,
      1,
      0},
-    // Every counter went backwards: nothing below 0.
+    // Every counter went backwards: no rate for this interval, rather than a
+    // made-up 0.
     {"CountersWentBackwards",
      {5000, 50, 5000, 50000, 500, 5, 5, 5, 0, 0},
      kIdleTicks,
@@ -155,16 +156,31 @@ const SnapshotCase kSnapshotCases[] = {
      true,
      1000,
      1000,
-     0,
+     FIGURE_UNKNOWN,
      1,
-     0},
+     FIGURE_UNKNOWN},
+    // Counters that jumped further than any machine counts in a second (a
+    // garbled read, a wrap): no rate either.
+    {"CountersJumped",
+     kIdleTicks,
+     {1000 + (uint64_t{1} << 62), 0, 500, 8000, 500, 0, 0, 0, 0, 0},
+     1024,
+     kQuietDisks,
+     Disks(1000 + (uint64_t{1} << 63), 1000, 1000, 0, 0, 0, 0),
+     true,
+     1000,
+     1000,
+     FIGURE_UNKNOWN,
+     1,
+     FIGURE_UNKNOWN},
     // sda and nvme0n1 count 2000 sectors each; the partition, loop, device
     // mapper, md and zram bytes are not counted again.
     {"WholePhysicalDisksOnly", kIdleTicks, kIdleTicks, 1024, kQuietDisks,
      Disks(3000, 3000, 3000, 8000, 2000, 2000, 500), true, 1000, 500, 0, 1, 4096000},
-    // A disk whose counters were reset adds nothing; the other still counts.
+    // A disk whose counters were reset (replaced, or its driver reloaded):
+    // what it moved is not known, so neither is the total.
     {"OneDiskReset", kIdleTicks, kIdleTicks, 1024, Disks(5000, 5000, 1000, 0, 0, 0, 0),
-     Disks(10, 10, 1100, 0, 0, 0, 0), true, 1000, 1000, 0, 1, 51200},
+     Disks(10, 10, 1100, 0, 0, 0, 0), true, 1000, 1000, 0, 1, FIGURE_UNKNOWN},
     // A disk that appears between the two moments has no interval yet.
     {"DiskAppearsLater", kIdleTicks, kIdleTicks, 1024, DiskLine(8, 0, "sda", 100, 100),
      DiskLine(8, 0, "sda", 105, 105) + DiskLine(259, 0, "nvme0n1", 99999, 99999), true, 1000, 1000,
@@ -260,16 +276,21 @@ TEST(FirstCollectionTest, RatesReadZeroAndMemoryReadsAtOnce) {
     }
 }
 
+// The block devices, and the three files of a machine at rest with availKb free.
+void WriteMachineAtRest(const CProcFixture& fixture, uint64_t availKb) {
+    AddBlockDevices(fixture);
+    fixture.Write("proc/stat", StatText(kIdleTicks));
+    fixture.Write("proc/meminfo", MeminfoText(kTotalKb, availKb));
+    fixture.Write("proc/diskstats", kQuietDisks);
+}
+
 // Each sample collects all three counters, so the disk page's first rate covers
 // the time since the CPU/memory page's collection.
 TEST(FirstCollectionTest, RateCoversTheOtherPagesCollection) {
     CMessageLog messages;
     CProcFixture fixture;
-    AddBlockDevices(fixture);
     CScopedFakeClock clock(5000);
-    fixture.Write("proc/stat", StatText(kIdleTicks));
-    fixture.Write("proc/meminfo", MeminfoText(kTotalKb, 1024));
-    fixture.Write("proc/diskstats", kQuietDisks);
+    WriteMachineAtRest(fixture, 1024);
     CSystemCounters counters;
     ASSERT_TRUE(counters.OpenCounters());
     int cpu = -1, avail = -1, bytes = -1;
@@ -279,6 +300,69 @@ TEST(FirstCollectionTest, RateCoversTheOtherPagesCollection) {
     clock.m_clock.Advance(2000);
     counters.SampleDisk(bytes);
     EXPECT_EQ(bytes, 4000 * 512 / 2);
+}
+
+// After a collection that could not be read, or whose counters went back or
+// jumped, the figures are not known until an interval is whole again: then
+// the rates start again from the latest sample.
+TEST(LaterCollectionTest, AFigureNotReadIsUnknownAndItsRateStartsAgain) {
+    CMessageLog messages;
+    CProcFixture fixture;
+    CScopedFakeClock clock(5000);
+    WriteMachineAtRest(fixture, 1048576);
+    CSystemCounters counters;
+    ASSERT_TRUE(counters.OpenCounters());
+
+    // Each step is one page's collection, a second after the one before.
+    struct Step {
+        const char* what;
+        const char* pszStat;  // nullptr: none of the files can be read
+        std::string diskstats;
+        bool bDiskPage;
+        int nCpu, nAvailMb;  // on the CPU/memory page
+        int nBytes;          // on the disk page
+    };
+    const std::string kStat1 = StatText({1000, 0, 500, 8000, 500, 0, 0, 0, 0, 0});
+    const std::string kStat2 = StatText({1500, 0, 500, 8500, 500, 0, 0, 0, 0, 0});
+    const std::string kStat3 = StatText({1600, 0, 500, 8900, 500, 0, 0, 0, 0, 0});
+    const std::string kStatBack = StatText({10, 0, 5, 80, 5, 0, 0, 0, 0, 0});
+    const std::string kSdaMoved = Disks(3000, 1000, 1000, 0, 0, 0, 0);
+    const std::string kNvmeMoved = Disks(1000, 1000, 3000, 0, 0, 0, 0);
+    const Step steps[] = {
+        {"the first, with no interval", kStat1.c_str(), kQuietDisks, false, 0, 1024, 0},
+        {"the files gone", nullptr, "", false, FIGURE_UNKNOWN, FIGURE_UNKNOWN, 0},
+        {"back, half an interval", kStat2.c_str(), kQuietDisks, false, FIGURE_UNKNOWN, 1024, 0},
+        {"whole again", kStat3.c_str(), kQuietDisks, false, 20, 1024, 0},
+        {"the disk page", kStat3.c_str(), kSdaMoved, true, 0, 0, 1024000},
+        {"a disk reset", kStat3.c_str(), kQuietDisks, true, 0, 0, FIGURE_UNKNOWN},
+        {"counting from the disk's reset", kStat3.c_str(), kNvmeMoved, true, 0, 0, 1024000},
+        {"the processors' counters reset", kStatBack.c_str(), kNvmeMoved, false, FIGURE_UNKNOWN,
+         1024, 0},
+        {"counting from their reset", kStat1.c_str(), kNvmeMoved, false, 15, 1024, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        clock.m_clock.Advance(1000);
+        if (step.pszStat) {
+            fixture.Write("proc/stat", step.pszStat);
+            fixture.Write("proc/meminfo", MeminfoText(kTotalKb, 1048576));
+            fixture.Write("proc/diskstats", step.diskstats);
+        } else {
+            for (const char* pszFile : {"proc/stat", "proc/meminfo", "proc/diskstats"})
+                fixture.Remove(pszFile);
+        }
+        if (step.bDiskPage) {
+            int bytes = -1;
+            counters.SampleDisk(bytes);
+            EXPECT_EQ(bytes, step.nBytes);
+        } else {
+            int cpu = -1, avail = -1;
+            counters.SampleCpuMem(cpu, avail);
+            EXPECT_EQ(cpu, step.nCpu);
+            EXPECT_EQ(avail, step.nAvailMb);
+        }
+    }
+    EXPECT_TRUE(messages.m_texts.empty());
 }
 
 enum MeminfoKind { NO_MEMINFO, MEMINFO_WITHOUT_AVAILABLE, MEMINFO };
