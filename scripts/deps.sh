@@ -28,4 +28,5 @@ TAVIK_PACKAGE_PACKAGES=(dpkg-dev file)
 # The package's checks need lintian, systemd-analyze (systemd) and man (man-db).
 TAVIK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format git
     g++-mingw-w64-x86-64 wine wine64 xvfb xauth fonts-wine fonts-ipafont-gothic locales
-    python3-pefile "${TAVIK_PACKAGE_PACKAGES[@]}" lintian systemd man-db)
+    python3-pefile "${TAVIK_PACKAGE_PACKAGES[@]}" lintian systemd man-db
+    umockdev libumockdev-dev)

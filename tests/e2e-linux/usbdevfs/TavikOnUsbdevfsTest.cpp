@@ -2,7 +2,10 @@
 // libftdi1, libusb-1.0 and libudev, against FTDI chips emulated at the
 // kernel's usbdevfs (UsbdevfsBench.h). What the panel shows is read from the
 // emulated panel the pin bytes reached; what the chip was asked is read from
-// its log.
+// its log. Which chip --device, TAVIK_DEVICE or the default takes, what
+// --list prints, what a person reads when no chip opens, that every exit
+// signal gives the chip back to its serial driver, and that a chip pulled out
+// and plugged back is found again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -130,8 +133,8 @@ protected:
         return static_cast<int>(std::count(log.begin(), log.end(), line));
     }
 
-    void ExpectCleanEnd(CChildProcess& tavik) {
-        ASSERT_TRUE(tavik.Signal(SIGTERM));
+    void ExpectCleanEnd(CChildProcess& tavik, int nSignal = SIGTERM) {
+        ASSERT_TRUE(tavik.Signal(nSignal));
         ASSERT_TRUE(tavik.WaitForExit(kExitMs)) << "still running\n" << Shown(tavik);
         EXPECT_TRUE(tavik.Exited()) << "ended by signal " << tavik.TermSignal() << "\n"
                                     << Shown(tavik);
@@ -157,34 +160,103 @@ protected:
 
 // ---------------------------------------------------------------- --list
 
-TEST_F(TavikOnUsbdevfsTest, ListShowsEachChipWithItsDriver) {
-    PlugUsersBus();
+struct ListCase {
+    const char* name;
+    bool bChips;
+    std::vector<std::string> args;
+    bool bUnreadable;  // the FT232R's node cannot be opened
+    int nExitCode;
+    std::vector<std::string> lines;  // in the order libusb lists the chips
+    const char* err;
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+class TavikListTest : public TavikOnUsbdevfsTest, public ::testing::WithParamInterface<ListCase> {};
+
+// One chip a line, numbered as FT_Open numbers them; listing touches no
+// driver and sends no pin byte.
+TEST_P(TavikListTest, PrintsOneChipALine) {
+    const ListCase& c = GetParam();
+    if (c.bChips) PlugUsersBus();
+    if (c.bUnreadable) m_bench.SetNodeMode(*m_pR, 0);
     CChildProcess tavik;
-    Start(tavik, {"--list"});
+    Start(tavik, c.args, "", c.bUnreadable);
     ASSERT_TRUE(tavik.WaitForExit(kExitMs)) << Shown(tavik);
-    EXPECT_EQ(tavik.ExitCode(), 0) << Shown(tavik);
-    std::vector<std::string> lines = tavik.OutLines();
-    std::sort(lines.begin() + (lines.empty() ? 0 : 0), lines.end(),
-              [](const std::string& a, const std::string& b) { return a.substr(3) < b.substr(3); });
-    const std::vector<std::string> expected = {
-        "A50285BI  \"FT232R USB UART\"  d:001/004  p:1-1  ttyUSB0 (ftdi_sio)",
-        "FTDUAL01  \"Dual RS232\"  d:001/005  p:1-2  no driver",
-        "FTH00001  \"Single RS232-HS\"  d:001/007  p:1-3.2  no driver"};
-    ASSERT_EQ(lines.size(), expected.size()) << Shown(tavik);
-    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].substr(3), expected[i]);
-    EXPECT_EQ(tavik.Err(), "");
-    // Listing reads the strings and leaves every driver where it was.
-    EXPECT_EQ(m_pR->InterfaceDriver(0), Driver::Serial);
-    EXPECT_EQ(m_pR->PinBytes(), 0u);
-    EXPECT_EQ(Count(m_pR->Log(), "disconnect-claim 0"), 0);
+    EXPECT_TRUE(tavik.Exited());
+    EXPECT_EQ(tavik.ExitCode(), c.nExitCode) << Shown(tavik);
+    EXPECT_EQ(tavik.OutLines(), c.lines);
+    EXPECT_EQ(tavik.Err(), c.err);
+    for (CUsbdevfsChip* pChip : {m_pR, m_pDual, m_pH}) {
+        if (pChip == nullptr) continue;
+        EXPECT_EQ(Count(pChip->Log(), "disconnect-claim 0"), 0) << pChip->Spec().port;
+        EXPECT_EQ(pChip->PinBytes(), 0u);
+    }
+    if (m_pR) {
+        EXPECT_EQ(m_pR->InterfaceDriver(0), Driver::Serial);
+    }
+}
+
+// libusb lists the chips last found first.
+INSTANTIATE_TEST_SUITE_P(
+    Lists, TavikListTest,
+    ::testing::Values(
+        ListCase{"Every",
+                 true,
+                 {"--list"},
+                 false,
+                 0,
+                 {"0  FTH00001  \"Single RS232-HS\"  d:001/007  p:1-3.2  no driver",
+                  "1  FTDUAL01  \"Dual RS232\"  d:001/005  p:1-2  no driver",
+                  "2  A50285BI  \"FT232R USB UART\"  d:001/004  p:1-1  ttyUSB0 (ftdi_sio)"},
+                 ""},
+        ListCase{"ThoseTheDeviceNames",
+                 true,
+                 {"--device", "i:0x0403:0x6001", "--list"},
+                 false,
+                 0,
+                 {"0  A50285BI  \"FT232R USB UART\"  d:001/004  p:1-1  ttyUSB0 (ftdi_sio)"},
+                 ""},
+        ListCase{"Unreadable",
+                 true,
+                 {"--list", "--device", "p:1-1"},
+                 true,
+                 0,
+                 {"0  ?  ?  d:001/004  p:1-1  ttyUSB0 (ftdi_sio); no permission to read its "
+                  "strings (see the udev rule)"},
+                 ""},
+        ListCase{"None", false, {"--list"}, false, 1, {}, "tavik: no FTDI chip found\n"},
+        ListCase{"NoneNamed",
+                 true,
+                 {"--list", "--device", "d:9/9"},
+                 false,
+                 1,
+                 {},
+                 "tavik: no FTDI chip matches 'd:9/9'\n"}),
+    CaseName<ListCase>);
+
+// A chip that a running tavik has is listed as claimed, and in use.
+TEST_F(TavikOnUsbdevfsTest, ListShowsAChipClaimedThroughLibusbAsInUse) {
+    PlugUsersBus();
+    CChildProcess running;
+    Start(running, {"--device", "p:1-1"});
+    ASSERT_TRUE(WaitForTitle(running, *m_pR)) << Shown(running);
+    CChildProcess tavik;
+    Start(tavik, {"--list", "--device", "p:1-1"});
+    ASSERT_TRUE(tavik.WaitForExit(kExitMs)) << Shown(tavik);
+    EXPECT_EQ(tavik.OutLines(),
+              std::vector<std::string>{"0  A50285BI  \"FT232R USB UART\"  d:001/004  p:1-1  "
+                                       "claimed through libusb, in use"});
+    ExpectCleanEnd(running);
 }
 
 // ---------------------------------------------------------------- choosing and drawing
 
 struct OpenCase {
     const char* name;
-    std::string device;
-    int nChip;  // 0 the FT232R, 1 the FT2232's port A, 2 the FT232H
+    std::vector<std::string> args;
+    const char* environment;  // TAVIK_DEVICE
+    int nChip;                // 0 the FT232R, 1 the FT2232's port A, 2 the FT232H
 };
 
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
@@ -199,7 +271,7 @@ TEST_P(TavikOpenTest, DrawsTheTitleThenTheCpuPageOnAKey) {
     CUsbdevfsChip& chip =
         *std::vector<CUsbdevfsChip*>{m_pR, m_pDual, m_pH}[static_cast<size_t>(c.nChip)];
     CChildProcess tavik;
-    Start(tavik, {"--device", c.device});
+    Start(tavik, c.args, c.environment);
     ASSERT_TRUE(WaitForTitle(tavik, chip)) << Shown(tavik);
     EXPECT_EQ(chip.InterfaceDriver(0), Driver::Usbfs);
     // The rate it was given decides how fast the pins change: 38400 baud.
@@ -235,24 +307,38 @@ TEST_P(TavikOpenTest, DrawsTheTitleThenTheCpuPageOnAKey) {
     ExpectNoViolations(chip);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, TavikOpenTest,
-                         ::testing::Values(OpenCase{"ByBusAndDevice", "d:001/004", 0},
-                                           OpenCase{"ByPortBehindAHub", "p:1-3.2", 2},
-                                           OpenCase{"BySerial", "FTDUAL01", 1},
-                                           OpenCase{"ByIds", "i:0x0403:0x6014", 2}),
-                         CaseName<OpenCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Forms, TavikOpenTest,
+    ::testing::Values(OpenCase{"TheFirstListedByDefault", {}, "", 2},
+                      OpenCase{"ByBusAndDevice", {"--device", "d:001/004"}, "", 0},
+                      OpenCase{"ByPortBehindAHub", {"--device", "p:1-3.2"}, "", 2},
+                      OpenCase{"BySerial", {"--device", "FTDUAL01"}, "", 1},
+                      OpenCase{"ByDescription", {"--device=FT232R USB UART"}, "", 0},
+                      OpenCase{"ByIds", {"--device", "i:0x0403:0x6014"}, "", 2},
+                      OpenCase{"ByIdsAndIndex", {"--device", "i:0x0403:0x6010:0"}, "", 1},
+                      OpenCase{"ByIdsAndSerial", {"--device", "s:0x0403:0x6001:A50285BI"}, "", 0},
+                      OpenCase{"FromTheEnvironment", {}, "p:1-2", 1},
+                      OpenCase{
+                          "TheOptionOverTheEnvironment", {"--device", "FTH00001"}, "p:1-2", 2}),
+    CaseName<OpenCase>);
 
 // ---------------------------------------------------------------- ending
 
-// SIGTERM: bit-bang mode left, the interface released and ftdi_sio bound
-// again, in that order.
-TEST_F(TavikOnUsbdevfsTest, EndingGivesTheChipBackToItsSerialDriver) {
+class TavikSignalTest : public TavikOnUsbdevfsTest, public ::testing::WithParamInterface<int> {};
+
+// Ctrl-C, kill, the session going away, Ctrl-\\: bit-bang mode left, the
+// interface released and ftdi_sio bound again, in that order.
+TEST_P(TavikSignalTest, GivesTheChipBackToItsSerialDriver) {
     PlugUsersBus();
     CChildProcess tavik;
     Start(tavik, {"--device", "A50285BI"});
     ASSERT_TRUE(WaitForTitle(tavik, *m_pR)) << Shown(tavik);
     EXPECT_EQ(m_pR->InterfaceDriver(0), Driver::Usbfs);
-    ExpectCleanEnd(tavik);
+    EXPECT_FALSE(m_bench.HasNode("/dev/ttyUSB0")) << "the serial port goes while the panel is open";
+    ExpectCleanEnd(tavik, GetParam());
+    EXPECT_TRUE(m_bench.HasNode("/dev/ttyUSB0"));
+    EXPECT_EQ(tavik.Err(), "");
+    EXPECT_EQ(tavik.Out(), "");
 
     const std::vector<std::string> log = m_pR->Log();
     const auto at = [&](const std::string& line) {
@@ -267,6 +353,12 @@ TEST_F(TavikOnUsbdevfsTest, EndingGivesTheChipBackToItsSerialDriver) {
     EXPECT_EQ(Row(*m_pR, 0), kTitle) << "ending leaves the panel as it was";
     ExpectNoViolations(*m_pR);
 }
+
+INSTANTIATE_TEST_SUITE_P(ExitSignals, TavikSignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::string(sigabbrev_np(param.param));
+                         });
 
 // ---------------------------------------------------------------- unplug and replug
 
@@ -300,6 +392,66 @@ TEST_F(TavikOnUsbdevfsTest, AChipPluggedBackAtANewAddressShowsThePageAgain) {
 }
 
 // ---------------------------------------------------------------- refusals
+
+struct RefusalCase {
+    const char* name;
+    bool bChips;
+    std::vector<std::string> args;
+    const char* reason;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class TavikRefusalTest : public TavikOnUsbdevfsTest,
+                         public ::testing::WithParamInterface<RefusalCase> {};
+
+// No chip opens: the reason, then the program's own message, once each; it
+// stays up, claims nothing and ends cleanly.
+TEST_P(TavikRefusalTest, SaysWhyAndWaits) {
+    const RefusalCase& c = GetParam();
+    if (c.bChips) PlugUsersBus();
+    CChildProcess tavik;
+    Start(tavik, c.args);
+    ASSERT_TRUE(tavik.WaitForError("Device can't open !\n", kTitleMs)) << Shown(tavik);
+    Pause(tavik, 300);
+    EXPECT_TRUE(tavik.StillRunning());
+    EXPECT_EQ(tavik.Err(), std::string("tavik: ") + c.reason + "\ntavik: Device can't open !\n");
+    for (CUsbdevfsChip* pChip : {m_pR, m_pDual, m_pH}) {
+        if (pChip) {
+            EXPECT_EQ(Count(pChip->Log(), "disconnect-claim 0"), 0);
+        }
+    }
+    ExpectCleanEnd(tavik);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, TavikRefusalTest,
+    ::testing::Values(RefusalCase{"NoChip", false, {}, "no FTDI chip found"},
+                      RefusalCase{"NoSuchChip",
+                                  true,
+                                  {"--device", "XYZ"},
+                                  "no FTDI chip matches 'XYZ' ('tavik --list' shows the 3 found)"}),
+    CaseName<RefusalCase>);
+
+// A second tavik for the same chip finds it claimed by the first and leaves
+// it to it.
+TEST_F(TavikOnUsbdevfsTest, AChipAnotherTavikHasIsInUse) {
+    PlugUsersBus();
+    CChildProcess first;
+    Start(first, {"--device", "p:1-1"});
+    ASSERT_TRUE(WaitForTitle(first, *m_pR)) << Shown(first);
+    const int nClaims = Count(m_pR->Log(), "disconnect-claim 0");
+    CChildProcess second;
+    Start(second, {"--device", "p:1-1"});
+    ASSERT_TRUE(second.WaitForError("Device can't open !\n", kTitleMs)) << Shown(second);
+    EXPECT_EQ(second.Err(),
+              "tavik: the FTDI chip at 1-1 is in use: another program has claimed it through "
+              "libusb\ntavik: Device can't open !\n");
+    EXPECT_EQ(Count(m_pR->Log(), "disconnect-claim 0"), nClaims);
+    ExpectCleanEnd(second);
+    EXPECT_EQ(m_pR->InterfaceDriver(0), Driver::Usbfs) << "the first keeps it";
+    ExpectCleanEnd(first);
+}
 
 // No chip opens: the reason and "Device can't open !", once each; no pin byte
 // reaches the chip; it stays up and tries again.
@@ -358,6 +510,18 @@ TEST_F(TavikOnUsbdevfsTest, ASerialPortHeldElsewhereIsLeftAlone) {
     EXPECT_EQ(m_pR->Opens(), 0) << "not even opened";
     ExpectCleanEnd(tavik);
     holder.Signal(SIGTERM);
+}
+
+TEST_F(TavikOnUsbdevfsTest, AMalformedDeviceInTheEnvironmentIsACommandLineError) {
+    PlugUsersBus();
+    CChildProcess tavik;
+    Start(tavik, {}, "d:1");
+    ASSERT_TRUE(tavik.WaitForExit(kExitMs));
+    EXPECT_EQ(tavik.ExitCode(), 2);
+    EXPECT_EQ(tavik.Err(),
+              "tavik: TAVIK_DEVICE: 'd:1': d: takes BUS/DEVICE, as in d:001/004\n"
+              "Try 'tavik --help' for more information.\n");
+    EXPECT_EQ(m_pR->Opens(), 0);
 }
 
 }  // namespace

@@ -579,7 +579,7 @@ namespace tavik_test {
 
 namespace {
 
-void OnClientNotify(GObject* pObject, GParamSpec*, gpointer pData);
+void OnClientGone(gpointer pData, GObject* pObject);
 
 }  // namespace
 
@@ -592,7 +592,9 @@ struct HandlerGlue {
         ++d.nOpens;
         d.openTimes.push_back(NowMs());
         d.log.push_back("open");
-        g_signal_connect(pClient, "notify::connected", G_CALLBACK(OnClientNotify), &chip);
+        // umockdev 0.17 says nothing when a client goes (its "connected" is
+        // never notified), but lets go of it once its stream has closed.
+        g_object_weak_ref(G_OBJECT(pClient), OnClientGone, &chip);
     }
 
     // The node was closed (or its process ended): its claims go, as the
@@ -786,11 +788,9 @@ struct HandlerGlue {
 
 namespace {
 
-void OnClientNotify(GObject* pObject, GParamSpec*, gpointer pData) {
-    auto* pClient = reinterpret_cast<UMockdevIoctlClient*>(pObject);
-    if (!umockdev_ioctl_client_get_connected(pClient)) {
-        HandlerGlue::Vanished(*static_cast<CUsbdevfsChip*>(pData), pClient);
-    }
+void OnClientGone(gpointer pData, GObject* pObject) {
+    HandlerGlue::Vanished(*static_cast<CUsbdevfsChip*>(pData),
+                          reinterpret_cast<UMockdevIoctlClient*>(pObject));
 }
 
 }  // namespace
@@ -830,12 +830,13 @@ namespace tavik_test {
 
 CUsbdevfsBench::CUsbdevfsBench() {
     m_pTestbed = umockdev_testbed_new();
-    // The root hub of bus 1.
+    // The root hub of bus 1, with its node: libusb looks for usbfs in
+    // /dev/bus/usb, which must be the testbed's, not this machine's.
     AddFromString(DeviceText(
         std::string(kHostController) + "/usb1", "1", 1, 0x1d6b, 0x0002, 0x0601, 1, true,
         Descriptors(9, 0x1d6b, 0x0002, 0x0601, false, 1, 0, true),
         {{"manufacturer", "Linux xHCI Host Controller"}, {"product", "xHCI Host Controller"}},
-        false));
+        true));
 }
 
 CUsbdevfsBench::~CUsbdevfsBench() {
@@ -988,6 +989,10 @@ void CUsbdevfsBench::Replug(CUsbdevfsChip& chip, int nDevnum) {
     d.pPanel->Replug();
     d.log.push_back("replugged");
     AddDevice(chip);
+}
+
+bool CUsbdevfsBench::HasNode(const std::string& node) const {
+    return access((RootDir() + node).c_str(), F_OK) == 0;
 }
 
 void CUsbdevfsBench::SetNodeMode(const CUsbdevfsChip& chip, unsigned nMode) {

@@ -104,6 +104,9 @@ public:
     // CAP_DAC_OVERRIDE).
     void SetNodeMode(const CUsbdevfsChip& chip, unsigned nMode);
 
+    // Whether node ("/dev/ttyUSB0") is in the testbed.
+    bool HasNode(const std::string& node) const;
+
     // Requests the chips did not know, and ioctls they were not made for.
     std::vector<std::string> Unexpected() const;
 
