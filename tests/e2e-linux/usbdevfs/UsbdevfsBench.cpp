@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 
 #include "ChildProcess.h"
 
@@ -196,6 +197,18 @@ std::vector<uint8_t> StringDescriptor(const std::string& text) {
 }
 
 }  // namespace
+
+// The chips of the benches that still stand; what umockdev's worker thread
+// calls in for any other is turned away.
+std::set<CUsbdevfsChip*>& LiveChips() {
+    static std::set<CUsbdevfsChip*> s_chips;
+    return s_chips;
+}
+
+std::recursive_mutex& CUsbdevfsBench::Lock() {
+    static std::recursive_mutex s_mutex;
+    return s_mutex;
+}
 
 // ---------------------------------------------------------------- the chip
 
@@ -789,8 +802,10 @@ struct HandlerGlue {
 namespace {
 
 void OnClientGone(gpointer pData, GObject* pObject) {
-    HandlerGlue::Vanished(*static_cast<CUsbdevfsChip*>(pData),
-                          reinterpret_cast<UMockdevIoctlClient*>(pObject));
+    std::lock_guard<std::recursive_mutex> lock(CUsbdevfsBench::Lock());
+    auto* pChip = static_cast<CUsbdevfsChip*>(pData);
+    if (LiveChips().count(pChip) == 0) return;  // its bench has gone
+    HandlerGlue::Vanished(*pChip, reinterpret_cast<UMockdevIoctlClient*>(pObject));
 }
 
 }  // namespace
@@ -800,12 +815,19 @@ void OnClientGone(gpointer pData, GObject* pObject) {
 namespace {
 
 gboolean HandleIoctl(UMockdevIoctlBase* pBase, UMockdevIoctlClient* pClient) {
+    std::lock_guard<std::recursive_mutex> lock(tavik_test::CUsbdevfsBench::Lock());
     auto* pHandler = reinterpret_cast<TavikChipHandler*>(pBase);
+    if (tavik_test::LiveChips().count(pHandler->pChip) == 0) {
+        umockdev_ioctl_client_complete(pClient, -1, ENODEV);
+        return TRUE;
+    }
     return tavik_test::HandlerGlue::Ioctl(*pHandler->pChip, pClient);
 }
 
 void ClientConnected(UMockdevIoctlBase* pBase, UMockdevIoctlClient* pClient) {
+    std::lock_guard<std::recursive_mutex> lock(tavik_test::CUsbdevfsBench::Lock());
     auto* pHandler = reinterpret_cast<TavikChipHandler*>(pBase);
+    if (tavik_test::LiveChips().count(pHandler->pChip) == 0) return;
     tavik_test::HandlerGlue::Connected(*pHandler->pChip, pClient);
 }
 
@@ -840,7 +862,17 @@ CUsbdevfsBench::CUsbdevfsBench() {
 }
 
 CUsbdevfsBench::~CUsbdevfsBench() {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        for (const auto& pChip : m_chips) {
+            LiveChips().erase(pChip.get());
+            for (auto& [pClient, client] : pChip->m_pImpl->clients) {
+                for (UMockdevIoctlData* pData : client.reapable) g_object_unref(pData);
+            }
+            pChip->m_pImpl->clients.clear();
+        }
+    }
+    // Without the lock: the worker thread may be waiting for it.
     g_object_unref(m_pTestbed);
     for (const auto& pChip : m_chips) g_object_unref(pChip->m_pImpl->pHandler);
 }
@@ -861,26 +893,27 @@ void CUsbdevfsBench::AddFromString(const std::string& text) {
 }
 
 void CUsbdevfsBench::Note(const std::string& line) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     m_unexpected.push_back(line);
 }
 
 std::vector<std::string> CUsbdevfsBench::Unexpected() const {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     return m_unexpected;
 }
 
 void CUsbdevfsBench::AddHub(const std::string& port, int nDevnum) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     AddFromString(DeviceText(SysPathOfPort(port), port, nDevnum, 0x05e3, 0x0608, 0x6060, 1, true,
                              Descriptors(9, 0x05e3, 0x0608, 0x6060, false, 1, 0, true),
                              {{"product", "USB2.0 Hub"}}, false));
 }
 
 CUsbdevfsChip& CUsbdevfsBench::Plug(const ChipSpec& spec) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     m_chips.push_back(std::unique_ptr<CUsbdevfsChip>(new CUsbdevfsChip(*this, spec)));
     CUsbdevfsChip& chip = *m_chips.back();
+    LiveChips().insert(&chip);
     auto* pHandler = static_cast<TavikChipHandler*>(g_object_new(ChipHandlerType(), nullptr));
     pHandler->pChip = &chip;
     chip.m_pImpl->pHandler = G_OBJECT(pHandler);
@@ -932,7 +965,7 @@ void CUsbdevfsBench::SetDriverLink(const CUsbdevfsChip& chip, int nInterface,
 // plain file: nothing here talks to the port, and umockdev keeps a pty made
 // for a node to the end of the testbed, so it could not be made again.
 void CUsbdevfsBench::BindSerialDriver(CUsbdevfsChip& chip) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     chip.m_pImpl->drivers[0] = Driver::Serial;
     SetDriverLink(chip, 0, "ftdi_sio");
     const std::string serial = InterfacePath(chip, 0) + "/" + chip.m_spec.tty;
@@ -952,7 +985,7 @@ void CUsbdevfsBench::RemoveDevice(const std::string& sysPath) {
 }
 
 void CUsbdevfsBench::UnbindSerialDriver(CUsbdevfsChip& chip) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     const std::string serial = InterfacePath(chip, 0) + "/" + chip.m_spec.tty;
     RemoveDevice(serial + "/tty/" + chip.m_spec.tty);
     RemoveDevice(serial);
@@ -961,7 +994,7 @@ void CUsbdevfsBench::UnbindSerialDriver(CUsbdevfsChip& chip) {
 }
 
 void CUsbdevfsBench::Unplug(CUsbdevfsChip& chip) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     CUsbdevfsChip::Impl& d = *chip.m_pImpl;
     if (!d.bPlugged) return;
     d.bPlugged = false;
@@ -982,7 +1015,7 @@ void CUsbdevfsBench::Unplug(CUsbdevfsChip& chip) {
 }
 
 void CUsbdevfsBench::Replug(CUsbdevfsChip& chip, int nDevnum) {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(Lock());
     CUsbdevfsChip::Impl& d = *chip.m_pImpl;
     if (d.bPlugged) return;
     d.nDevnum = nDevnum;

@@ -110,7 +110,9 @@ public:
     // Requests the chips did not know, and ioctls they were not made for.
     std::vector<std::string> Unexpected() const;
 
-    std::recursive_mutex& Lock() { return m_mutex; }
+    // One lock for every bench and chip of the process: umockdev's worker
+    // thread may still call in while a bench goes.
+    static std::recursive_mutex& Lock();
     std::string RootDir() const;
 
 private:
@@ -125,7 +127,6 @@ private:
     void RemoveDevice(const std::string& sysPath);
     void Note(const std::string& line);
 
-    mutable std::recursive_mutex m_mutex;
     UMockdevTestbed* m_pTestbed = nullptr;
     std::vector<std::unique_ptr<CUsbdevfsChip>> m_chips;
     std::vector<std::string> m_unexpected;
