@@ -35,7 +35,7 @@ constexpr int kExitMs = 4000;
 const char kTitle[] = "= Quillomarve = ";
 
 // A user's bus: an FT232R made a serial port by ftdi_sio, an FT2232 that no
-// driver has taken, and an FT232H behind a hub.
+// driver has taken, and an FT232H without a serial number behind a hub.
 ChipSpec Ft232r() {
     ChipSpec s;
     s.serial = "A50285BI";
@@ -62,13 +62,24 @@ ChipSpec Ft232h() {
     s.nProduct = 0x6014;
     s.nBcdDevice = 0x0900;
     s.product = "Single RS232-HS";
-    s.serial = "FTH00001";
     s.port = "1-3.2";
     s.nDevnum = 7;
     return s;
 }
 
 bool IsRoot() { return geteuid() == 0; }
+
+// Whether a root here can give up overriding file modes (a container may not
+// let it change its capability bounding set).
+bool CanDropDacOverride() {
+    if (!IsRoot()) return true;
+    CChildProcess setpriv;
+    if (!setpriv.Start("/usr/bin/setpriv",
+                       {"--bounding-set=-dac_override,-dac_read_search", "/bin/true"})) {
+        return false;
+    }
+    return setpriv.WaitForExit(5000) && setpriv.Exited() && setpriv.ExitCode() == 0;
+}
 
 class TavikOnUsbdevfsTest : public ::testing::Test {
 protected:
@@ -178,6 +189,9 @@ class TavikListTest : public TavikOnUsbdevfsTest, public ::testing::WithParamInt
 // driver and sends no pin byte.
 TEST_P(TavikListTest, PrintsOneChipALine) {
     const ListCase& c = GetParam();
+    if (c.bUnreadable && !CanDropDacOverride()) {
+        GTEST_SKIP() << "root here cannot give up CAP_DAC_OVERRIDE";
+    }
     if (c.bChips) PlugUsersBus();
     if (c.bUnreadable) m_bench.SetNodeMode(*m_pR, 0);
     CChildProcess tavik;
@@ -206,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--list"},
                  false,
                  0,
-                 {"0  FTH00001  \"Single RS232-HS\"  d:001/007  p:1-3.2  no driver",
+                 {"0  -  \"Single RS232-HS\"  d:001/007  p:1-3.2  no driver",
                   "1  FTDUAL01  \"Dual RS232\"  d:001/005  p:1-2  no driver",
                   "2  A50285BI  \"FT232R USB UART\"  d:001/004  p:1-1  ttyUSB0 (ftdi_sio)"},
                  ""},
@@ -309,17 +323,17 @@ TEST_P(TavikOpenTest, DrawsTheTitleThenTheCpuPageOnAKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, TavikOpenTest,
-    ::testing::Values(OpenCase{"TheFirstListedByDefault", {}, "", 2},
-                      OpenCase{"ByBusAndDevice", {"--device", "d:001/004"}, "", 0},
-                      OpenCase{"ByPortBehindAHub", {"--device", "p:1-3.2"}, "", 2},
-                      OpenCase{"BySerial", {"--device", "FTDUAL01"}, "", 1},
-                      OpenCase{"ByDescription", {"--device=FT232R USB UART"}, "", 0},
-                      OpenCase{"ByIds", {"--device", "i:0x0403:0x6014"}, "", 2},
-                      OpenCase{"ByIdsAndIndex", {"--device", "i:0x0403:0x6010:0"}, "", 1},
-                      OpenCase{"ByIdsAndSerial", {"--device", "s:0x0403:0x6001:A50285BI"}, "", 0},
-                      OpenCase{"FromTheEnvironment", {}, "p:1-2", 1},
-                      OpenCase{
-                          "TheOptionOverTheEnvironment", {"--device", "FTH00001"}, "p:1-2", 2}),
+    ::testing::Values(
+        OpenCase{"TheFirstListedByDefault", {}, "", 2},
+        OpenCase{"ByBusAndDevice", {"--device", "d:001/004"}, "", 0},
+        OpenCase{"ByPortBehindAHub", {"--device", "p:1-3.2"}, "", 2},
+        OpenCase{"BySerial", {"--device", "FTDUAL01"}, "", 1},
+        OpenCase{"ByDescription", {"--device=FT232R USB UART"}, "", 0},
+        OpenCase{"ByIds", {"--device", "i:0x0403:0x6014"}, "", 2},
+        OpenCase{"ByIdsAndIndex", {"--device", "i:0x0403:0x6010:0"}, "", 1},
+        OpenCase{"ByIdsAndSerial", {"--device", "s:0x0403:0x6001:A50285BI"}, "", 0},
+        OpenCase{"FromTheEnvironment", {}, "p:1-2", 1},
+        OpenCase{"TheOptionOverTheEnvironment", {"--device", "Single RS232-HS"}, "p:1-2", 2}),
     CaseName<OpenCase>);
 
 // ---------------------------------------------------------------- ending
@@ -380,6 +394,13 @@ TEST_F(TavikOnUsbdevfsTest, AChipPluggedBackAtANewAddressShowsThePageAgain) {
     const double dSeconds = static_cast<double>(NowMs() - unpluggedAt) / 1000.0;
     EXPECT_GE(nTries, 2) << "it kept looking\n" << Shown(tavik);
     EXPECT_LE(nTries, static_cast<int>(dSeconds) + 2) << "about one try a second\n" << Shown(tavik);
+
+    const std::vector<std::string> log = m_pR->Log();
+    EXPECT_TRUE(std::any_of(
+        log.begin(), log.end(),
+        [](const std::string& line) { return line.find("after unplug") != std::string::npos; }))
+        << "the program heard of it from a failing URB too\n"
+        << Shown(tavik);
 
     m_bench.Replug(*m_pR, 9);
     const long long pluggedAt = NowMs();
@@ -475,6 +496,7 @@ TEST_F(TavikOnUsbdevfsTest, ASerialDriverThatWillNotLetGoLeavesTheChipInUse) {
 }
 
 TEST_F(TavikOnUsbdevfsTest, ANodeThatCannotBeOpenedSaysNoPermission) {
+    if (!CanDropDacOverride()) GTEST_SKIP() << "root here cannot give up CAP_DAC_OVERRIDE";
     PlugUsersBus();
     m_bench.SetNodeMode(*m_pR, 0);
     CChildProcess tavik;
