@@ -211,7 +211,7 @@ TEST_P(TavikListTest, PrintsOneChipALine) {
     }
 }
 
-// libusb lists the chips last found first.
+// In bus order, whatever order libusb lists them in (the last found first).
 INSTANTIATE_TEST_SUITE_P(
     Lists, TavikListTest,
     ::testing::Values(
@@ -220,9 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--list"},
                  false,
                  0,
-                 {"0  -  \"Single RS232-HS\"  d:001/007  p:1-3.2  no driver",
+                 {"0  A50285BI  \"FT232R USB UART\"  d:001/004  p:1-1  ttyUSB0 (ftdi_sio)",
                   "1  FTDUAL01  \"Dual RS232\"  d:001/005  p:1-2  no driver",
-                  "2  A50285BI  \"FT232R USB UART\"  d:001/004  p:1-1  ttyUSB0 (ftdi_sio)"},
+                  "2  -  \"Single RS232-HS\"  d:001/007  p:1-3.2  no driver"},
                  ""},
         ListCase{"ThoseTheDeviceNames",
                  true,
@@ -324,7 +324,7 @@ TEST_P(TavikOpenTest, DrawsTheTitleThenTheCpuPageOnAKey) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, TavikOpenTest,
     ::testing::Values(
-        OpenCase{"TheFirstListedByDefault", {}, "", 2},
+        OpenCase{"TheFirstListedByDefault", {}, "", 0},
         OpenCase{"ByBusAndDevice", {"--device", "d:001/004"}, "", 0},
         OpenCase{"ByPortBehindAHub", {"--device", "p:1-3.2"}, "", 2},
         OpenCase{"BySerial", {"--device", "FTDUAL01"}, "", 1},
