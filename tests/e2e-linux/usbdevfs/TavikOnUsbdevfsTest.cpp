@@ -6,8 +6,11 @@
 // --list prints, what a person reads when no chip opens, that every exit
 // signal gives the chip back to its serial driver, and that a chip pulled out
 // and plugged back is found again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/usbdevice_fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -532,6 +535,75 @@ TEST_F(TavikOnUsbdevfsTest, ASerialPortHeldElsewhereIsLeftAlone) {
     EXPECT_EQ(m_pR->Opens(), 0) << "not even opened";
     ExpectCleanEnd(tavik);
     holder.Signal(SIGTERM);
+}
+
+// ---------------------------------------------------------------- the chip itself
+
+// This process runs under the preload too: it talks to a node as libusb does.
+class UsbdevfsNodeTest : public TavikOnUsbdevfsTest {
+protected:
+    void SetUp() override {
+        m_pR = &m_bench.Plug(Ft232r());
+        m_fd = open(m_pR->DevNode().c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(m_fd, 0) << m_pR->DevNode();
+    }
+    void TearDown() override {
+        if (m_fd >= 0) close(m_fd);
+        TavikOnUsbdevfsTest::TearDown();
+    }
+    // Submits a control URB of nBuffer bytes (setup included) and reaps it.
+    int Control(uint8_t nType, uint8_t nRequest, uint16_t wValue, uint16_t wLength,
+                std::vector<uint8_t>& buffer, usbdevfs_urb& urb) {
+        buffer[0] = nType;
+        buffer[1] = nRequest;
+        buffer[2] = static_cast<uint8_t>(wValue & 0xFF);
+        buffer[3] = static_cast<uint8_t>(wValue >> 8);
+        buffer[4] = 1;  // port A
+        buffer[5] = 0;
+        buffer[6] = static_cast<uint8_t>(wLength & 0xFF);
+        buffer[7] = static_cast<uint8_t>(wLength >> 8);
+        urb = usbdevfs_urb{};
+        urb.type = USBDEVFS_URB_TYPE_CONTROL;
+        urb.buffer = buffer.data();
+        urb.buffer_length = static_cast<int>(buffer.size());
+        if (ioctl(m_fd, USBDEVFS_SUBMITURB, &urb) != 0) return -errno;
+        void* pReaped = nullptr;
+        if (ioctl(m_fd, USBDEVFS_REAPURBNDELAY, &pReaped) != 0) return -errno;
+        return pReaped == &urb ? 0 : -EFAULT;
+    }
+
+    int m_fd = -1;
+};
+
+// A control URB asking for more than its buffer holds is refused, and nothing
+// is written past the buffer.
+TEST_F(UsbdevfsNodeTest, AControlUrbLongerThanItsBufferIsRefused) {
+    std::vector<uint8_t> buffer(8 + 16, 0xAA);
+    usbdevfs_urb urb{};
+    EXPECT_EQ(Control(0x80, 0x06, 0x0302, 255, buffer, urb), -EINVAL);
+    EXPECT_EQ(std::count(buffer.begin() + 8, buffer.end(), 0xAA), 16);
+    // Within its buffer, the product string comes back cut to the room there is.
+    EXPECT_EQ(Control(0x80, 0x06, 0x0302, 16, buffer, urb), 0);
+    EXPECT_EQ(urb.status, 0);
+    EXPECT_EQ(urb.actual_length, 16);
+    EXPECT_EQ(buffer[8 + 1], 3) << "a string descriptor";
+    EXPECT_EQ(buffer[8 + 2], 'F');
+}
+
+// What the chip does not know: a vendor request stalls, an ioctl is ENOTTY,
+// and both are noted, so that a newer libusb or libftdi shows up at once.
+TEST_F(UsbdevfsNodeTest, WhatTheChipDoesNotKnowIsRefusedAndNoted) {
+    std::vector<uint8_t> buffer(8 + 2, 0);
+    usbdevfs_urb urb{};
+    EXPECT_EQ(Control(0xC0, 0x90, 0, 2, buffer, urb), 0);  // EEPROM read
+    EXPECT_EQ(urb.status, -EPIPE);
+    usbdevfs_connectinfo info{};
+    EXPECT_EQ(ioctl(m_fd, USBDEVFS_CONNECTINFO, &info), -1);
+    EXPECT_EQ(errno, ENOTTY);
+    const std::vector<std::string> noted = m_bench.TakeUnexpected();
+    ASSERT_EQ(noted.size(), 2u);
+    EXPECT_NE(noted[0].find("vendor request 90"), std::string::npos) << noted[0];
+    EXPECT_NE(noted[1].find("not served"), std::string::npos) << noted[1];
 }
 
 TEST_F(TavikOnUsbdevfsTest, AMalformedDeviceInTheEnvironmentIsACommandLineError) {

@@ -135,6 +135,13 @@ void CUsbdevfsBench::Note(const std::string& line) {
     m_unexpected.push_back(line);
 }
 
+std::vector<std::string> CUsbdevfsBench::TakeUnexpected() {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    std::vector<std::string> lines;
+    lines.swap(m_unexpected);
+    return lines;
+}
+
 std::vector<std::string> CUsbdevfsBench::Unexpected() const {
     std::lock_guard<std::recursive_mutex> lock(Lock());
     return m_unexpected;

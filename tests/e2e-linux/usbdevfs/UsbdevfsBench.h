@@ -109,6 +109,8 @@ public:
 
     // Requests the chips did not know, and ioctls they were not made for.
     std::vector<std::string> Unexpected() const;
+    // The same, forgotten once read.
+    std::vector<std::string> TakeUnexpected();
 
     // One lock for every bench and chip of the process: umockdev's worker
     // thread may still call in while a bench goes.
