@@ -3,6 +3,7 @@
 #include <ftdi.h>
 #include <libusb.h>
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -173,23 +174,42 @@ void CD2xxLibftdi::ReadStrings(ftdi_context* ctx, libusb_device* pDev, FtdiChip&
 
 void CD2xxLibftdi::Gather(ftdi_context* ctx, ftdi_device_list* pList, bool bStrings,
                           std::vector<FtdiChip>& chips, std::vector<libusb_device*>& devices) {
-    for (ftdi_device_list* pEntry = pList; pEntry != nullptr; pEntry = pEntry->next) {
-        libusb_device* pDev = pEntry->dev;
+    struct Found {
         FtdiChip chip;
-        m_lib.DeviceIds(pDev, &chip.nVendor, &chip.nProduct);
-        chip.nBus = m_lib.BusNumber(pDev);
-        chip.nAddress = m_lib.DeviceAddress(pDev);
+        libusb_device* pDev;
+        std::vector<uint8_t> ports;
+    };
+    std::vector<Found> found;
+    for (ftdi_device_list* pEntry = pList; pEntry != nullptr; pEntry = pEntry->next) {
+        Found f{FtdiChip(), pEntry->dev, {}};
+        FtdiChip& chip = f.chip;
+        m_lib.DeviceIds(f.pDev, &chip.nVendor, &chip.nProduct);
+        chip.nBus = m_lib.BusNumber(f.pDev);
+        chip.nAddress = m_lib.DeviceAddress(f.pDev);
         uint8_t ports[16];
-        const int nPorts = m_lib.PortNumbers(pDev, ports, sizeof ports);
+        const int nPorts = m_lib.PortNumbers(f.pDev, ports, sizeof ports);
         if (nPorts > 0) {
+            f.ports.assign(ports, ports + nPorts);
             chip.port = std::to_string(chip.nBus);
             for (int i = 0; i < nPorts; ++i) {
                 chip.port += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
             }
         }
-        if (bStrings) ReadStrings(ctx, pDev, chip);
-        chips.push_back(chip);
-        devices.push_back(pDev);
+        found.push_back(std::move(f));
+    }
+    // libusb lists the devices it found last first. Numbered in bus order
+    // instead (the bus, then the ports from the root down, then the device
+    // number), a chip keeps its number however the bus was enumerated, and
+    // the first chip is the one nearest the start of the bus.
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.chip.nBus != b.chip.nBus) return a.chip.nBus < b.chip.nBus;
+        if (a.ports != b.ports) return a.ports < b.ports;
+        return a.chip.nAddress < b.chip.nAddress;
+    });
+    for (Found& f : found) {
+        if (bStrings) ReadStrings(ctx, f.pDev, f.chip);
+        chips.push_back(std::move(f.chip));
+        devices.push_back(f.pDev);
     }
 }
 

@@ -1,6 +1,6 @@
 // The eight D2XX calls over libftdi1, for the Linux program on a real panel.
 //
-// Device number n is the n-th FTDI chip on the bus among libftdi's default
+// Device number n is the n-th FTDI chip in bus order among libftdi's default
 // vendor/product ids (0x0403 with 0x6001, 0x6010, 0x6011, 0x6014, 0x6015: the
 // FT232R/BM, FT2232, FT4232, FT232H and FT-X families), on its first
 // interface; with a choice (tavik --device), the n-th of the chips it names.
@@ -98,8 +98,9 @@ public:
     // nothing more is said once a chip has been opened.
     void SetReporter(Reporter report) { m_report = std::move(report); }
 
-    // Every chip with libftdi's default ids, in bus order, with its strings
-    // and what holds it. FT_OK also when there is none.
+    // Every chip with libftdi's default ids, in bus order (the bus, then the
+    // port path), with its strings and what holds it. FT_OK also when there
+    // is none.
     FT_STATUS ListChips(std::vector<FtdiChip>& chips);
 
     FT_STATUS Open(int nDevice, FT_HANDLE* pHandle) override;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <ostream>
@@ -496,6 +497,32 @@ TEST(CommandLineTest, HelpVersionAndWhatTheProgramsDoNotTake) {
                                                                      << Shown(child);
             EXPECT_NE(child.Err().find("--help"), std::string::npos) << "says where to look";
         }
+    }
+}
+
+// What a program prints and exits after, into a full disk: it says so and
+// fails, rather than failing in silence or claiming success. (tavik's list,
+// which needs chips to print, is among its cases on the USB stack.)
+TEST(CommandLineTest, OutputIntoAFullDiskIsAnError) {
+    const struct {
+        const char* program;
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {TAVIK_PATH, "tavik", {"--help"}},
+        {TAVIK_PATH, "tavik", {"--version"}},
+        {TAVIK_SIM_PATH, "tavik-sim", {"--help"}},
+        {TAVIK_SIM_PATH, "tavik-sim", {"-V"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args[0]);
+        CChildProcess child;
+        child.SendToFile(STDOUT_FILENO, "/dev/full");
+        ASSERT_TRUE(child.Start(c.program, c.args));
+        ASSERT_TRUE(child.WaitForExit(kExitMs));
+        EXPECT_TRUE(child.Exited());
+        EXPECT_EQ(child.ExitCode(), 1);
+        EXPECT_EQ(child.Err(), std::string(c.name) + ": write error: No space left on device\n");
     }
 }
 

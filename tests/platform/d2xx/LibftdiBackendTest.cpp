@@ -575,6 +575,24 @@ TEST_F(LibftdiChoiceTest, ListShowsEveryChipWithDefaultIdsAndWhatHoldsIt) {
     EXPECT_TRUE(m_reports.empty());
 }
 
+// libusb lists the devices it found last first: the chips are still numbered
+// and listed in bus order, the bus first, then the ports from the root down.
+TEST_F(LibftdiChoiceTest, ChipsAreNumberedInBusOrderWhateverOrderLibusbListsThem) {
+    std::vector<FakeChip> reversed = SeveralChips();
+    std::reverse(reversed.begin(), reversed.end());
+    // A second chip behind the same hub, listed before its neighbour.
+    reversed.insert(reversed.begin(), {1, 9, {1, 10}, 0x0403, 0x6001, "B2", "FT232R USB UART"});
+    m_lib.chips = reversed;
+    std::vector<tavik::FtdiChip> chips;
+    ASSERT_EQ(m_backend.ListChips(chips), FT_OK);
+    std::vector<std::string> ports;
+    for (const tavik::FtdiChip& chip : chips) ports.push_back(chip.port);
+    EXPECT_EQ(ports, (std::vector<std::string>{"1-1.4", "1-1.10", "1-2", "2-1.1.2"}));
+    // Device 0 is the chip at 1-1.4, device 2 the one at 1-2.
+    EXPECT_EQ(OpenedChip(0), 4);
+    EXPECT_EQ(OpenedChip(2), 3);
+}
+
 // ---------------------------------------------------------------- closing
 
 TEST_F(LibftdiBackendTest, FailedReleaseIsReportedAndTheHandleStillEnds) {
