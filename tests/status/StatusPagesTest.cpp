@@ -18,14 +18,24 @@
 
 namespace {
 
-// Serves chosen figures instead of the machine's.
+// Serves chosen figures instead of the machine's, and counts its collections.
 class CFakeCounters : public ICounterSource {
 public:
     void SampleCpuMem(int& cpu, int& avail) override {
-        cpu = m_nCpu;
+        ++m_nCollections;
+        cpu = NextCpu();
         avail = m_nAvailMB;
     }
-    void SampleDisk(int& bytes) override { bytes = m_nBytes; }
+    void SampleDisk(int& bytes) override {
+        ++m_nCollections;
+        bytes = m_nBytes;
+    }
+    void SampleAll(int& cpu, int& avail, int& bytes) override {
+        ++m_nCollections;
+        cpu = NextCpu();
+        avail = m_nAvailMB;
+        bytes = m_nBytes;
+    }
     int TotalMemoryMB() override {
         ++m_nTotalReads;
         return m_nTotalMB;
@@ -36,6 +46,51 @@ public:
     int m_nBytes = 0;
     int m_nTotalMB = 0;  // 0: the machine's total cannot be read
     int m_nTotalReads = 0;
+    int m_nCollections = 0;
+    std::vector<int> m_cpuSeries;  // when given, the CPU load of each collection in turn
+
+private:
+    int NextCpu() {
+        if (m_cpuSeries.empty()) return m_nCpu;
+        m_nCpu = m_cpuSeries.front();
+        m_cpuSeries.erase(m_cpuSeries.begin());
+        return m_nCpu;
+    }
+};
+
+// The figures beyond the counters, as chosen; none known unless set.
+class CFakeFigures : public IFigureSource {
+public:
+    bool SampleNetwork(uint64_t& received, uint64_t& sent) override {
+        ++m_nNetworkReads;
+        received = m_received;
+        sent = m_sent;
+        return m_bNetwork;
+    }
+    bool CpuTemperature(int& tenthsC) override {
+        tenthsC = m_nTenthsC;
+        return m_bTemperature;
+    }
+    bool Uptime(ULONGLONG& seconds) override {
+        seconds = m_uptime;
+        return m_bUptime;
+    }
+    bool LoadAverage(tavik::LoadAverages& load) override {
+        load = m_load;
+        return m_bLoad;
+    }
+    void LocalTime(SYSTEMTIME& time) override { time = m_time; }
+
+    bool m_bNetwork = false;
+    uint64_t m_received = 0, m_sent = 0;
+    int m_nNetworkReads = 0;
+    bool m_bTemperature = false;
+    int m_nTenthsC = 0;
+    bool m_bUptime = false;
+    ULONGLONG m_uptime = 0;
+    bool m_bLoad = false;
+    tavik::LoadAverages m_load;
+    SYSTEMTIME m_time = {};
 };
 
 using tavik_test::CaseName;
@@ -216,15 +271,23 @@ TEST_F(StatusPagesTest, GlyphsAreFramedBarCells) {
 
 // --- the pages
 
+// What a case is given: the figures, and the settings (the page among them).
+struct Given {
+    CFakeCounters counters;
+    CFakeFigures figures;
+    CSettings settings;
+};
+
+// What every page reads, stated once: the page of kind is reached as the user
+// reaches it (the first page at the first refresh, the others by presses from
+// it), then redrawn nTicks times by the refresh; each row as a person sees it.
 struct PageCase {
     const char* name;
-    int nPage;
-    int nCpu;
-    int nTotalMB;  // 0: unreadable
-    int nUsedMB;
-    int nBytes;
+    PageKind kind;
+    void (*given)(Given&);
     std::string row0, row1;
-    int nWrites;  // for the first drawing, with its clear
+    int nWrites;     // of the last drawing: the first one with its clear
+    int nTicks = 0;  // refreshes after the page was reached
 };
 
 void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
@@ -233,76 +296,213 @@ class PageTest : public StatusPagesTest, public ::testing::WithParamInterface<Pa
 
 TEST_P(PageTest, ShowsBothRows) {
     const PageCase& c = GetParam();
-    m_counters.m_nCpu = c.nCpu;
-    m_counters.m_nTotalMB = c.nTotalMB;
-    m_counters.m_nAvailMB = c.nUsedMB == FIGURE_UNKNOWN
-                                ? FIGURE_UNKNOWN
-                                : (c.nTotalMB > 0 ? c.nTotalMB : MEM_TOTAL_MB) - c.nUsedMB;
-    m_counters.m_nBytes = c.nBytes;
-
-    ShowFirstTime(c.nPage);
-    EXPECT_EQ(m_panel.RowPicture(0), Row(c.row0)) << m_panel.Picture();
-    EXPECT_EQ(m_panel.RowPicture(1), Row(c.row1)) << m_panel.Picture();
-    EXPECT_EQ(CountClears(), 1);
-    EXPECT_EQ(m_rec.Count(Fn::Write), c.nWrites);
+    Given given;
+    c.given(given);
+    std::vector<PageKind>& pages = given.settings.pages;
+    if (std::find(pages.begin(), pages.end(), c.kind) == pages.end())
+        pages = {PageKind::Title, c.kind};
+    const int nPlace =
+        static_cast<int>(std::find(pages.begin(), pages.end(), c.kind) - pages.begin());
+    CStatusPages statusPages(m_lcd, given.counters, given.figures, given.settings);
+    if (nPlace == 0) {
+        m_rec.ClearCalls();
+        statusPages.Refresh();
+    }
+    for (int n = 0; n < nPlace; ++n) {
+        m_rec.ClearCalls();
+        PressPageKey(statusPages);
+    }
+    for (int n = 0; n < c.nTicks; ++n) {
+        m_rec.ClearCalls();
+        statusPages.Refresh();
+    }
+    ASSERT_EQ(statusPages.PageShown(), c.kind);
+    const std::string page =
+        std::string("the ") + PageName(c.kind) + " page:\n" + m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(0), Row(c.row0)) << page;
+    EXPECT_EQ(m_panel.RowPicture(1), Row(c.row1)) << page;
+    EXPECT_EQ(CountClears(), c.nTicks == 0 ? 1 : 0) << page;
+    EXPECT_EQ(m_rec.Count(Fn::Write), c.nWrites) << page;
 }
 
 const int kGB = 1024;
 const int kTB = 1024 * 1024;
+const uint64_t kMiB = 1024 * 1024;
+
+// The CPU/memory page's figures: the load, the machine's memory (0:
+// unreadable) and what of it is used.
+void CpuMem(Given& g, int nCpu, int nTotalMB, int nUsedMB) {
+    g.counters.m_nCpu = nCpu;
+    g.counters.m_nTotalMB = nTotalMB;
+    g.counters.m_nAvailMB = nUsedMB == FIGURE_UNKNOWN
+                                ? FIGURE_UNKNOWN
+                                : (nTotalMB > 0 ? nTotalMB : MEM_TOTAL_MB) - nUsedMB;
+}
+
+SYSTEMTIME Saturday() {
+    SYSTEMTIME time = {};
+    time.wYear = 2026;
+    time.wMonth = 12;
+    time.wDay = 19;
+    time.wDayOfWeek = 6;
+    time.wHour = 7;
+    time.wMinute = 8;
+    time.wSecond = 9;
+    return time;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, PageTest,
     ::testing::Values(
-        PageCase{"Title", PAGE_TITLE, 0, 0, 0, 0, "= Quillomarve =", "Press any key !", 33},
+        PageCase{"Title", PageKind::Title, [](Given&) {}, "= Quillomarve =", "Press any key !", 33},
 
-        PageCase{"HalfLoad", PAGE_CPU_MEM, 50, 1024, 200, 0, "CPU: 50% " + Bar("5552000"),
-                 "MEM:200M " + Bar("5100000"), 35},
-        PageCase{"TotalUnreadable", PAGE_CPU_MEM, 3, 0, 200, 0, "CPU:  3% " + Bar("1000000"),
-                 "MEM:200M " + Bar("5555520"), 35},
-        PageCase{"FullLoadJustBelow1000MB", PAGE_CPU_MEM, 100, 16 * kGB, 999, 0,
-                 "CPU:100% " + Bar("5555555"), "MEM:999M " + Bar("2000000"), 35},
-        PageCase{"At1000MB", PAGE_CPU_MEM, 0, 16 * kGB, 1000, 0, "CPU:  0% " + Bar("0000000"),
-                 "MEM:0.9G " + Bar("2000000"), 35},
-        PageCase{"TenthsOfGB", PAGE_CPU_MEM, 0, 16 * kGB, 9524, 0, "CPU:  0% " + Bar("0000000"),
-                 "MEM:9.3G " + Bar("5555000"), 35},
-        PageCase{"JustBelow10GB", PAGE_CPU_MEM, 0, 16 * kGB, 10 * kGB - 1, 0,
+        PageCase{"HalfLoad", PageKind::CpuMem, [](Given& g) { CpuMem(g, 50, 1024, 200); },
+                 "CPU: 50% " + Bar("5552000"), "MEM:200M " + Bar("5100000"), 35},
+        PageCase{"TotalUnreadable", PageKind::CpuMem, [](Given& g) { CpuMem(g, 3, 0, 200); },
+                 "CPU:  3% " + Bar("1000000"), "MEM:200M " + Bar("5555520"), 35},
+        PageCase{"FullLoadJustBelow1000MB", PageKind::CpuMem,
+                 [](Given& g) { CpuMem(g, 100, 16 * kGB, 999); }, "CPU:100% " + Bar("5555555"),
+                 "MEM:999M " + Bar("2000000"), 35},
+        PageCase{"At1000MB", PageKind::CpuMem, [](Given& g) { CpuMem(g, 0, 16 * kGB, 1000); },
+                 "CPU:  0% " + Bar("0000000"), "MEM:0.9G " + Bar("2000000"), 35},
+        PageCase{"TenthsOfGB", PageKind::CpuMem, [](Given& g) { CpuMem(g, 0, 16 * kGB, 9524); },
+                 "CPU:  0% " + Bar("0000000"), "MEM:9.3G " + Bar("5555000"), 35},
+        PageCase{"JustBelow10GB", PageKind::CpuMem,
+                 [](Given& g) { CpuMem(g, 0, 16 * kGB, 10 * kGB - 1); },
                  "CPU:  0% " + Bar("0000000"), "MEM:9.9G " + Bar("5555100"), 35},
-        PageCase{"At10GB", PAGE_CPU_MEM, 0, 16 * kGB, 10 * kGB, 0, "CPU:  0% " + Bar("0000000"),
-                 "MEM: 10G " + Bar("5555100"), 35},
-        PageCase{"WholeGB", PAGE_CPU_MEM, 0, 16 * kGB, 12800, 0, "CPU:  0% " + Bar("0000000"),
-                 "MEM: 12G " + Bar("5555520"), 35},
-        PageCase{"NoneUsed", PAGE_CPU_MEM, 0, 4 * kGB, 0, 0, "CPU:  0% " + Bar("0000000"),
-                 "MEM:  0M " + Bar("0000000"), 35},
-        PageCase{"AllUsed", PAGE_CPU_MEM, 0, 4 * kGB, 4 * kGB, 0, "CPU:  0% " + Bar("0000000"),
-                 "MEM:4.0G " + Bar("5555555"), 35},
-        // More free than the total: nothing used, never a negative figure.
-        PageCase{"MoreFreeThanTotal", PAGE_CPU_MEM, 0, 4 * kGB, -904, 0,
+        PageCase{"At10GB", PageKind::CpuMem, [](Given& g) { CpuMem(g, 0, 16 * kGB, 10 * kGB); },
+                 "CPU:  0% " + Bar("0000000"), "MEM: 10G " + Bar("5555100"), 35},
+        PageCase{"WholeGB", PageKind::CpuMem, [](Given& g) { CpuMem(g, 0, 16 * kGB, 12800); },
+                 "CPU:  0% " + Bar("0000000"), "MEM: 12G " + Bar("5555520"), 35},
+        PageCase{"NoneUsed", PageKind::CpuMem, [](Given& g) { CpuMem(g, 0, 4 * kGB, 0); },
                  "CPU:  0% " + Bar("0000000"), "MEM:  0M " + Bar("0000000"), 35},
-        PageCase{"JustBelow1000GB", PAGE_CPU_MEM, 0, 2 * kTB, 1000 * kGB - 1, 0,
+        PageCase{"AllUsed", PageKind::CpuMem, [](Given& g) { CpuMem(g, 0, 4 * kGB, 4 * kGB); },
+                 "CPU:  0% " + Bar("0000000"), "MEM:4.0G " + Bar("5555555"), 35},
+        // More free than the total: nothing used, never a negative figure.
+        PageCase{"MoreFreeThanTotal", PageKind::CpuMem,
+                 [](Given& g) { CpuMem(g, 0, 4 * kGB, -904); }, "CPU:  0% " + Bar("0000000"),
+                 "MEM:  0M " + Bar("0000000"), 35},
+        PageCase{"JustBelow1000GB", PageKind::CpuMem,
+                 [](Given& g) { CpuMem(g, 0, 2 * kTB, 1000 * kGB - 1); },
                  "CPU:  0% " + Bar("0000000"), "MEM:999G " + Bar("5552000"), 35},
-        PageCase{"At1000GB", PAGE_CPU_MEM, 0, 2 * kTB, 1000 * kGB, 0, "CPU:  0% " + Bar("0000000"),
+        PageCase{"At1000GB", PageKind::CpuMem,
+                 [](Given& g) { CpuMem(g, 0, 2 * kTB, 1000 * kGB); }, "CPU:  0% " + Bar("0000000"),
                  "MEM:0.9T " + Bar("5552000"), 35},
-        PageCase{"WholeTB", PAGE_CPU_MEM, 0, 20 * kTB, 20 * kTB, 0, "CPU:  0% " + Bar("0000000"),
-                 "MEM: 20T " + Bar("5555555"), 35},
+        PageCase{"WholeTB", PageKind::CpuMem, [](Given& g) { CpuMem(g, 0, 20 * kTB, 20 * kTB); },
+                 "CPU:  0% " + Bar("0000000"), "MEM: 20T " + Bar("5555555"), 35},
 
-        PageCase{"BelowOneKB", PAGE_DISK, 0, 0, 0, 1023, "DISK RW:   0KB/s", Bar(Repeat('0', 16)),
-                 35},
-        PageCase{"Disk150KB", PAGE_DISK, 0, 0, 0, 150 * 1024 + 1023, "DISK RW: 150KB/s",
+        PageCase{"BelowOneKB", PageKind::Disk, [](Given& g) { g.counters.m_nBytes = 1023; },
+                 "DISK RW:   0KB/s", Bar(Repeat('0', 16)), 35},
+        PageCase{"Disk150KB", PageKind::Disk,
+                 [](Given& g) { g.counters.m_nBytes = 150 * 1024 + 1023; }, "DISK RW: 150KB/s",
                  Bar("552" + Repeat('0', 13)), 35},
-        PageCase{"Disk999KB", PAGE_DISK, 0, 0, 0, 999 * 1024, "DISK RW: 999KB/s",
-                 Bar(Repeat('5', 15) + "4"), 35},
-        PageCase{"DiskAboveScale", PAGE_DISK, 0, 0, 0, 5000 * 1024, "DISK RW:5000KB/s",
+        PageCase{"Disk999KB", PageKind::Disk, [](Given& g) { g.counters.m_nBytes = 999 * 1024; },
+                 "DISK RW: 999KB/s", Bar(Repeat('5', 15) + "4"), 35},
+        PageCase{"DiskAboveScale", PageKind::Disk,
+                 [](Given& g) { g.counters.m_nBytes = 5000 * 1024; }, "DISK RW:5000KB/s",
                  Bar(Repeat('5', 16)), 35},
         // The 17th character lands past the visible row; row 1 is untouched by it.
-        PageCase{"DiskFiveDigits", PAGE_DISK, 0, 0, 0, 12345 * 1024, "DISK RW:12345KB/",
+        PageCase{"DiskFiveDigits", PageKind::Disk,
+                 [](Given& g) { g.counters.m_nBytes = 12345 * 1024; }, "DISK RW:12345KB/",
                  Bar(Repeat('5', 16)), 36},
 
         // A figure that could not be read: dashes, and no bar.
-        PageCase{"CpuUnknown", PAGE_CPU_MEM, FIGURE_UNKNOWN, 1024, 200, 0, "CPU: --%",
+        PageCase{"CpuUnknown", PageKind::CpuMem,
+                 [](Given& g) { CpuMem(g, FIGURE_UNKNOWN, 1024, 200); }, "CPU: --%",
                  "MEM:200M " + Bar("5100000"), 35},
-        PageCase{"MemoryUnknown", PAGE_CPU_MEM, 50, 1024, FIGURE_UNKNOWN, 0,
+        PageCase{"MemoryUnknown", PageKind::CpuMem,
+                 [](Given& g) { CpuMem(g, 50, 1024, FIGURE_UNKNOWN); },
                  "CPU: 50% " + Bar("5552000"), "MEM: --M", 35},
-        PageCase{"DiskUnknown", PAGE_DISK, 0, 0, 0, FIGURE_UNKNOWN, "DISK RW:  --KB/s", "", 35}),
+        PageCase{"DiskUnknown", PageKind::Disk,
+                 [](Given& g) { g.counters.m_nBytes = FIGURE_UNKNOWN; }, "DISK RW:  --KB/s", "",
+                 35},
+
+        // The network: each way against the same full scale, 10 MB/s unless set.
+        PageCase{"Network", PageKind::Network,
+                 [](Given& g) {
+                     g.figures.m_bNetwork = true;
+                     g.figures.m_received = 5 * kMiB;
+                     g.figures.m_sent = 999;
+                 },
+                 "RX: 5.0MB/s" + Bar("55200"), "TX:  999B/s" + Bar("00000"), 37},
+        PageCase{"NetworkScaleSet", PageKind::Network,
+                 [](Given& g) {
+                     g.figures.m_bNetwork = true;
+                     g.figures.m_received = 5 * kMiB;
+                     g.figures.m_sent = kMiB / 2;
+                     g.settings.networkFullBytes = kMiB;
+                 },
+                 "RX: 5.0MB/s" + Bar("55555"), "TX: 512KB/s" + Bar("55200"), 37},
+        // A full scale past what an int holds: the bar is measured all the same.
+        PageCase{"NetworkHugeScale", PageKind::Network,
+                 [](Given& g) {
+                     g.figures.m_bNetwork = true;
+                     g.figures.m_received = 1ull << 40;
+                     g.figures.m_sent = 1ull << 39;
+                     g.settings.networkFullBytes = 1ull << 40;
+                 },
+                 "RX: 1.0TB/s" + Bar("55555"), "TX: 512GB/s" + Bar("55200"), 37},
+        PageCase{"NetworkUnknown", PageKind::Network, [](Given&) {}, "RX:     n/a",
+                 "TX:     n/a", 37},
+
+        PageCase{"Temperature", PageKind::Temperature,
+                 [](Given& g) {
+                     g.figures.m_bTemperature = true;
+                     g.figures.m_nTenthsC = 475;
+                 },
+                 "TEMP: 47.5C", Bar("55555553" + Repeat('0', 8)), 30},
+        PageCase{"TemperatureScaleSet", PageKind::Temperature,
+                 [](Given& g) {
+                     g.figures.m_bTemperature = true;
+                     g.figures.m_nTenthsC = 475;
+                     g.settings.temperatureFullC = 50;
+                 },
+                 "TEMP: 47.5C", Bar(Repeat('5', 15) + "1"), 30},
+        PageCase{"BelowFreezing", PageKind::Temperature,
+                 [](Given& g) {
+                     g.figures.m_bTemperature = true;
+                     g.figures.m_nTenthsC = -123;
+                 },
+                 "TEMP:-12.3C", Bar(Repeat('0', 16)), 30},
+        // No sensor: n/a, and no bar.
+        PageCase{"NoSensor", PageKind::Temperature, [](Given&) {}, "TEMP:   n/a", "", 30},
+
+        PageCase{"Uptime", PageKind::Uptime,
+                 [](Given& g) {
+                     g.figures.m_bUptime = true;
+                     g.figures.m_uptime = 3 * 86400 + 4 * 3600 + 5 * 60 + 6;
+                     g.figures.m_time = Saturday();
+                 },
+                 "UP   3d 04:05:06", "    07:08:09    ", 35},
+        PageCase{"UptimeUnknown", PageKind::Uptime,
+                 [](Given& g) { g.figures.m_time = Saturday(); }, "UP           n/a",
+                 "    07:08:09    ", 35},
+
+        PageCase{"Clock", PageKind::Clock, [](Given& g) { g.figures.m_time = Saturday(); },
+                 "    07:08:09    ", " Sat 2026-12-19 ", 35},
+
+        PageCase{"Load", PageKind::Load,
+                 [](Given& g) {
+                     g.figures.m_bLoad = true;
+                     g.figures.m_load = {52, 107, 1200};
+                 },
+                 "    1m   5m  15m", "L 0.52 1.07 12.0", 35},
+        // Windows keeps none.
+        PageCase{"NoLoadAverage", PageKind::Load, [](Given&) {}, "    1m   5m  15m",
+                 "L  n/a  n/a  n/a", 35},
+
+        // The CPU history, the newest second at the right: sixteen levels over
+        // the two rows, any load at least one, an unread second blank. On its
+        // first drawing it has no second yet: blank rows after its glyphs.
+        PageCase{"HistoryFirstDrawn", PageKind::CpuHistory, [](Given&) {}, "", "", 100},
+        PageCase{"History", PageKind::CpuHistory,
+                 [](Given& g) { g.counters.m_cpuSeries = {0, 6, 50, 51, 100, FIGURE_UNKNOWN}; },
+                 Repeat(' ', 13) + Bar("07"), Repeat(' ', 11) + Bar("0777"), 34, 6},
+        PageCase{"HistoryKeepsTheLast16", PageKind::CpuHistory,
+                 [](Given& g) {
+                     g.counters.m_cpuSeries = {100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 93};
+                 },
+                 Repeat(' ', 15) + Bar("6"), Repeat(' ', 15) + Bar("7"), 34, 17}),
     CaseName<PageCase>);
 
 TEST_F(StatusPagesTest, FiveDigitRateEndsJustPastTheRow) {
