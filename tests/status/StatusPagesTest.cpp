@@ -401,10 +401,22 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"DiskAboveScale", PageKind::Disk,
                  [](Given& g) { g.counters.m_nBytes = 5000 * 1024; }, "DISK RW:5000KB/s",
                  Bar(Repeat('5', 16)), 35},
-        // The 17th character lands past the visible row; row 1 is untouched by it.
+        // Past four digits of KB/s the unit grows, and the row keeps to its columns.
         PageCase{"DiskFiveDigits", PageKind::Disk,
-                 [](Given& g) { g.counters.m_nBytes = 12345 * 1024; }, "DISK RW:12345KB/",
-                 Bar(Repeat('5', 16)), 36},
+                 [](Given& g) { g.counters.m_nBytes = 12345 * 1024; }, "DISK RW:12.0MB/s",
+                 Bar(Repeat('5', 16)), 35},
+        PageCase{"DiskHundredsOfMB", PageKind::Disk,
+                 [](Given& g) { g.counters.m_nBytes = 183 * 1024 * 1024; }, "DISK RW: 183MB/s",
+                 Bar(Repeat('5', 16)), 35},
+        PageCase{"DiskFastest", PageKind::Disk, [](Given& g) { g.counters.m_nBytes = INT_MAX; },
+                 "DISK RW: 1.9GB/s", Bar(Repeat('5', 16)), 35},
+        // A full scale of the settings' (200MB/s): an SSD's rate has a bar.
+        PageCase{"DiskScaleSet", PageKind::Disk,
+                 [](Given& g) {
+                     g.counters.m_nBytes = 50 * 1024 * 1024;
+                     g.settings.diskFullBytes = 200 * kMiB;
+                 },
+                 "DISK RW:50.0MB/s", Bar("5555" + Repeat('0', 12)), 35},
 
         // A figure that could not be read: dashes, and no bar.
         PageCase{"CpuUnknown", PageKind::CpuMem,
@@ -505,11 +517,15 @@ INSTANTIATE_TEST_SUITE_P(
                  Repeat(' ', 15) + Bar("6"), Repeat(' ', 15) + Bar("7"), 34, 17}),
     CaseName<PageCase>);
 
-TEST_F(StatusPagesTest, FiveDigitRateEndsJustPastTheRow) {
-    m_counters.m_nBytes = 12345 * 1024;
+// Whatever the rate, nothing lands past the row's sixteen columns.
+TEST_F(StatusPagesTest, TheDiskRowNeverLeavesItsColumns) {
     ShowFirstTime(PAGE_DISK);
-    EXPECT_EQ(m_panel.Ddram(0x10), 's');
-    EXPECT_EQ(m_panel.Ddram(0x11), ' ');
+    for (int nBytes : {9999 * 1024 + 1023, 10000 * 1024, 12345 * 1024, 999999 * 1024, INT_MAX}) {
+        SCOPED_TRACE(nBytes);
+        m_counters.m_nBytes = nBytes;
+        m_pages.Refresh();
+        EXPECT_EQ(m_panel.Ddram(0x10), ' ') << m_panel.Picture();
+    }
 }
 
 // The machine's memory does not change while the program runs: one good read
