@@ -517,6 +517,97 @@ INSTANTIATE_TEST_SUITE_P(
                  Repeat(' ', 15) + Bar("6"), Repeat(' ', 15) + Bar("7"), 34, 17}),
     CaseName<PageCase>);
 
+// The CPU history draws with glyphs of its own: loaded when it is entered,
+// after the clear (no cell of the page before shows one), the bars' loaded
+// again when it is left; a panel that comes back on it gets them again.
+TEST_F(StatusPagesTest, TheHistorysGlyphsComeAndGoWithIt) {
+    CSettings settings;
+    settings.pages = {PageKind::CpuMem, PageKind::CpuHistory};
+    CFakeFigures figures;
+    CStatusPages pages(m_lcd, m_counters, figures, settings);
+    // The first nGlyphs glyphs hold pRows.
+    auto glyphsAre = [&](const BYTE* pRows, int nGlyphs = 8) {
+        for (int n = 0; n < nGlyphs; ++n) {
+            std::array<BYTE, 8> rows{};
+            for (int r = 0; r < 8; ++r) rows[r] = pRows[n * 8 + r] & 0x1F;
+            if (m_panel.Glyph(n) != rows) return false;
+        }
+        return true;
+    };
+    const BYTE* bars = CStatusPages::s_glyphRows;
+
+    m_counters.m_nCpu = 100;
+    pages.Refresh();
+    EXPECT_TRUE(glyphsAre(bars, 6));
+    m_rec.ClearCalls();
+    PressPageKey(pages);
+    ASSERT_EQ(pages.PageShown(), PageKind::CpuHistory);
+    EXPECT_TRUE(glyphsAre(kHistoryGlyphRows)) << m_panel.Picture();
+    // The clear, then the glyphs' address (CGRAM 0), before any cell.
+    const std::vector<BYTE> clear = {0x00, 0x20, 0x00, 0x01, 0x21, 0x01};
+    const std::vector<BYTE> cgram0 = {0x04, 0x24, 0x04, 0x00, 0x20, 0x00};
+    std::vector<std::vector<BYTE>> writes;
+    for (const tavik_test::RecordedCall& call : m_rec.Calls())
+        if (call.fn == Fn::Write) writes.push_back(call.bytes);
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes[0], clear);
+    EXPECT_EQ(writes[1], cgram0);
+    // The tick the page was left from is kept: one full column at the right.
+    EXPECT_EQ(m_panel.RowPicture(0), Repeat(' ', 15) + Bar("7"));
+    EXPECT_EQ(m_panel.RowPicture(1), Repeat(' ', 15) + Bar("7"));
+
+    PressPageKey(pages);
+    EXPECT_TRUE(glyphsAre(bars, 6));
+    EXPECT_EQ(m_panel.RowPicture(0), "CPU:100% " + Bar("5555555"));
+
+    PressPageKey(pages);
+    ASSERT_TRUE(glyphsAre(kHistoryGlyphRows));
+    m_rec.FailOnce(Fn::GetBitMode, FT_IO_ERROR);
+    pages.PollKeys();
+    ASSERT_TRUE(m_lcd.IsLost());
+    ASSERT_TRUE(m_lcd.Open(0));
+    pages.Reestablish(true);
+    EXPECT_TRUE(glyphsAre(kHistoryGlyphRows)) << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(1), Repeat(' ', 15) + Bar("7"));
+}
+
+// The history's second comes from the shown page's own collection: the disk's
+// rate still spans the second. Without the history among the pages, the
+// pages collect only what they show, as they always have.
+TEST_F(StatusPagesTest, TheHistoryAddsNoCollectionToAPageThatMakesOne) {
+    struct Case {
+        const char* name;
+        std::vector<PageKind> pages;
+        int nCollections;  // over three refreshes of the first page
+    };
+    const Case cases[] = {
+        {"DiskWithHistory", {PageKind::Disk, PageKind::CpuHistory}, 3},
+        {"CpuMemWithHistory", {PageKind::CpuMem, PageKind::CpuHistory}, 3},
+        {"TitleWithHistory", {PageKind::Title, PageKind::CpuHistory}, 3},
+        {"TitleWithout", {PageKind::Title, PageKind::Disk}, 0},
+        {"ClockWithout", {PageKind::Clock, PageKind::CpuMem}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakeCounters counters;
+        counters.m_nBytes = 150 * 1024;
+        counters.m_cpuSeries = {10, 60, 100};
+        CFakeFigures figures;
+        CSettings settings;
+        settings.pages = c.pages;
+        CStatusPages pages(m_lcd, counters, figures, settings);
+        for (int i = 0; i < 3; ++i) pages.Refresh();
+        EXPECT_EQ(counters.m_nCollections, c.nCollections);
+        if (c.nCollections == 0) continue;
+        PressPageKey(pages);
+        // 10%, 60% and 100%: levels 2, 10 and 16 of sixteen.
+        EXPECT_EQ(m_panel.RowPicture(0), Repeat(' ', 14) + Bar("17")) << m_panel.Picture();
+        EXPECT_EQ(m_panel.RowPicture(1), Repeat(' ', 13) + Bar("177")) << m_panel.Picture();
+        // A step draws from the seconds kept: it makes no collection.
+        EXPECT_EQ(counters.m_nCollections, c.nCollections);
+    }
+}
+
 // Whatever the rate, nothing lands past the row's sixteen columns.
 TEST_F(StatusPagesTest, TheDiskRowNeverLeavesItsColumns) {
     ShowFirstTime(PAGE_DISK);
