@@ -660,7 +660,7 @@ TEST_F(StatusPagesTest, FirstRefreshDrawsTheTitlePage) {
     m_pages.Refresh();
     EXPECT_EQ(m_panel.RowPicture(0), Row("= Quillomarve ="));
     EXPECT_EQ(m_panel.RowPicture(1), Row("Press any key !"));
-    EXPECT_EQ(m_pages.ShownPage(), PAGE_TITLE);
+    EXPECT_EQ(m_pages.ShownPage(), PAGE_TITLE) << m_panel.Picture();
 }
 
 // A closed panel is neither polled nor drawn on, a key held or not.
@@ -671,7 +671,7 @@ TEST_F(StatusPagesTest, NothingWhileThePanelIsClosed) {
     m_pages.PollKeys();
     m_pages.Refresh();
     EXPECT_TRUE(m_rec.Calls().empty());
-    EXPECT_EQ(m_pages.Page(), PAGE_TITLE);
+    EXPECT_STREQ(PageName(m_pages.PageShown()), "title");
     EXPECT_EQ(m_pages.ShownPage(), -1);
 }
 
@@ -706,7 +706,7 @@ TEST_F(StatusPagesTest, PageChangeClearsOnce) {
     m_counters.m_nBytes = 150 * 1024;
     m_rec.ClearCalls();
     PollWithKeys(1 << 0);
-    EXPECT_EQ(m_pages.Page(), PAGE_DISK);
+    EXPECT_STREQ(PageName(m_pages.PageShown()), "disk") << m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(0), "DISK RW: 150KB/s") << m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(1), Bar("552" + Repeat('0', 13))) << m_panel.Picture();
     EXPECT_EQ(CountClears(), 1);
@@ -728,7 +728,7 @@ const int K3 = 1 << 3;
 struct KeyCase {
     const char* name;
     std::vector<int> polls;  // per poll: the lines held, or kFailedRead
-    int nPage;               // the page reached
+    PageKind page;           // the page reached
     bool bDrawn;             // whether any poll drew a page
 };
 
@@ -758,50 +758,54 @@ TEST_P(KeyTest, ReachesPage) {
             PollWithKeys(nHeld);
         }
     }
-    EXPECT_EQ(m_pages.Page(), c.nPage);
+    EXPECT_STREQ(PageName(m_pages.PageShown()), PageName(c.page)) << m_panel.Picture();
     if (!c.bDrawn) {
-        EXPECT_EQ(m_pages.ShownPage(), -1);
+        EXPECT_EQ(m_pages.ShownPage(), -1) << m_panel.Picture();
         EXPECT_EQ(m_panel.RowPicture(0), Row("")) << m_panel.Picture();
         return;
     }
     // The step draws the new page at once.
-    const char* const firstRow[PAGE_COUNT] = {"= Quillomarve =", "CPU:", "DISK RW:"};
-    EXPECT_EQ(m_pages.ShownPage(), c.nPage);
-    EXPECT_EQ(m_panel.RowPicture(0).rfind(firstRow[c.nPage], 0), 0u) << m_panel.Picture();
+    const char* pszFirstRow = c.page == PageKind::Title    ? "= Quillomarve ="
+                              : c.page == PageKind::CpuMem ? "CPU:"
+                                                           : "DISK RW:";
+    EXPECT_EQ(m_pages.ShownPage(), m_pages.Page());
+    EXPECT_EQ(m_panel.RowPicture(0).rfind(pszFirstRow, 0), 0u)
+        << "the " << PageName(c.page) << " page:\n"
+        << m_panel.Picture();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyTest,
     ::testing::Values(
-        KeyCase{"FirstPollNoKey", {0}, PAGE_TITLE, false},
-        KeyCase{"HeldAtStart", {K0}, PAGE_CPU_MEM, true},
-        KeyCase{"HeldOverSeveralPolls", {0, K0, K0, K0, 0, 0}, PAGE_CPU_MEM, true},
-        KeyCase{"TwoPresses", {0, K0, 0, K1, K1, 0}, PAGE_DISK, true},
-        KeyCase{"ThreePressesWrap", {0, K1, 0, K1, 0, K0, 0}, PAGE_TITLE, true},
-        KeyCase{"TwoKeysTogether", {0, K0 | K1, K0 | K1, 0}, PAGE_CPU_MEM, true},
-        KeyCase{"OneOfTwoReleased", {0, K0 | K1, K0, K0}, PAGE_DISK, true},
-        KeyCase{"SecondPressedWhileFirstHeld", {0, K0, K0 | K1}, PAGE_DISK, true},
-        KeyCase{"Line2ChangesWhileKey0Held", {0, K0, K0 | K2}, PAGE_DISK, true},
-        KeyCase{"OnlyLines2And3", {0, K2, K3, K2 | K3, 0}, PAGE_TITLE, false},
-        KeyCase{"FailedFirstRead", {kFailedRead, kFailedRead}, PAGE_TITLE, true},
-        KeyCase{"FailedReadAtRest", {0, kFailedRead, 0}, PAGE_TITLE, true},
-        KeyCase{"FailedReadsThenPress", {kFailedRead, kFailedRead, K0}, PAGE_CPU_MEM, true},
+        KeyCase{"FirstPollNoKey", {0}, PageKind::Title, false},
+        KeyCase{"HeldAtStart", {K0}, PageKind::CpuMem, true},
+        KeyCase{"HeldOverSeveralPolls", {0, K0, K0, K0, 0, 0}, PageKind::CpuMem, true},
+        KeyCase{"TwoPresses", {0, K0, 0, K1, K1, 0}, PageKind::Disk, true},
+        KeyCase{"ThreePressesWrap", {0, K1, 0, K1, 0, K0, 0}, PageKind::Title, true},
+        KeyCase{"TwoKeysTogether", {0, K0 | K1, K0 | K1, 0}, PageKind::CpuMem, true},
+        KeyCase{"OneOfTwoReleased", {0, K0 | K1, K0, K0}, PageKind::Disk, true},
+        KeyCase{"SecondPressedWhileFirstHeld", {0, K0, K0 | K1}, PageKind::Disk, true},
+        KeyCase{"Line2ChangesWhileKey0Held", {0, K0, K0 | K2}, PageKind::Disk, true},
+        KeyCase{"OnlyLines2And3", {0, K2, K3, K2 | K3, 0}, PageKind::Title, false},
+        KeyCase{"FailedFirstRead", {kFailedRead, kFailedRead}, PageKind::Title, true},
+        KeyCase{"FailedReadAtRest", {0, kFailedRead, 0}, PageKind::Title, true},
+        KeyCase{"FailedReadsThenPress", {kFailedRead, kFailedRead, K0}, PageKind::CpuMem, true},
         // A failed read says nothing of the keys: the key held through it
         // counts once.
-        KeyCase{"FailedReadWhileHeld", {0, K0, kFailedRead, K0}, PAGE_CPU_MEM, true},
-        KeyCase{"FailedReadBetweenPresses", {0, K0, 0, kFailedRead, K0}, PAGE_DISK, true},
+        KeyCase{"FailedReadWhileHeld", {0, K0, kFailedRead, K0}, PageKind::CpuMem, true},
+        KeyCase{"FailedReadBetweenPresses", {0, K0, 0, kFailedRead, K0}, PageKind::Disk, true},
         // A key pressed while the panel was away and held when it is back was
         // not seen going down: no step, until it is pressed again.
-        KeyCase{"HeldThroughAnAbsence", {0, kBackFromAway | K0, K0, 0}, PAGE_TITLE, true},
+        KeyCase{"HeldThroughAnAbsence", {0, kBackFromAway | K0, K0, 0}, PageKind::Title, true},
         KeyCase{"HeldThroughAnAbsenceThenPressed",
                 {0, kBackFromAway | K0, K0, 0, K0},
-                PAGE_CPU_MEM,
+                PageKind::CpuMem,
                 true},
-        KeyCase{"ReleasedDuringAnAbsence", {0, K0, kBackFromAway, 0}, PAGE_CPU_MEM, true},
-        KeyCase{"PressedAfterAnAbsence", {0, kBackFromAway, K1}, PAGE_CPU_MEM, true},
+        KeyCase{"ReleasedDuringAnAbsence", {0, K0, kBackFromAway, 0}, PageKind::CpuMem, true},
+        KeyCase{"PressedAfterAnAbsence", {0, kBackFromAway, K1}, PageKind::CpuMem, true},
         // Lost to a glitch, the panel is opened again at once: a press made
         // meanwhile was made with it there, and counts.
-        KeyCase{"PressedDuringAGlitch", {0, kBackFromGlitch | K0, K0, 0}, PAGE_CPU_MEM, true}),
+        KeyCase{"PressedDuringAGlitch", {0, kBackFromGlitch | K0, K0, 0}, PageKind::CpuMem, true}),
     CaseName<KeyCase>);
 
 }  // namespace
