@@ -49,7 +49,7 @@ BOOL CStatusPages::DefineGlyphs() {
     return m_lcd.DefineGlyphs(0, s_glyphRows, static_cast<int>(sizeof(s_glyphRows)));
 }
 
-PageKind CStatusPages::PageShown() const { return m_settings.pages[static_cast<size_t>(m_nPage)]; }
+PageKind CStatusPages::ChosenPage() const { return m_settings.pages[static_cast<size_t>(m_nPage)]; }
 
 void CStatusPages::PollKeys() {
     if (!m_lcd.IsOpened()) return;
@@ -97,7 +97,7 @@ void CStatusPages::ShowPage(bool bTick) {
         if (!m_lcd.Clear()) return;
         m_nShownPage = m_nPage;
     }
-    const PageKind kind = PageShown();
+    const PageKind kind = ChosenPage();
     // The history's glyphs while it is shown, the bars' on any other page;
     // after the clear, so that no cell shows a glyph of the other set.
     const bool bHistoryGlyphs = kind == PageKind::CpuHistory;

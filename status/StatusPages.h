@@ -55,7 +55,7 @@ public:
     // last (-1 for none yet); and what the chosen page is.
     int Page() const { return m_nPage; }
     int ShownPage() const { return m_nShownPage; }
-    PageKind PageShown() const;
+    PageKind ChosenPage() const;
 
     static const BYTE s_glyphRows[48];
 

@@ -43,6 +43,11 @@ void AppendUtf8(std::string& s, unsigned nCodePoint) {
     }
 }
 
+// Eighths of a cell, 0 to 8.
+size_t Clamped(int nEighths) {
+    return static_cast<size_t>(nEighths < 0 ? 0 : nEighths > 8 ? 8 : nEighths);
+}
+
 }  // namespace
 
 GlyphLook LookOfGlyph(const std::array<BYTE, 8>& rows) {
@@ -81,18 +86,14 @@ const char* LowerBlock(int nEighths) {
     static const char* const kBlocks[] = {
         " ", "\u2581", "\u2582", "\u2583", "\u2584", "\u2585", "\u2586", "\u2587", "\u2588",
     };
-    if (nEighths < 0) nEighths = 0;
-    if (nEighths > 8) nEighths = 8;
-    return kBlocks[nEighths];
+    return kBlocks[Clamped(nEighths)];
 }
 
 const char* EighthBlock(int nEighths) {
     static const char* const kBlocks[] = {
         " ", "\u258F", "\u258E", "\u258D", "\u258C", "\u258B", "\u258A", "\u2589", "\u2588",
     };
-    if (nEighths < 0) nEighths = 0;
-    if (nEighths > 8) nEighths = 8;
-    return kBlocks[nEighths];
+    return kBlocks[Clamped(nEighths)];
 }
 
 const int CTerminalView::kColumns = static_cast<int>(sizeof kHelpLine - 1);

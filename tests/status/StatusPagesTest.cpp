@@ -316,7 +316,7 @@ TEST_P(PageTest, ShowsBothRows) {
         m_rec.ClearCalls();
         statusPages.Refresh();
     }
-    ASSERT_EQ(statusPages.PageShown(), c.kind);
+    ASSERT_EQ(statusPages.ChosenPage(), c.kind);
     const std::string page =
         std::string("the ") + PageName(c.kind) + " page:\n" + m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(0), Row(c.row0)) << page;
@@ -541,7 +541,7 @@ TEST_F(StatusPagesTest, TheHistorysGlyphsComeAndGoWithIt) {
     EXPECT_TRUE(glyphsAre(bars, 6));
     m_rec.ClearCalls();
     PressPageKey(pages);
-    ASSERT_EQ(pages.PageShown(), PageKind::CpuHistory);
+    ASSERT_EQ(pages.ChosenPage(), PageKind::CpuHistory);
     EXPECT_TRUE(glyphsAre(kHistoryGlyphRows)) << m_panel.Picture();
     // The clear, then the glyphs' address (CGRAM 0), before any cell.
     const std::vector<BYTE> clear = {0x00, 0x20, 0x00, 0x01, 0x21, 0x01};
@@ -671,7 +671,7 @@ TEST_F(StatusPagesTest, NothingWhileThePanelIsClosed) {
     m_pages.PollKeys();
     m_pages.Refresh();
     EXPECT_TRUE(m_rec.Calls().empty());
-    EXPECT_STREQ(PageName(m_pages.PageShown()), "title");
+    EXPECT_STREQ(PageName(m_pages.ChosenPage()), "title");
     EXPECT_EQ(m_pages.ShownPage(), -1);
 }
 
@@ -706,7 +706,7 @@ TEST_F(StatusPagesTest, PageChangeClearsOnce) {
     m_counters.m_nBytes = 150 * 1024;
     m_rec.ClearCalls();
     PollWithKeys(1 << 0);
-    EXPECT_STREQ(PageName(m_pages.PageShown()), "disk") << m_panel.Picture();
+    EXPECT_STREQ(PageName(m_pages.ChosenPage()), "disk") << m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(0), "DISK RW: 150KB/s") << m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(1), Bar("552" + Repeat('0', 13))) << m_panel.Picture();
     EXPECT_EQ(CountClears(), 1);
@@ -758,7 +758,7 @@ TEST_P(KeyTest, ReachesPage) {
             PollWithKeys(nHeld);
         }
     }
-    EXPECT_STREQ(PageName(m_pages.PageShown()), PageName(c.page)) << m_panel.Picture();
+    EXPECT_STREQ(PageName(m_pages.ChosenPage()), PageName(c.page)) << m_panel.Picture();
     if (!c.bDrawn) {
         EXPECT_EQ(m_pages.ShownPage(), -1) << m_panel.Picture();
         EXPECT_EQ(m_panel.RowPicture(0), Row("")) << m_panel.Picture();
