@@ -7,7 +7,12 @@ BEGIN_MESSAGE_MAP(CTavikApp, CWinApp)
 ON_COMMAND(ID_HELP, CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
-CTavikApp::CTavikApp() : CWinApp(NULL) {}
+CTavikApp::CTavikApp() : CWinApp(NULL), m_bSettingsGiven(false) {}
+
+void CTavikApp::UseSettings(const CSettings& settings) {
+    m_settings = settings;
+    m_bSettingsGiven = true;
+}
 
 // The one application object.
 CTavikApp theApp;
@@ -21,7 +26,12 @@ BOOL CTavikApp::InitInstance() {
     AfxEnableControlContainer();
     Enable3dControls();
 
-    CTavikDlg dlg;
+    // A file that is not there is the defaults, in silence; what was wrong
+    // with one that is the dialog tells once it has started.
+    std::string settingsMessage;
+    if (!m_bSettingsGiven) m_settings = LoadProgramSettings(nullptr, settingsMessage);
+
+    CTavikDlg dlg(m_settings, settingsMessage);
     m_pMainWnd = &dlg;
     dlg.DoModal();
     // The dialog is gone with this scope; nothing may reach it through the app.

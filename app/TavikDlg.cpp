@@ -16,12 +16,16 @@ ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
 ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
 END_MESSAGE_MAP()
 
-CTavikDlg::CTavikDlg(CWnd* pParent)
+CTavikDlg::CTavikDlg(CWnd* pParent) : CTavikDlg(CSettings(), std::string(), pParent) {}
+
+CTavikDlg::CTavikDlg(const CSettings& settings, const std::string& settingsMessage, CWnd* pParent)
     : CDialog(CTavikDlg::IDD, pParent),
       m_hIcon(NULL),
       m_bShowAllowed(FALSE),
       m_nid(),
-      m_pages(m_lcd, m_counters),
+      m_settings(settings),
+      m_settingsMessage(settingsMessage),
+      m_pages(m_lcd, m_counters, m_figures, m_settings),
       m_recovery(m_lcd),
       m_bStarted(FALSE),
       m_bRunning(FALSE) {
@@ -63,10 +67,22 @@ BOOL CTavikDlg::OnInitDialog() {
         // was plugged in while the box was up: the box's loop has handed on
         // the notification, and the rest of the start-up has run.
         if (!m_bStarted) WaitForPanel();
+        TellSettingsProblem();
         return TRUE;
     }
     StartPages();
+    TellSettingsProblem();
     return TRUE;
+}
+
+// Last in the start-up, with the timers (or the wait for the panel) already
+// running: the box's own loop serves them, so the panel is not kept waiting on
+// it, and a program started without a bad file shows no more boxes than ever.
+void CTavikDlg::TellSettingsProblem() {
+    if (m_settingsMessage.empty()) return;
+    const std::string message = m_settingsMessage;
+    m_settingsMessage.clear();
+    AfxMessageBox(message.c_str());
 }
 
 void CTavikDlg::OnDestroy() {

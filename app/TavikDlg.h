@@ -5,12 +5,16 @@
 // may be seen.
 #pragma once
 
+#include <string>
+
 #include "afx/AfxWin.h"
 #include "app/resource.h"
 #include "panel/LcdPanel.h"
 #include "status/PanelRecovery.h"
+#include "status/Settings.h"
 #include "status/StatusPages.h"
 #include "status/SystemCounters.h"
+#include "status/SystemFigures.h"
 
 // The tray icon's callback message.
 #define WM_TRAYNOTIFY (WM_APP + 1)
@@ -21,6 +25,9 @@ enum { TIMER_REFRESH = 1, TIMER_KEYS = 2, TIMER_PANEL = 3 };
 class CTavikDlg : public CDialog {
 public:
     explicit CTavikDlg(CWnd* pParent = NULL);
+    // With the settings to run with, and what was wrong with their file
+    // ("" when nothing), told once the start-up has run.
+    CTavikDlg(const CSettings& settings, const std::string& settingsMessage, CWnd* pParent = NULL);
     ~CTavikDlg() override;
 
     enum { IDD = IDD_TAVIK_DIALOG };
@@ -43,6 +50,7 @@ protected:
     void CheckPanel();
     void WaitForPanel();
     void ReconnectPanel();
+    void TellSettingsProblem();
 
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnPaint();
@@ -61,6 +69,9 @@ protected:
     BOOL m_bShowAllowed;  // set by the first tray double-click, never cleared
     NOTIFYICONDATAA m_nid;
     CSystemCounters m_counters;
+    CSystemFigures m_figures;
+    CSettings m_settings;
+    std::string m_settingsMessage;
     CStatusPages m_pages;
     CPanelRecovery m_recovery;
     BOOL m_bStarted;  // the counters were tried: the start-up after the panel has run

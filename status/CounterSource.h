@@ -18,6 +18,9 @@ public:
     // The disks' throughput in bytes per second, from one collection; as above
     // when it cannot be read.
     virtual void SampleDisk(int& bytes) = 0;
+    // All three from one collection: for the CPU history's second while the
+    // disk page is shown, whose rate a second collection would cut short.
+    virtual void SampleAll(int& cpu, int& avail, int& bytes) = 0;
     // The machine's physical memory in MB, or 0 when it cannot be read.
     virtual int TotalMemoryMB() = 0;
 };

@@ -1,5 +1,14 @@
 #include "status/PageTexts.h"
 
+#include "status/FigureTexts.h"
+
+namespace {
+
+// The most that "%4d" keeps to the row.
+const int kMostKBShown = 9999;
+
+}  // namespace
+
 CString FormatCpuLoad(int nPercent) {
     if (nPercent == FIGURE_UNKNOWN) return "CPU: --%";
     CString text;
@@ -38,6 +47,11 @@ CString FormatMemoryUsed(int nUsedMB) {
 CString FormatDiskRate(int nKBPerSecond) {
     if (nKBPerSecond == FIGURE_UNKNOWN) return "DISK RW:  --KB/s";
     CString text;
+    if (nKBPerSecond > kMostKBShown) {
+        text.Format("DISK RW:%s", static_cast<LPCSTR>(FormatRate(
+                                      true, static_cast<uint64_t>(nKBPerSecond) * 1024)));
+        return text;
+    }
     text.Format("DISK RW:%4dKB/s", nKBPerSecond);
     return text;
 }

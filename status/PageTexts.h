@@ -18,6 +18,7 @@ CString FormatCpuLoad(int nPercent);
 // counter reports free) shows as 0.
 CString FormatMemoryUsed(int nUsedMB);
 
-// The disk row's figure, "DISK RW:%4dKB/s": the whole row up to 9999 KB/s; a
-// fifth digit pushes the last character past it.
+// The disk row's figure, "DISK RW:%4dKB/s", the whole row, up to 9999 KB/s;
+// from there on in the unit that keeps it to the row, as FormatRate gives it
+// ("DISK RW:17.9MB/s", "DISK RW: 183MB/s", "DISK RW: 1.9GB/s").
 CString FormatDiskRate(int nKBPerSecond);

@@ -2,18 +2,7 @@
 
 #include <algorithm>
 
-#include "afx/AfxString.h"
-#include "status/BarGraph.h"
-#include "status/PageTexts.h"
-
 namespace {
-
-const int kCpuFullScale = 100;    // percent
-const int kDiskFullScale = 1000;  // KB/s
-const int kMemBarCells = 7;
-const int kCpuBarCells = 7;
-const int kDiskBarCells = 16;
-const int kBarColumn = 9;  // the texts take columns 0-7, column 8 stays blank
 
 // Bits 0 and 1 are the two page keys; a pressed key reads as 0.
 const int kPageKeys = 0x03;
@@ -32,8 +21,21 @@ const BYTE CStatusPages::s_glyphRows[48] = {
 };
 
 CStatusPages::CStatusPages(CLcdPanel& lcd, ICounterSource& counters)
+    : CStatusPages(lcd, counters, nullptr, CSettings()) {}
+
+CStatusPages::CStatusPages(CLcdPanel& lcd, ICounterSource& counters, IFigureSource& figures,
+                           const CSettings& settings)
+    : CStatusPages(lcd, counters, &figures, settings) {}
+
+CStatusPages::CStatusPages(CLcdPanel& lcd, ICounterSource& counters, IFigureSource* pFigures,
+                           const CSettings& settings)
     : m_lcd(lcd),
       m_counters(counters),
+      m_pFigures(pFigures),
+      m_settings(settings.pages.empty() ? CSettings() : settings),
+      m_bHistory(std::find(m_settings.pages.begin(), m_settings.pages.end(),
+                           PageKind::CpuHistory) != m_settings.pages.end()),
+      m_bHistoryGlyphs(false),
       m_nLastKeys(-1),
       m_bKeysUnknown(false),
       m_nPage(PAGE_TITLE),
@@ -43,8 +45,11 @@ CStatusPages::CStatusPages(CLcdPanel& lcd, ICounterSource& counters)
 CStatusPages::~CStatusPages() {}
 
 BOOL CStatusPages::DefineGlyphs() {
+    m_bHistoryGlyphs = false;
     return m_lcd.DefineGlyphs(0, s_glyphRows, static_cast<int>(sizeof(s_glyphRows)));
 }
+
+PageKind CStatusPages::ChosenPage() const { return m_settings.pages[static_cast<size_t>(m_nPage)]; }
 
 void CStatusPages::PollKeys() {
     if (!m_lcd.IsOpened()) return;
@@ -63,14 +68,14 @@ void CStatusPages::PollKeys() {
     m_nLastKeys = nKeys;
     // Holding a key does not repeat: only a change of the lines counts.
     if ((nKeys & kPageKeys) != kPageKeys) {
-        m_nPage = (m_nPage + 1) % PAGE_COUNT;
-        ShowPage();
+        m_nPage = (m_nPage + 1) % static_cast<int>(m_settings.pages.size());
+        ShowPage(false);
     }
 }
 
 void CStatusPages::Refresh() {
     if (!m_lcd.IsOpened()) return;
-    ShowPage();
+    ShowPage(true);
 }
 
 void CStatusPages::Reestablish(bool bWasAway) {
@@ -80,11 +85,11 @@ void CStatusPages::Reestablish(bool bWasAway) {
     PollKeys();
     DefineGlyphs();
     // Unless the poll stepped and drew the page already.
-    if (m_nShownPage != m_nPage) ShowPage();
+    if (m_nShownPage != m_nPage) ShowPage(false);
     PollKeys();
 }
 
-void CStatusPages::ShowPage() {
+void CStatusPages::ShowPage(bool bTick) {
     // Only a change of page clears; a redraw overwrites its fields in place,
     // so the panel does not flicker once a second. The page counts as shown
     // only once its clear went through, or the old page's cells would stay.
@@ -92,73 +97,92 @@ void CStatusPages::ShowPage() {
         if (!m_lcd.Clear()) return;
         m_nShownPage = m_nPage;
     }
-    switch (m_nPage) {
-        case PAGE_TITLE:
-            ShowTitlePage();
+    const PageKind kind = ChosenPage();
+    // The history's glyphs while it is shown, the bars' on any other page;
+    // after the clear, so that no cell shows a glyph of the other set.
+    const bool bHistoryGlyphs = kind == PageKind::CpuHistory;
+    if (bHistoryGlyphs != m_bHistoryGlyphs) {
+        const BOOL bLoaded = bHistoryGlyphs
+                                 ? m_lcd.DefineGlyphs(0, kHistoryGlyphRows,
+                                                      static_cast<int>(sizeof(kHistoryGlyphRows)))
+                                 : DefineGlyphs();
+        if (bLoaded) m_bHistoryGlyphs = bHistoryGlyphs;
+    }
+    WriteFields(ComposePage(kind, Sample(kind, bTick), m_settings, PANEL_COLUMNS));
+}
+
+PageFigures CStatusPages::Sample(PageKind kind, bool bTick) {
+    PageFigures figures;
+    // The history's second comes with the tick, from the page's own
+    // collection where it makes one: a second collection would cut the
+    // disk's interval short.
+    const bool bKeep = bTick && m_bHistory;
+    int nAvailMB = FIGURE_UNKNOWN;
+    switch (kind) {
+        case PageKind::Title:
             break;
-        case PAGE_CPU_MEM:
-            ShowCpuMemPage();
+        case PageKind::CpuMem:
+            m_counters.SampleCpuMem(figures.nCpu, nAvailMB);
             break;
-        case PAGE_DISK:
-            ShowDiskPage();
+        case PageKind::Disk:
+            if (bKeep)
+                m_counters.SampleAll(figures.nCpu, nAvailMB, figures.nDiskBytes);
+            else
+                m_counters.SampleDisk(figures.nDiskBytes);
             break;
-        default:
+        case PageKind::Network:
+            if (m_pFigures)
+                figures.bNetwork = m_pFigures->SampleNetwork(figures.received, figures.sent);
+            break;
+        case PageKind::Temperature:
+            if (m_pFigures) figures.bTemperature = m_pFigures->CpuTemperature(figures.tenthsC);
+            break;
+        case PageKind::Uptime:
+            if (m_pFigures) {
+                figures.bUptime = m_pFigures->Uptime(figures.uptime);
+                m_pFigures->LocalTime(figures.time);
+            }
+            break;
+        case PageKind::Clock:
+            if (m_pFigures) m_pFigures->LocalTime(figures.time);
+            break;
+        case PageKind::Load:
+            if (m_pFigures) figures.bLoad = m_pFigures->LoadAverage(figures.load);
+            break;
+        case PageKind::CpuHistory:
             break;
     }
+    if (kind == PageKind::CpuMem) {
+        const int nTotalMB = TotalMemoryMB();
+        figures.nTotalMB = nTotalMB;
+        figures.nUsedMB = nAvailMB == FIGURE_UNKNOWN ? FIGURE_UNKNOWN : nTotalMB - nAvailMB;
+    }
+    if (bKeep) {
+        if (kind != PageKind::CpuMem && kind != PageKind::Disk)
+            m_counters.SampleCpuMem(figures.nCpu, nAvailMB);
+        KeepHistory(figures.nCpu);
+    }
+    if (kind == PageKind::CpuHistory) figures.cpuHistory.assign(m_history.begin(), m_history.end());
+    return figures;
 }
 
-void CStatusPages::ShowTitlePage() {
-    m_lcd.Locate(0, 0);
-    m_lcd.WriteString("= Quillomarve =");
-    m_lcd.Locate(0, 1);
-    m_lcd.WriteString("Press any key !");
+void CStatusPages::KeepHistory(int nCpu) {
+    m_history.push_back(nCpu);
+    while (m_history.size() > static_cast<size_t>(PANEL_COLUMNS)) m_history.pop_front();
 }
 
-void CStatusPages::ShowCpuMemPage() {
-    int nCpu = 0;
-    int nAvailMB = 0;
-    m_counters.SampleCpuMem(nCpu, nAvailMB);
-
-    m_lcd.Locate(0, 0);
-    m_lcd.WriteString(FormatCpuLoad(nCpu));
-    m_lcd.Locate(kBarColumn, 0);
-    DrawBar(nCpu, kCpuFullScale, kCpuBarCells);
-
-    const int nTotalMB = TotalMemoryMB();
-    const int nUsedMB = nAvailMB == FIGURE_UNKNOWN ? FIGURE_UNKNOWN : nTotalMB - nAvailMB;
-    m_lcd.Locate(0, 1);
-    m_lcd.WriteString(FormatMemoryUsed(nUsedMB));
-    m_lcd.Locate(kBarColumn, 1);
-    DrawBar(nUsedMB, nTotalMB, kMemBarCells);
-}
-
-void CStatusPages::ShowDiskPage() {
-    int nBytes = 0;
-    m_counters.SampleDisk(nBytes);
-    const int nKB = nBytes == FIGURE_UNKNOWN ? FIGURE_UNKNOWN : nBytes / 1024;
-
-    m_lcd.Locate(0, 0);
-    m_lcd.WriteString(FormatDiskRate(nKB));
-    m_lcd.Locate(0, 1);
-    DrawBar(nKB, kDiskFullScale, kDiskBarCells);
+void CStatusPages::WriteFields(const std::vector<PageField>& fields) {
+    for (const PageField& field : fields) {
+        m_lcd.Locate(field.nCol, field.nRow);
+        for (char c : field.codes) {
+            // A text ends at its first failed write, as WriteString does.
+            if (!m_lcd.WriteData(static_cast<BYTE>(c))) break;
+        }
+    }
 }
 
 void CStatusPages::DrawBar(int nValue, int nMax, int nCells) {
-    // A figure not known has no bar: blank cells, so that no level is shown.
-    if (nValue == FIGURE_UNKNOWN) {
-        for (int i = 0; i < nCells; ++i) m_lcd.WriteData(' ');
-        return;
-    }
-    const BAR_SHAPE shape = MeasureBar(nValue, nMax, nCells);
-    for (int i = 0; i < shape.nFull; ++i) {
-        m_lcd.WriteData(GLYPH_FULL);
-    }
-    if (shape.nPart != 0) {
-        m_lcd.WriteData(static_cast<BYTE>(shape.nPart));
-    }
-    for (int i = 0; i < shape.nEmpty; ++i) {
-        m_lcd.WriteData(GLYPH_EMPTY);
-    }
+    for (char c : BarCodes(nValue, nMax, nCells)) m_lcd.WriteData(static_cast<BYTE>(c));
 }
 
 int CStatusPages::TotalMemoryMB() {

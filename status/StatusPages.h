@@ -1,19 +1,31 @@
-// CStatusPages: what the panel shows and when. The three pages, the bar graph
-// and the page selection by the keys, driven by the dialog's two timers.
+// CStatusPages: what the panel shows and when. It decides which page is shown
+// (the keys step through the pages the settings list, in their order), samples
+// that page's figures, and writes the rows the page makes of them
+// (status/Pages), driven by the dialog's two timers.
 #pragma once
+
+#include <deque>
 
 #include "panel/LcdPanel.h"
 #include "status/CounterSource.h"
+#include "status/FigureSource.h"
+#include "status/Pages.h"
+#include "status/Settings.h"
 
+// The places of the pages shown without a settings file.
 enum { PAGE_TITLE = 0, PAGE_CPU_MEM, PAGE_DISK, PAGE_COUNT };
 
-#define GLYPH_EMPTY 0
-#define GLYPH_FULL 5
-#define MEM_TOTAL_MB 256  // used only when the machine's memory cannot be read
+// The panel's columns: the width the pages are made for.
+#define PANEL_COLUMNS 16
 
 class CStatusPages {
 public:
+    // The pages shown without a settings file, which need no other figures.
     CStatusPages(CLcdPanel& lcd, ICounterSource& counters);
+    // The pages settings lists, with figures for those beyond CPU, memory and
+    // disk; figures is kept by reference.
+    CStatusPages(CLcdPanel& lcd, ICounterSource& counters, IFigureSource& figures,
+                 const CSettings& settings);
     virtual ~CStatusPages();
     CStatusPages(const CStatusPages&) = delete;
     CStatusPages& operator=(const CStatusPages&) = delete;
@@ -23,7 +35,9 @@ public:
     // The key poll: a change of the key lines with a page key down steps to
     // the next page and draws it at once. Nothing while the panel is not open.
     void PollKeys();
-    // The redraw of the chosen page. Nothing while the panel is not open.
+    // The redraw of the chosen page, once a second. Nothing while the panel is
+    // not open; while the CPU history is among the pages, its next second is
+    // read all the same.
     void Refresh();
     // A panel opened again after it was lost: a key poll, the glyphs, a clear
     // and the page the user chose, as at start; then a key poll at once, for
@@ -37,28 +51,40 @@ public:
     // a value of FIGURE_UNKNOWN, nCells blank cells.
     void DrawBar(int nValue, int nMax, int nCells);
 
-    // The page the keys chose, and the page drawn last (-1 for none yet).
+    // The place among the pages that the keys chose, and of the page drawn
+    // last (-1 for none yet); and what the chosen page is.
     int Page() const { return m_nPage; }
     int ShownPage() const { return m_nShownPage; }
+    PageKind ChosenPage() const;
 
     static const BYTE s_glyphRows[48];
 
 private:
-    // Draws the chosen page, after a clear when it is not the one shown.
-    void ShowPage();
-    // The pages' renderers; only ShowPage chooses among them, so what is
-    // drawn is always the page counted as shown.
-    void ShowTitlePage();
-    void ShowCpuMemPage();
-    void ShowDiskPage();
+    CStatusPages(CLcdPanel& lcd, ICounterSource& counters, IFigureSource* pFigures,
+                 const CSettings& settings);
+
+    // Draws the chosen page, after a clear when it is not the one shown, and
+    // with the glyph set it draws with. bTick: the second's redraw.
+    void ShowPage(bool bTick);
+    // The figures of the page kind, read now; and the second's CPU load for
+    // the history, from the same collection where the page makes one.
+    PageFigures Sample(PageKind kind, bool bTick);
+    void KeepHistory(int nCpu);
+    // Writes fields, each from its own address.
+    void WriteFields(const std::vector<PageField>& fields);
     // The machine's memory in MB, read on first use and kept: it does not
     // change while the program runs. A failed read is tried again next time.
     int TotalMemoryMB();
 
     CLcdPanel& m_lcd;
     ICounterSource& m_counters;
-    int m_nLastKeys;      // the key lines last read, -1 before the first read
-    bool m_bKeysUnknown;  // the panel came back: the next read is where presses count from
+    IFigureSource* m_pFigures;  // null: no figures beyond the counters'
+    CSettings m_settings;
+    bool m_bHistory;            // the CPU history is among the pages
+    std::deque<int> m_history;  // the last seconds' CPU load, oldest first
+    bool m_bHistoryGlyphs;      // the panel holds the history's glyphs, not the bars'
+    int m_nLastKeys;            // the key lines last read, -1 before the first read
+    bool m_bKeysUnknown;        // the panel came back: the next read is where presses count from
     int m_nPage;
     int m_nShownPage;
     int m_nTotalMemMB;  // 0 until read

@@ -90,6 +90,13 @@ void CSystemCounters::SampleDisk(int& bytes) {
     bytes = ReadLong(m_hDiskCounter, CollectForRates());
 }
 
+void CSystemCounters::SampleAll(int& cpu, int& avail, int& bytes) {
+    const int nFailedRate = CollectForRates();
+    cpu = ReadLong(m_hCpuCounter, nFailedRate);
+    avail = ReadLong(m_hMemCounter, FIGURE_UNKNOWN);
+    bytes = ReadLong(m_hDiskCounter, nFailedRate);
+}
+
 int CSystemCounters::TotalMemoryMB() {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;

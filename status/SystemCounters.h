@@ -20,6 +20,7 @@ public:
     // cannot have an interval yet, read 0.
     void SampleCpuMem(int& cpu, int& avail) override;
     void SampleDisk(int& bytes) override;
+    void SampleAll(int& cpu, int& avail, int& bytes) override;
     // From the system's memory status, not the query: it reads without it.
     int TotalMemoryMB() override;
     void CloseCounters();

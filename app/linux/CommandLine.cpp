@@ -16,13 +16,12 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
     CommandLine line;
     const bool bDeviceOptions = options == Options::Device;
     static const option kDeviceLong[] = {
-        {"device", required_argument, nullptr, 'd'},
-        {"list", no_argument, nullptr, 'l'},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
-        {nullptr, 0, nullptr, 0},
+        {"device", required_argument, nullptr, 'd'}, {"list", no_argument, nullptr, 'l'},
+        {"config", required_argument, nullptr, 'c'}, {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
     };
     static const option kPlainLong[] = {
+        {"config", required_argument, nullptr, 'c'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -31,7 +30,7 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
     // '+': the options end at the first argument that is not one, so that the
     // first thing on the line that is wrong is the one reported; ':': a missing
     // DEVICE is told apart from an unknown option.
-    const char* pszShort = bDeviceOptions ? "+:d:lhV" : "+:hV";
+    const char* pszShort = bDeviceOptions ? "+:d:lc:hV" : "+:c:hV";
     auto fail = [&](const std::string& error) {
         line.action = CommandLine::Error;
         line.error = error;
@@ -56,6 +55,11 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
             case 'l':
                 line.action = CommandLine::List;
                 break;
+            case 'c':
+                if (line.bConfig) return fail("--config given twice");
+                line.config = optarg;
+                line.bConfig = true;
+                break;
             case 'h':
                 line.action = CommandLine::Help;
                 return line;
@@ -63,6 +67,9 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
                 line.action = CommandLine::Version;
                 return line;
             case ':':
+                if (optopt == 'c')
+                    return fail(std::string("option '") + (bLong ? "--config" : "-c") +
+                                "' needs a FILE");
                 return fail(std::string("option '") + (bLong ? "--device" : "-d") +
                             "' needs a DEVICE");
             default:
@@ -106,6 +113,16 @@ std::string PrintableText(const std::string& text) {
 
 void ReportError(const char* pszProgram, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", pszProgram, PrintableText(text).c_str());
+}
+
+void ReportLines(const char* pszProgram, const std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        ReportError(pszProgram, text.substr(start, end - start));
+        start = end + 1;
+    }
 }
 
 int FinishOutput(const char* pszProgram) {

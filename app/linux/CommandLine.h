@@ -1,5 +1,6 @@
 // What the Linux programs take from their command line: --help and --version,
-// as a Linux user expects them; and for tavik, which panel to drive. Read with
+// as a Linux user expects them; the settings file to read; and for tavik,
+// which panel to drive. Read with
 // getopt_long: long options may be abbreviated, short ones grouped.
 #pragma once
 
@@ -12,9 +13,12 @@ struct CommandLine {
     std::string error;     // for Error: what was wrong, without the program's name
     bool bDevice = false;  // --device was given
     std::string device;    // its DEVICE
+    bool bConfig = false;  // --config was given
+    std::string config;    // its FILE
 };
 
-// What a program takes beyond --help (-h) and --version (-V).
+// What a program takes beyond --help (-h), --version (-V) and --config FILE
+// (-c, --config=FILE).
 enum class Options {
     None,
     Device,  // --device DEVICE (-d, --device=DEVICE) and --list (-l)
@@ -22,7 +26,7 @@ enum class Options {
 
 // The first of --help, --version or an argument the program does not take
 // decides; else --list lists; else the program runs. --device may come
-// anywhere among the options, once. The options end at "--" or at the first
+// anywhere among the options, once, and so may --config. The options end at "--" or at the first
 // word that is not one.
 CommandLine ParseCommandLine(int argc, char** argv, Options options = Options::None);
 
@@ -37,6 +41,8 @@ int CommandLineError(const char* pszProgram, const std::string& error);
 // "PROGRAM: TEXT" on stderr, one line whatever TEXT holds: its control
 // characters (a newline in a DEVICE, say) are written as \n, \t, \r or \xHH.
 void ReportError(const char* pszProgram, const std::string& text);
+// Each line of text so, as the settings' several problems are told.
+void ReportLines(const char* pszProgram, const std::string& text);
 std::string PrintableText(const std::string& text);
 
 // Flushes stdout; 0 when all that was written reached it, else 1 after saying

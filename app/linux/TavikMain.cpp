@@ -8,6 +8,7 @@
 
 #include "afx/AfxLoop.h"
 #include "afx/DeviceWatch.h"
+#include "app/TavikApp.h"
 #include "app/linux/CommandLine.h"
 #include "d2xx/D2xxLibftdi.h"
 #include "d2xx/FtdiChips.h"
@@ -27,6 +28,7 @@ const char kUsage[] =
     "serial driver.\n"
     "\n"
     "  -d, --device=DEVICE  drive the chip that DEVICE names\n"
+    "  -c, --config=FILE    read the settings from FILE (see below)\n"
     "  -l, --list           list the FTDI chips found (those DEVICE names) and exit\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
@@ -42,6 +44,11 @@ const char kUsage[] =
     "an empty DEVICE, given either way, is the first chip found.\n"
     "--list prints one chip a line: its number, serial number, description,\n"
     "d: and p: forms, and what holds it (its serial port and driver, in use).\n"
+    "\n"
+    "The settings file chooses the pages and their bars' full scales; without\n"
+    "--config it is $XDG_CONFIG_HOME/tavik/tavik.conf (~/.config/tavik/tavik.conf)\n"
+    "when there, else /etc/tavik.conf, and with none the three pages above are\n"
+    "shown. What is wrong in it is said on stderr, and the rest is used.\n"
     "\n"
     "Without root the chip must be open to you: the udev rule 60-tavik.rules gives\n"
     "the chips to the plugdev group (see tavik(1)).\n"
@@ -98,6 +105,12 @@ int main(int argc, char** argv) {
     tavik::CD2xxLibftdi backend;
     backend.SetChoice(choice);
     if (line.action == tavik::CommandLine::List) return ListChips(backend, choice);
+    // The settings: told of at start, on stderr, like the rest; a problem
+    // with them leaves the defaults in its place and the program running.
+    std::string settingsMessage;
+    theApp.UseSettings(
+        LoadProgramSettings(line.bConfig ? line.config.c_str() : nullptr, settingsMessage));
+    tavik::ReportLines("tavik", settingsMessage);
     // Its messages go to stderr, whoever reads it: a reader gone away (a
     // closed pipe, a journal restarted) is no reason to die.
     signal(SIGPIPE, SIG_IGN);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "afx/AfxLoop.h"
+#include "app/TavikApp.h"
 #include "app/linux/CommandLine.h"
 #include "sim/EmulatedPanel.h"
 #include "sim/terminal/LinkClock.h"
@@ -15,9 +16,10 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: tavik-sim [OPTION]\n"
+    "Usage: tavik-sim [OPTION]...\n"
     "Runs Tavik on an emulated 16x2 character LCD drawn in this terminal, showing\n"
-    "this machine's CPU load, memory used and disk throughput.\n"
+    "this machine's CPU load, memory used and disk throughput, or the pages its\n"
+    "settings file chooses (see tavik(1)).\n"
     "\n"
     "Keys: 1 to 4 press the panel's four keys (1 and 2 step to the next page);\n"
     "u pulls the panel's cable out for a second and puts it back;\n"
@@ -33,15 +35,22 @@ const char kUsage[] =
     "accepted (a nibble while the controller was busy, say) is listed on stderr at\n"
     "the end.\n"
     "\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n";
+    "  -c, --config=FILE  read the settings from FILE, rather than from\n"
+    "                     $XDG_CONFIG_HOME/tavik/tavik.conf or /etc/tavik.conf\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int nAnswered =
-        tavik::AnswerCommandLine(tavik::ParseCommandLine(argc, argv), "tavik-sim", kUsage);
+    const tavik::CommandLine line = tavik::ParseCommandLine(argc, argv);
+    const int nAnswered = tavik::AnswerCommandLine(line, "tavik-sim", kUsage);
     if (nAnswered >= 0) return nAnswered;
+
+    std::string settingsMessage;
+    theApp.UseSettings(
+        LoadProgramSettings(line.bConfig ? line.config.c_str() : nullptr, settingsMessage));
+    tavik::ReportLines("tavik-sim", settingsMessage);
 
     // A reader that goes away is not a reason to die mid-shutdown; the writes
     // then just fail.

@@ -43,6 +43,11 @@ void AppendUtf8(std::string& s, unsigned nCodePoint) {
     }
 }
 
+// Eighths of a cell, 0 to 8.
+size_t Clamped(int nEighths) {
+    return static_cast<size_t>(nEighths < 0 ? 0 : nEighths > 8 ? 8 : nEighths);
+}
+
 }  // namespace
 
 GlyphLook LookOfGlyph(const std::array<BYTE, 8>& rows) {
@@ -61,16 +66,34 @@ GlyphLook LookOfGlyph(const std::array<BYTE, 8>& rows) {
     // Five pixel columns over eight eighths, to the nearest eighth.
     look.nEighths = (nLit * 8 + kColumns / 2) / kColumns;
     look.bFramed = LitPixels(rows[0]) >= 4 && LitPixels(rows[6]) >= 4;
+    look.bRising = false;
+    // A vertical bar's cell: the rows lit (most of their pixels) run up from
+    // the bottom row, and none above them is.
+    int nRisen = 0;
+    while (nRisen < 8 && LitPixels(rows[static_cast<size_t>(7 - nRisen)]) >= 3) ++nRisen;
+    bool bDarkAbove = true;
+    for (int r = 0; r < 8 - nRisen; ++r)
+        if (LitPixels(rows[static_cast<size_t>(r)]) >= 3) bDarkAbove = false;
+    if (nRisen > 0 && bDarkAbove) {
+        look.nEighths = nRisen;
+        look.bFramed = false;
+        look.bRising = true;
+    }
     return look;
+}
+
+const char* LowerBlock(int nEighths) {
+    static const char* const kBlocks[] = {
+        " ", "\u2581", "\u2582", "\u2583", "\u2584", "\u2585", "\u2586", "\u2587", "\u2588",
+    };
+    return kBlocks[Clamped(nEighths)];
 }
 
 const char* EighthBlock(int nEighths) {
     static const char* const kBlocks[] = {
         " ", "\u258F", "\u258E", "\u258D", "\u258C", "\u258B", "\u258A", "\u2589", "\u2588",
     };
-    if (nEighths < 0) nEighths = 0;
-    if (nEighths > 8) nEighths = 8;
-    return kBlocks[nEighths];
+    return kBlocks[Clamped(nEighths)];
 }
 
 const int CTerminalView::kColumns = static_cast<int>(sizeof kHelpLine - 1);
@@ -82,7 +105,8 @@ std::string CTerminalView::CellText(BYTE nCode) const {
     std::string s;
     if (nCode <= 0x0F) {
         // Codes 0-7 and 8-15 both show glyph code & 7; draw it from its pixels.
-        return EighthBlock(LookOfGlyph(m_panel.Glyph(nCode & 7)).nEighths);
+        const GlyphLook look = LookOfGlyph(m_panel.Glyph(nCode & 7));
+        return look.bRising ? LowerBlock(look.nEighths) : EighthBlock(look.nEighths);
     }
     // The controller's usual character ROM: ASCII, except a yen sign and two
     // arrows, and half-width katakana at 0xA1-0xDF, as in JIS X 0201.

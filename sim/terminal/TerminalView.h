@@ -14,15 +14,19 @@ namespace sim {
 // How a custom glyph reads in one terminal cell, from its 5x8 pixels: the
 // number of its five columns that are lit through rows 1-5 (the body of a bar
 // glyph), in eighths of a cell, and whether rows 0 and 6 are lit like the top
-// and bottom of a bar's frame.
+// and bottom of a bar's frame. Or, for a glyph lit from its bottom row up and
+// dark above (a column of a vertical bar), bRising and its lit rows.
 struct GlyphLook {
     int nEighths;  // 0-8
     bool bFramed;
+    bool bRising;
 };
 GlyphLook LookOfGlyph(const std::array<BYTE, 8>& rows);
 
-// The cell's text: a left-aligned Unicode eighth block ("" for none, "█" for 8).
+// The cell's text: a left-aligned Unicode eighth block (" " for none, "█" for 8).
 const char* EighthBlock(int nEighths);
+// A bottom-aligned one: "▁" for 1 to "█" for 8, " " for none.
+const char* LowerBlock(int nEighths);
 
 class CTerminalView {
 public:

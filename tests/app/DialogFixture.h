@@ -115,6 +115,8 @@ private:
 class CProbeDlg : public CTavikDlg {
 public:
     explicit CProbeDlg(CScriptClock& clock) : m_clock(clock) {}
+    CProbeDlg(CScriptClock& clock, const CSettings& settings, const std::string& settingsMessage)
+        : CTavikDlg(settings, settingsMessage), m_clock(clock) {}
 
     using CTavikDlg::m_bShowAllowed;
     using CTavikDlg::m_counters;

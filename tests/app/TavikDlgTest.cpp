@@ -71,6 +71,51 @@ TEST_F(TavikDlgTest, NormalStartShowsTheTitleAfterASecondAndStepsOnAKey) {
     EXPECT_TRUE(m_panel.Violations().empty()) << m_panel.Violations().front();
 }
 
+// The settings choose the pages and their order; what was wrong with their
+// file is said once, after the start-up, whose timers run meanwhile. The CPU
+// history brings its glyphs, and the bars' come back when it is left.
+TEST_F(TavikDlgTest, TheSettingsPagesAreShownAndTheirFileFaultToldOnce) {
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    m_proc.Write("proc/loadavg", "0.52 1.07 12.00 1/100 1234\n");
+    CSettings settings;
+    settings.pages = {PageKind::Load, PageKind::CpuHistory, PageKind::Title};
+    const std::string fault = "tavik.ini:3: [pages] 2 = bogus: no such page; left out";
+    CProbeDlg dlg(m_clock, settings, fault);
+    std::vector<std::string> seen;
+    auto look = [&](const char* when) {
+        seen.push_back(std::string(when) + ": " + m_panel.RowPicture(0) + "|" +
+                       m_panel.RowPicture(1));
+    };
+    auto press = [&](DWORD dwAt) {
+        dlg.InLoopAt(dwAt, [&] { m_panel.PressKey(0); });
+        dlg.InLoopAt(dwAt + 200, [&] { m_panel.ReleaseKey(0); });
+    };
+    std::array<BYTE, 8> historyGlyph7{}, barGlyph5{};
+    dlg.InLoopAt(1050, [&] { look("1.05 s"); });
+    press(1150);
+    dlg.InLoopAt(1300, [&] { historyGlyph7 = m_panel.Glyph(7); });
+    press(1500);
+    dlg.InLoopAt(1650, [&] {
+        look("title");
+        barGlyph5 = m_panel.Glyph(5);
+    });
+    dlg.ExitAt(2000);
+    Run(dlg);
+
+    const std::vector<std::string> expected = {
+        "1.05 s:     1m   5m  15m|L 0.52 1.07 12.0",
+        "title: = Quillomarve = |Press any key ! ",
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(m_messages, std::vector<std::string>{fault});
+    const std::array<BYTE, 8> whole = {0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F};
+    EXPECT_EQ(historyGlyph7, whole) << "the history's tallest glyph";
+    std::array<BYTE, 8> full{};
+    for (int r = 0; r < 8; ++r) full[r] = CStatusPages::s_glyphRows[5 * 8 + r] & 0x1F;
+    EXPECT_EQ(barGlyph5, full) << "the full bar glyph, back";
+    EXPECT_TRUE(m_panel.Violations().empty()) << m_panel.Violations().front();
+}
+
 // A timer the dialog did not set (none of the key poll, the redraw and the
 // panel retry) reaches neither the panel nor the pages.
 TEST_F(TavikDlgTest, OtherTimersDoNothing) {

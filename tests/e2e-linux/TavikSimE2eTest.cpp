@@ -153,6 +153,46 @@ TEST_F(TavikSimTest, AKeyStepsToThisMachinesCpuAndMemory) {
     ExpectCleanExit();
 }
 
+// --config FILE: the pages it lists, in its order, from the first; what is
+// wrong in it said on stderr, once, with its line, and the rest used.
+TEST(TavikSimSettingsTest, TheFileNamedChoosesThePagesAndItsFaultsAreSaid) {
+    const std::string path = ::testing::TempDir() + "tavik-sim-settings.conf";
+    {
+        std::ofstream file(path);
+        file << "[pages]\n1 = clock\n2 = no-such-page\n3 = title\n";
+    }
+    CChildProcess sim;
+    ASSERT_TRUE(sim.Start(TAVIK_SIM_PATH, {"--config", path}));
+    const std::regex clockRow("^    [0-2][0-9]:[0-5][0-9]:[0-6][0-9]    $");
+    auto shows = [&](auto matches) {
+        return [&sim, matches](const std::string&, const std::string&) {
+            for (const DisplayState& s : States(sim))
+                if (matches(s)) return true;
+            return false;
+        };
+    };
+    ASSERT_TRUE(sim.WaitFor(
+        shows([&](const DisplayState& s) {
+            return std::regex_match(s.row0, clockRow) &&
+                   std::regex_match(s.row1,
+                                    std::regex("^ [A-Z][a-z]{2} [0-9]{4}-[0-9]{2}-[0-9]{2} $"));
+        }),
+        kTitleMs))
+        << Shown(sim);
+    ASSERT_TRUE(sim.WriteInput("1"));
+    ASSERT_TRUE(sim.WaitFor(
+        shows([](const DisplayState& s) { return s.row0 == "= Quillomarve = "; }), 2000))
+        << Shown(sim);
+    ASSERT_TRUE(sim.WriteInput("q"));
+    ASSERT_TRUE(sim.WaitForExit(kExitMs)) << Shown(sim);
+    EXPECT_EQ(sim.ExitCode(), 0) << Shown(sim);
+    EXPECT_EQ(sim.Err(), "tavik-sim: " + path +
+                             ":3: [pages] 2 = no-such-page: no such page (there are title, "
+                             "cpu-mem, disk, network, temperature, uptime, clock, load, "
+                             "cpu-history); left out\n")
+        << Shown(sim);
+}
+
 TEST_F(TavikSimTest, SigtermEndsItWithExitCodeZeroAndTheChipInNormalMode) {
     ExpectTitle();
     ASSERT_TRUE(m_sim.Signal(SIGTERM));
@@ -439,8 +479,9 @@ TEST(CommandLineTest, TaviksHelpShowsHowToChooseThePanel) {
     ASSERT_TRUE(tavik.Start(TAVIK_PATH, {"--help"}));
     ASSERT_TRUE(tavik.WaitForExit(kExitMs));
     for (const char* pszPart :
-         {"--device=DEVICE", "--list", "TAVIK_DEVICE", "d:BUS/DEVICE", "p:PORT", "i:VENDOR:PRODUCT",
-          "s:VENDOR:PRODUCT:SERIAL", "60-tavik.rules", "plugdev", "SIGHUP", "in use"}) {
+         {"--device=DEVICE", "--config=FILE", "/etc/tavik.conf", "--list", "TAVIK_DEVICE",
+          "d:BUS/DEVICE", "p:PORT", "i:VENDOR:PRODUCT", "s:VENDOR:PRODUCT:SERIAL", "60-tavik.rules",
+          "plugdev", "SIGHUP", "in use"}) {
         EXPECT_NE(tavik.Out().find(pszPart), std::string::npos) << pszPart;
     }
     for (const std::string& line : tavik.OutLines()) EXPECT_LE(line.size(), 79u) << line;
@@ -448,8 +489,8 @@ TEST(CommandLineTest, TaviksHelpShowsHowToChooseThePanel) {
 
 TEST(CommandLineTest, HelpVersionAndWhatTheProgramsDoNotTake) {
     const CommandLineCase cases[] = {
-        {TAVIK_SIM_PATH, {"--help"}, 0, "Usage: tavik-sim [OPTION]\n", ""},
-        {TAVIK_SIM_PATH, {"-h"}, 0, "Usage: tavik-sim [OPTION]\n", ""},
+        {TAVIK_SIM_PATH, {"--help"}, 0, "Usage: tavik-sim [OPTION]...\n", ""},
+        {TAVIK_SIM_PATH, {"-h"}, 0, "Usage: tavik-sim [OPTION]...\n", ""},
         {TAVIK_SIM_PATH, {"--version"}, 0, "tavik-sim " TAVIK_VERSION "\n", ""},
         {TAVIK_SIM_PATH, {"--bogus"}, 2, "", "tavik-sim: unrecognized option '--bogus'"},
         {TAVIK_SIM_PATH, {"file"}, 2, "", "tavik-sim: unexpected argument 'file'"},
@@ -476,6 +517,10 @@ TEST(CommandLineTest, HelpVersionAndWhatTheProgramsDoNotTake) {
         {TAVIK_SIM_PATH, {"-d", "x"}, 2, "", "tavik-sim: unrecognized option '-d'"},
         {TAVIK_PATH, {"--device", "p:1-"}, 2, "", "'p:1-': p: takes a USB port path"},
         {TAVIK_PATH, {"--list", "extra"}, 2, "", "tavik: unexpected argument 'extra'"},
+        {TAVIK_PATH, {"--config"}, 2, "", "tavik: option '--config' needs a FILE"},
+        {TAVIK_SIM_PATH, {"-c"}, 2, "", "tavik-sim: option '-c' needs a FILE"},
+        {TAVIK_SIM_PATH, {"--config", "a", "--con=b"}, 2, "", "tavik-sim: --config given twice"},
+        {TAVIK_PATH, {"-c", "a", "--config", "b"}, 2, "", "tavik: --config given twice"},
     };
     for (const CommandLineCase& c : cases) {
         std::string line = c.program;

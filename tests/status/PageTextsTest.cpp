@@ -48,8 +48,13 @@ const TextCase kTextCases[] = {
     {FormatDiskRate, 150, "DISK RW: 150KB/s"},
     {FormatDiskRate, 999, "DISK RW: 999KB/s"},
     {FormatDiskRate, 9999, "DISK RW:9999KB/s"},
-    // A fifth digit makes it one longer than the row.
-    {FormatDiskRate, 12345, "DISK RW:12345KB/s"},
+    // Past four digits, the unit that keeps the row to its sixteen columns.
+    {FormatDiskRate, 10000, "DISK RW: 9.7MB/s"},
+    {FormatDiskRate, 18330, "DISK RW:17.9MB/s"},
+    {FormatDiskRate, 187392, "DISK RW: 183MB/s"},
+    {FormatDiskRate, 1023999, "DISK RW: 999MB/s"},
+    {FormatDiskRate, 1024000, "DISK RW: 0.9GB/s"},
+    {FormatDiskRate, INT_MAX, "DISK RW: 1.9TB/s"},
 
     // A figure that could not be read, in the number's columns.
     {FormatCpuLoad, FIGURE_UNKNOWN, "CPU: --%"},

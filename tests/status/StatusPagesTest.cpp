@@ -18,14 +18,24 @@
 
 namespace {
 
-// Serves chosen figures instead of the machine's.
+// Serves chosen figures instead of the machine's, and counts its collections.
 class CFakeCounters : public ICounterSource {
 public:
     void SampleCpuMem(int& cpu, int& avail) override {
-        cpu = m_nCpu;
+        ++m_nCollections;
+        cpu = NextCpu();
         avail = m_nAvailMB;
     }
-    void SampleDisk(int& bytes) override { bytes = m_nBytes; }
+    void SampleDisk(int& bytes) override {
+        ++m_nCollections;
+        bytes = m_nBytes;
+    }
+    void SampleAll(int& cpu, int& avail, int& bytes) override {
+        ++m_nCollections;
+        cpu = NextCpu();
+        avail = m_nAvailMB;
+        bytes = m_nBytes;
+    }
     int TotalMemoryMB() override {
         ++m_nTotalReads;
         return m_nTotalMB;
@@ -36,6 +46,51 @@ public:
     int m_nBytes = 0;
     int m_nTotalMB = 0;  // 0: the machine's total cannot be read
     int m_nTotalReads = 0;
+    int m_nCollections = 0;
+    std::vector<int> m_cpuSeries;  // when given, the CPU load of each collection in turn
+
+private:
+    int NextCpu() {
+        if (m_cpuSeries.empty()) return m_nCpu;
+        m_nCpu = m_cpuSeries.front();
+        m_cpuSeries.erase(m_cpuSeries.begin());
+        return m_nCpu;
+    }
+};
+
+// The figures beyond the counters, as chosen; none known unless set.
+class CFakeFigures : public IFigureSource {
+public:
+    bool SampleNetwork(uint64_t& received, uint64_t& sent) override {
+        ++m_nNetworkReads;
+        received = m_received;
+        sent = m_sent;
+        return m_bNetwork;
+    }
+    bool CpuTemperature(int& tenthsC) override {
+        tenthsC = m_nTenthsC;
+        return m_bTemperature;
+    }
+    bool Uptime(ULONGLONG& seconds) override {
+        seconds = m_uptime;
+        return m_bUptime;
+    }
+    bool LoadAverage(tavik::LoadAverages& load) override {
+        load = m_load;
+        return m_bLoad;
+    }
+    void LocalTime(SYSTEMTIME& time) override { time = m_time; }
+
+    bool m_bNetwork = false;
+    uint64_t m_received = 0, m_sent = 0;
+    int m_nNetworkReads = 0;
+    bool m_bTemperature = false;
+    int m_nTenthsC = 0;
+    bool m_bUptime = false;
+    ULONGLONG m_uptime = 0;
+    bool m_bLoad = false;
+    tavik::LoadAverages m_load;
+    SYSTEMTIME m_time = {};
 };
 
 using tavik_test::CaseName;
@@ -216,15 +271,23 @@ TEST_F(StatusPagesTest, GlyphsAreFramedBarCells) {
 
 // --- the pages
 
+// What a case is given: the figures, and the settings (the page among them).
+struct Given {
+    CFakeCounters counters;
+    CFakeFigures figures;
+    CSettings settings;
+};
+
+// What every page reads, stated once: the page of kind is reached as the user
+// reaches it (the first page at the first refresh, the others by presses from
+// it), then redrawn nTicks times by the refresh; each row as a person sees it.
 struct PageCase {
     const char* name;
-    int nPage;
-    int nCpu;
-    int nTotalMB;  // 0: unreadable
-    int nUsedMB;
-    int nBytes;
+    PageKind kind;
+    void (*given)(Given&);
     std::string row0, row1;
-    int nWrites;  // for the first drawing, with its clear
+    int nWrites;     // of the last drawing: the first one with its clear
+    int nTicks = 0;  // refreshes after the page was reached
 };
 
 void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
@@ -233,83 +296,327 @@ class PageTest : public StatusPagesTest, public ::testing::WithParamInterface<Pa
 
 TEST_P(PageTest, ShowsBothRows) {
     const PageCase& c = GetParam();
-    m_counters.m_nCpu = c.nCpu;
-    m_counters.m_nTotalMB = c.nTotalMB;
-    m_counters.m_nAvailMB = c.nUsedMB == FIGURE_UNKNOWN
-                                ? FIGURE_UNKNOWN
-                                : (c.nTotalMB > 0 ? c.nTotalMB : MEM_TOTAL_MB) - c.nUsedMB;
-    m_counters.m_nBytes = c.nBytes;
-
-    ShowFirstTime(c.nPage);
-    EXPECT_EQ(m_panel.RowPicture(0), Row(c.row0)) << m_panel.Picture();
-    EXPECT_EQ(m_panel.RowPicture(1), Row(c.row1)) << m_panel.Picture();
-    EXPECT_EQ(CountClears(), 1);
-    EXPECT_EQ(m_rec.Count(Fn::Write), c.nWrites);
+    Given given;
+    c.given(given);
+    std::vector<PageKind>& pages = given.settings.pages;
+    if (std::find(pages.begin(), pages.end(), c.kind) == pages.end())
+        pages = {PageKind::Title, c.kind};
+    const int nPlace =
+        static_cast<int>(std::find(pages.begin(), pages.end(), c.kind) - pages.begin());
+    CStatusPages statusPages(m_lcd, given.counters, given.figures, given.settings);
+    if (nPlace == 0) {
+        m_rec.ClearCalls();
+        statusPages.Refresh();
+    }
+    for (int n = 0; n < nPlace; ++n) {
+        m_rec.ClearCalls();
+        PressPageKey(statusPages);
+    }
+    for (int n = 0; n < c.nTicks; ++n) {
+        m_rec.ClearCalls();
+        statusPages.Refresh();
+    }
+    ASSERT_EQ(statusPages.ChosenPage(), c.kind);
+    const std::string page =
+        std::string("the ") + PageName(c.kind) + " page:\n" + m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(0), Row(c.row0)) << page;
+    EXPECT_EQ(m_panel.RowPicture(1), Row(c.row1)) << page;
+    EXPECT_EQ(CountClears(), c.nTicks == 0 ? 1 : 0) << page;
+    EXPECT_EQ(m_rec.Count(Fn::Write), c.nWrites) << page;
 }
 
 const int kGB = 1024;
 const int kTB = 1024 * 1024;
+const uint64_t kMiB = 1024 * 1024;
+
+// The CPU/memory page's figures: the load, the machine's memory (0:
+// unreadable) and what of it is used.
+void CpuMem(Given& g, int nCpu, int nTotalMB, int nUsedMB) {
+    g.counters.m_nCpu = nCpu;
+    g.counters.m_nTotalMB = nTotalMB;
+    g.counters.m_nAvailMB = nUsedMB == FIGURE_UNKNOWN
+                                ? FIGURE_UNKNOWN
+                                : (nTotalMB > 0 ? nTotalMB : MEM_TOTAL_MB) - nUsedMB;
+}
+
+SYSTEMTIME Saturday() {
+    SYSTEMTIME time = {};
+    time.wYear = 2026;
+    time.wMonth = 12;
+    time.wDay = 19;
+    time.wDayOfWeek = 6;
+    time.wHour = 7;
+    time.wMinute = 8;
+    time.wSecond = 9;
+    return time;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, PageTest,
     ::testing::Values(
-        PageCase{"Title", PAGE_TITLE, 0, 0, 0, 0, "= Quillomarve =", "Press any key !", 33},
+        PageCase{"Title", PageKind::Title, [](Given&) {}, "= Quillomarve =", "Press any key !", 33},
 
-        PageCase{"HalfLoad", PAGE_CPU_MEM, 50, 1024, 200, 0, "CPU: 50% " + Bar("5552000"),
-                 "MEM:200M " + Bar("5100000"), 35},
-        PageCase{"TotalUnreadable", PAGE_CPU_MEM, 3, 0, 200, 0, "CPU:  3% " + Bar("1000000"),
-                 "MEM:200M " + Bar("5555520"), 35},
-        PageCase{"FullLoadJustBelow1000MB", PAGE_CPU_MEM, 100, 16 * kGB, 999, 0,
-                 "CPU:100% " + Bar("5555555"), "MEM:999M " + Bar("2000000"), 35},
-        PageCase{"At1000MB", PAGE_CPU_MEM, 0, 16 * kGB, 1000, 0, "CPU:  0% " + Bar("0000000"),
-                 "MEM:0.9G " + Bar("2000000"), 35},
-        PageCase{"TenthsOfGB", PAGE_CPU_MEM, 0, 16 * kGB, 9524, 0, "CPU:  0% " + Bar("0000000"),
-                 "MEM:9.3G " + Bar("5555000"), 35},
-        PageCase{"JustBelow10GB", PAGE_CPU_MEM, 0, 16 * kGB, 10 * kGB - 1, 0,
+        PageCase{"HalfLoad", PageKind::CpuMem, [](Given& g) { CpuMem(g, 50, 1024, 200); },
+                 "CPU: 50% " + Bar("5552000"), "MEM:200M " + Bar("5100000"), 35},
+        PageCase{"TotalUnreadable", PageKind::CpuMem, [](Given& g) { CpuMem(g, 3, 0, 200); },
+                 "CPU:  3% " + Bar("1000000"), "MEM:200M " + Bar("5555520"), 35},
+        PageCase{"FullLoadJustBelow1000MB", PageKind::CpuMem,
+                 [](Given& g) { CpuMem(g, 100, 16 * kGB, 999); }, "CPU:100% " + Bar("5555555"),
+                 "MEM:999M " + Bar("2000000"), 35},
+        PageCase{"At1000MB", PageKind::CpuMem, [](Given& g) { CpuMem(g, 0, 16 * kGB, 1000); },
+                 "CPU:  0% " + Bar("0000000"), "MEM:0.9G " + Bar("2000000"), 35},
+        PageCase{"TenthsOfGB", PageKind::CpuMem, [](Given& g) { CpuMem(g, 0, 16 * kGB, 9524); },
+                 "CPU:  0% " + Bar("0000000"), "MEM:9.3G " + Bar("5555000"), 35},
+        PageCase{"JustBelow10GB", PageKind::CpuMem,
+                 [](Given& g) { CpuMem(g, 0, 16 * kGB, 10 * kGB - 1); },
                  "CPU:  0% " + Bar("0000000"), "MEM:9.9G " + Bar("5555100"), 35},
-        PageCase{"At10GB", PAGE_CPU_MEM, 0, 16 * kGB, 10 * kGB, 0, "CPU:  0% " + Bar("0000000"),
-                 "MEM: 10G " + Bar("5555100"), 35},
-        PageCase{"WholeGB", PAGE_CPU_MEM, 0, 16 * kGB, 12800, 0, "CPU:  0% " + Bar("0000000"),
-                 "MEM: 12G " + Bar("5555520"), 35},
-        PageCase{"NoneUsed", PAGE_CPU_MEM, 0, 4 * kGB, 0, 0, "CPU:  0% " + Bar("0000000"),
-                 "MEM:  0M " + Bar("0000000"), 35},
-        PageCase{"AllUsed", PAGE_CPU_MEM, 0, 4 * kGB, 4 * kGB, 0, "CPU:  0% " + Bar("0000000"),
-                 "MEM:4.0G " + Bar("5555555"), 35},
-        // More free than the total: nothing used, never a negative figure.
-        PageCase{"MoreFreeThanTotal", PAGE_CPU_MEM, 0, 4 * kGB, -904, 0,
+        PageCase{"At10GB", PageKind::CpuMem, [](Given& g) { CpuMem(g, 0, 16 * kGB, 10 * kGB); },
+                 "CPU:  0% " + Bar("0000000"), "MEM: 10G " + Bar("5555100"), 35},
+        PageCase{"WholeGB", PageKind::CpuMem, [](Given& g) { CpuMem(g, 0, 16 * kGB, 12800); },
+                 "CPU:  0% " + Bar("0000000"), "MEM: 12G " + Bar("5555520"), 35},
+        PageCase{"NoneUsed", PageKind::CpuMem, [](Given& g) { CpuMem(g, 0, 4 * kGB, 0); },
                  "CPU:  0% " + Bar("0000000"), "MEM:  0M " + Bar("0000000"), 35},
-        PageCase{"JustBelow1000GB", PAGE_CPU_MEM, 0, 2 * kTB, 1000 * kGB - 1, 0,
+        PageCase{"AllUsed", PageKind::CpuMem, [](Given& g) { CpuMem(g, 0, 4 * kGB, 4 * kGB); },
+                 "CPU:  0% " + Bar("0000000"), "MEM:4.0G " + Bar("5555555"), 35},
+        // More free than the total: nothing used, never a negative figure.
+        PageCase{"MoreFreeThanTotal", PageKind::CpuMem,
+                 [](Given& g) { CpuMem(g, 0, 4 * kGB, -904); }, "CPU:  0% " + Bar("0000000"),
+                 "MEM:  0M " + Bar("0000000"), 35},
+        PageCase{"JustBelow1000GB", PageKind::CpuMem,
+                 [](Given& g) { CpuMem(g, 0, 2 * kTB, 1000 * kGB - 1); },
                  "CPU:  0% " + Bar("0000000"), "MEM:999G " + Bar("5552000"), 35},
-        PageCase{"At1000GB", PAGE_CPU_MEM, 0, 2 * kTB, 1000 * kGB, 0, "CPU:  0% " + Bar("0000000"),
+        PageCase{"At1000GB", PageKind::CpuMem,
+                 [](Given& g) { CpuMem(g, 0, 2 * kTB, 1000 * kGB); }, "CPU:  0% " + Bar("0000000"),
                  "MEM:0.9T " + Bar("5552000"), 35},
-        PageCase{"WholeTB", PAGE_CPU_MEM, 0, 20 * kTB, 20 * kTB, 0, "CPU:  0% " + Bar("0000000"),
-                 "MEM: 20T " + Bar("5555555"), 35},
+        PageCase{"WholeTB", PageKind::CpuMem, [](Given& g) { CpuMem(g, 0, 20 * kTB, 20 * kTB); },
+                 "CPU:  0% " + Bar("0000000"), "MEM: 20T " + Bar("5555555"), 35},
 
-        PageCase{"BelowOneKB", PAGE_DISK, 0, 0, 0, 1023, "DISK RW:   0KB/s", Bar(Repeat('0', 16)),
-                 35},
-        PageCase{"Disk150KB", PAGE_DISK, 0, 0, 0, 150 * 1024 + 1023, "DISK RW: 150KB/s",
+        PageCase{"BelowOneKB", PageKind::Disk, [](Given& g) { g.counters.m_nBytes = 1023; },
+                 "DISK RW:   0KB/s", Bar(Repeat('0', 16)), 35},
+        PageCase{"Disk150KB", PageKind::Disk,
+                 [](Given& g) { g.counters.m_nBytes = 150 * 1024 + 1023; }, "DISK RW: 150KB/s",
                  Bar("552" + Repeat('0', 13)), 35},
-        PageCase{"Disk999KB", PAGE_DISK, 0, 0, 0, 999 * 1024, "DISK RW: 999KB/s",
-                 Bar(Repeat('5', 15) + "4"), 35},
-        PageCase{"DiskAboveScale", PAGE_DISK, 0, 0, 0, 5000 * 1024, "DISK RW:5000KB/s",
+        PageCase{"Disk999KB", PageKind::Disk, [](Given& g) { g.counters.m_nBytes = 999 * 1024; },
+                 "DISK RW: 999KB/s", Bar(Repeat('5', 15) + "4"), 35},
+        PageCase{"DiskAboveScale", PageKind::Disk,
+                 [](Given& g) { g.counters.m_nBytes = 5000 * 1024; }, "DISK RW:5000KB/s",
                  Bar(Repeat('5', 16)), 35},
-        // The 17th character lands past the visible row; row 1 is untouched by it.
-        PageCase{"DiskFiveDigits", PAGE_DISK, 0, 0, 0, 12345 * 1024, "DISK RW:12345KB/",
-                 Bar(Repeat('5', 16)), 36},
+        // Past four digits of KB/s the unit grows, and the row keeps to its columns.
+        PageCase{"DiskFiveDigits", PageKind::Disk,
+                 [](Given& g) { g.counters.m_nBytes = 12345 * 1024; }, "DISK RW:12.0MB/s",
+                 Bar(Repeat('5', 16)), 35},
+        PageCase{"DiskHundredsOfMB", PageKind::Disk,
+                 [](Given& g) { g.counters.m_nBytes = 183 * 1024 * 1024; }, "DISK RW: 183MB/s",
+                 Bar(Repeat('5', 16)), 35},
+        PageCase{"DiskFastest", PageKind::Disk, [](Given& g) { g.counters.m_nBytes = INT_MAX; },
+                 "DISK RW: 1.9GB/s", Bar(Repeat('5', 16)), 35},
+        // A full scale of the settings' (200MB/s): an SSD's rate has a bar.
+        PageCase{"DiskScaleSet", PageKind::Disk,
+                 [](Given& g) {
+                     g.counters.m_nBytes = 50 * 1024 * 1024;
+                     g.settings.diskFullBytes = 200 * kMiB;
+                 },
+                 "DISK RW:50.0MB/s", Bar("5555" + Repeat('0', 12)), 35},
 
         // A figure that could not be read: dashes, and no bar.
-        PageCase{"CpuUnknown", PAGE_CPU_MEM, FIGURE_UNKNOWN, 1024, 200, 0, "CPU: --%",
+        PageCase{"CpuUnknown", PageKind::CpuMem,
+                 [](Given& g) { CpuMem(g, FIGURE_UNKNOWN, 1024, 200); }, "CPU: --%",
                  "MEM:200M " + Bar("5100000"), 35},
-        PageCase{"MemoryUnknown", PAGE_CPU_MEM, 50, 1024, FIGURE_UNKNOWN, 0,
+        PageCase{"MemoryUnknown", PageKind::CpuMem,
+                 [](Given& g) { CpuMem(g, 50, 1024, FIGURE_UNKNOWN); },
                  "CPU: 50% " + Bar("5552000"), "MEM: --M", 35},
-        PageCase{"DiskUnknown", PAGE_DISK, 0, 0, 0, FIGURE_UNKNOWN, "DISK RW:  --KB/s", "", 35}),
+        PageCase{"DiskUnknown", PageKind::Disk,
+                 [](Given& g) { g.counters.m_nBytes = FIGURE_UNKNOWN; }, "DISK RW:  --KB/s", "",
+                 35},
+
+        // The network: each way against the same full scale, 10 MB/s unless set.
+        PageCase{"Network", PageKind::Network,
+                 [](Given& g) {
+                     g.figures.m_bNetwork = true;
+                     g.figures.m_received = 5 * kMiB;
+                     g.figures.m_sent = 999;
+                 },
+                 "RX: 5.0MB/s" + Bar("55200"), "TX:  999B/s" + Bar("00000"), 37},
+        PageCase{"NetworkScaleSet", PageKind::Network,
+                 [](Given& g) {
+                     g.figures.m_bNetwork = true;
+                     g.figures.m_received = 5 * kMiB;
+                     g.figures.m_sent = kMiB / 2;
+                     g.settings.networkFullBytes = kMiB;
+                 },
+                 "RX: 5.0MB/s" + Bar("55555"), "TX: 512KB/s" + Bar("55200"), 37},
+        // A full scale past what an int holds: the bar is measured all the same.
+        PageCase{"NetworkHugeScale", PageKind::Network,
+                 [](Given& g) {
+                     g.figures.m_bNetwork = true;
+                     g.figures.m_received = 1ull << 40;
+                     g.figures.m_sent = 1ull << 39;
+                     g.settings.networkFullBytes = 1ull << 40;
+                 },
+                 "RX: 1.0TB/s" + Bar("55555"), "TX: 512GB/s" + Bar("55200"), 37},
+        PageCase{"NetworkUnknown", PageKind::Network, [](Given&) {}, "RX:     n/a",
+                 "TX:     n/a", 37},
+
+        PageCase{"Temperature", PageKind::Temperature,
+                 [](Given& g) {
+                     g.figures.m_bTemperature = true;
+                     g.figures.m_nTenthsC = 475;
+                 },
+                 "TEMP: 47.5C", Bar("55555553" + Repeat('0', 8)), 30},
+        PageCase{"TemperatureScaleSet", PageKind::Temperature,
+                 [](Given& g) {
+                     g.figures.m_bTemperature = true;
+                     g.figures.m_nTenthsC = 475;
+                     g.settings.temperatureFullC = 50;
+                 },
+                 "TEMP: 47.5C", Bar(Repeat('5', 15) + "1"), 30},
+        PageCase{"BelowFreezing", PageKind::Temperature,
+                 [](Given& g) {
+                     g.figures.m_bTemperature = true;
+                     g.figures.m_nTenthsC = -123;
+                 },
+                 "TEMP:-12.3C", Bar(Repeat('0', 16)), 30},
+        // No sensor: n/a, and no bar.
+        PageCase{"NoSensor", PageKind::Temperature, [](Given&) {}, "TEMP:   n/a", "", 30},
+
+        PageCase{"Uptime", PageKind::Uptime,
+                 [](Given& g) {
+                     g.figures.m_bUptime = true;
+                     g.figures.m_uptime = 3 * 86400 + 4 * 3600 + 5 * 60 + 6;
+                     g.figures.m_time = Saturday();
+                 },
+                 "UP   3d 04:05:06", "    07:08:09    ", 35},
+        PageCase{"UptimeUnknown", PageKind::Uptime,
+                 [](Given& g) { g.figures.m_time = Saturday(); }, "UP           n/a",
+                 "    07:08:09    ", 35},
+
+        PageCase{"Clock", PageKind::Clock, [](Given& g) { g.figures.m_time = Saturday(); },
+                 "    07:08:09    ", " Sat 2026-12-19 ", 35},
+
+        PageCase{"Load", PageKind::Load,
+                 [](Given& g) {
+                     g.figures.m_bLoad = true;
+                     g.figures.m_load = {52, 107, 1200};
+                 },
+                 "    1m   5m  15m", "L 0.52 1.07 12.0", 35},
+        // Windows keeps none.
+        PageCase{"NoLoadAverage", PageKind::Load, [](Given&) {}, "    1m   5m  15m",
+                 "L  n/a  n/a  n/a", 35},
+
+        // The CPU history, the newest second at the right: sixteen levels over
+        // the two rows, any load at least one, an unread second blank. On its
+        // first drawing it has no second yet: blank rows after its glyphs.
+        PageCase{"HistoryFirstDrawn", PageKind::CpuHistory, [](Given&) {}, "", "", 100},
+        PageCase{"History", PageKind::CpuHistory,
+                 [](Given& g) { g.counters.m_cpuSeries = {0, 6, 50, 51, 100, FIGURE_UNKNOWN}; },
+                 Repeat(' ', 13) + Bar("07"), Repeat(' ', 11) + Bar("0777"), 34, 6},
+        PageCase{"HistoryKeepsTheLast16", PageKind::CpuHistory,
+                 [](Given& g) {
+                     g.counters.m_cpuSeries = {100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 93};
+                 },
+                 Repeat(' ', 15) + Bar("6"), Repeat(' ', 15) + Bar("7"), 34, 17}),
     CaseName<PageCase>);
 
-TEST_F(StatusPagesTest, FiveDigitRateEndsJustPastTheRow) {
-    m_counters.m_nBytes = 12345 * 1024;
+// The CPU history draws with glyphs of its own: loaded when it is entered,
+// after the clear (no cell of the page before shows one), the bars' loaded
+// again when it is left; a panel that comes back on it gets them again.
+TEST_F(StatusPagesTest, TheHistorysGlyphsComeAndGoWithIt) {
+    CSettings settings;
+    settings.pages = {PageKind::CpuMem, PageKind::CpuHistory};
+    CFakeFigures figures;
+    CStatusPages pages(m_lcd, m_counters, figures, settings);
+    // The first nGlyphs glyphs hold pRows.
+    auto glyphsAre = [&](const BYTE* pRows, int nGlyphs = 8) {
+        for (int n = 0; n < nGlyphs; ++n) {
+            std::array<BYTE, 8> rows{};
+            for (int r = 0; r < 8; ++r) rows[r] = pRows[n * 8 + r] & 0x1F;
+            if (m_panel.Glyph(n) != rows) return false;
+        }
+        return true;
+    };
+    const BYTE* bars = CStatusPages::s_glyphRows;
+
+    m_counters.m_nCpu = 100;
+    pages.Refresh();
+    EXPECT_TRUE(glyphsAre(bars, 6));
+    m_rec.ClearCalls();
+    PressPageKey(pages);
+    ASSERT_EQ(pages.ChosenPage(), PageKind::CpuHistory);
+    EXPECT_TRUE(glyphsAre(kHistoryGlyphRows)) << m_panel.Picture();
+    // The clear, then the glyphs' address (CGRAM 0), before any cell.
+    const std::vector<BYTE> clear = {0x00, 0x20, 0x00, 0x01, 0x21, 0x01};
+    const std::vector<BYTE> cgram0 = {0x04, 0x24, 0x04, 0x00, 0x20, 0x00};
+    std::vector<std::vector<BYTE>> writes;
+    for (const tavik_test::RecordedCall& call : m_rec.Calls())
+        if (call.fn == Fn::Write) writes.push_back(call.bytes);
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes[0], clear);
+    EXPECT_EQ(writes[1], cgram0);
+    // The tick the page was left from is kept: one full column at the right.
+    EXPECT_EQ(m_panel.RowPicture(0), Repeat(' ', 15) + Bar("7"));
+    EXPECT_EQ(m_panel.RowPicture(1), Repeat(' ', 15) + Bar("7"));
+
+    PressPageKey(pages);
+    EXPECT_TRUE(glyphsAre(bars, 6));
+    EXPECT_EQ(m_panel.RowPicture(0), "CPU:100% " + Bar("5555555"));
+
+    PressPageKey(pages);
+    ASSERT_TRUE(glyphsAre(kHistoryGlyphRows));
+    m_rec.FailOnce(Fn::GetBitMode, FT_IO_ERROR);
+    pages.PollKeys();
+    ASSERT_TRUE(m_lcd.IsLost());
+    ASSERT_TRUE(m_lcd.Open(0));
+    pages.Reestablish(true);
+    EXPECT_TRUE(glyphsAre(kHistoryGlyphRows)) << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(1), Repeat(' ', 15) + Bar("7"));
+}
+
+// The history's second comes from the shown page's own collection: the disk's
+// rate still spans the second. Without the history among the pages, the
+// pages collect only what they show, as they always have.
+TEST_F(StatusPagesTest, TheHistoryAddsNoCollectionToAPageThatMakesOne) {
+    struct Case {
+        const char* name;
+        std::vector<PageKind> pages;
+        int nCollections;  // over three refreshes of the first page
+    };
+    const Case cases[] = {
+        {"DiskWithHistory", {PageKind::Disk, PageKind::CpuHistory}, 3},
+        {"CpuMemWithHistory", {PageKind::CpuMem, PageKind::CpuHistory}, 3},
+        {"TitleWithHistory", {PageKind::Title, PageKind::CpuHistory}, 3},
+        {"TitleWithout", {PageKind::Title, PageKind::Disk}, 0},
+        {"ClockWithout", {PageKind::Clock, PageKind::CpuMem}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakeCounters counters;
+        counters.m_nBytes = 150 * 1024;
+        counters.m_cpuSeries = {10, 60, 100};
+        CFakeFigures figures;
+        CSettings settings;
+        settings.pages = c.pages;
+        CStatusPages pages(m_lcd, counters, figures, settings);
+        for (int i = 0; i < 3; ++i) pages.Refresh();
+        EXPECT_EQ(counters.m_nCollections, c.nCollections);
+        if (c.nCollections == 0) continue;
+        PressPageKey(pages);
+        // 10%, 60% and 100%: levels 2, 10 and 16 of sixteen.
+        EXPECT_EQ(m_panel.RowPicture(0), Repeat(' ', 14) + Bar("17")) << m_panel.Picture();
+        EXPECT_EQ(m_panel.RowPicture(1), Repeat(' ', 13) + Bar("177")) << m_panel.Picture();
+        // A step draws from the seconds kept: it makes no collection.
+        EXPECT_EQ(counters.m_nCollections, c.nCollections);
+    }
+}
+
+// Whatever the rate, nothing lands past the row's sixteen columns.
+TEST_F(StatusPagesTest, TheDiskRowNeverLeavesItsColumns) {
     ShowFirstTime(PAGE_DISK);
-    EXPECT_EQ(m_panel.Ddram(0x10), 's');
-    EXPECT_EQ(m_panel.Ddram(0x11), ' ');
+    for (int nBytes : {9999 * 1024 + 1023, 10000 * 1024, 12345 * 1024, 999999 * 1024, INT_MAX}) {
+        SCOPED_TRACE(nBytes);
+        m_counters.m_nBytes = nBytes;
+        m_pages.Refresh();
+        EXPECT_EQ(m_panel.Ddram(0x10), ' ') << m_panel.Picture();
+    }
 }
 
 // The machine's memory does not change while the program runs: one good read
@@ -353,7 +660,7 @@ TEST_F(StatusPagesTest, FirstRefreshDrawsTheTitlePage) {
     m_pages.Refresh();
     EXPECT_EQ(m_panel.RowPicture(0), Row("= Quillomarve ="));
     EXPECT_EQ(m_panel.RowPicture(1), Row("Press any key !"));
-    EXPECT_EQ(m_pages.ShownPage(), PAGE_TITLE);
+    EXPECT_EQ(m_pages.ShownPage(), PAGE_TITLE) << m_panel.Picture();
 }
 
 // A closed panel is neither polled nor drawn on, a key held or not.
@@ -364,7 +671,7 @@ TEST_F(StatusPagesTest, NothingWhileThePanelIsClosed) {
     m_pages.PollKeys();
     m_pages.Refresh();
     EXPECT_TRUE(m_rec.Calls().empty());
-    EXPECT_EQ(m_pages.Page(), PAGE_TITLE);
+    EXPECT_STREQ(PageName(m_pages.ChosenPage()), "title");
     EXPECT_EQ(m_pages.ShownPage(), -1);
 }
 
@@ -399,7 +706,7 @@ TEST_F(StatusPagesTest, PageChangeClearsOnce) {
     m_counters.m_nBytes = 150 * 1024;
     m_rec.ClearCalls();
     PollWithKeys(1 << 0);
-    EXPECT_EQ(m_pages.Page(), PAGE_DISK);
+    EXPECT_STREQ(PageName(m_pages.ChosenPage()), "disk") << m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(0), "DISK RW: 150KB/s") << m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(1), Bar("552" + Repeat('0', 13))) << m_panel.Picture();
     EXPECT_EQ(CountClears(), 1);
@@ -421,7 +728,7 @@ const int K3 = 1 << 3;
 struct KeyCase {
     const char* name;
     std::vector<int> polls;  // per poll: the lines held, or kFailedRead
-    int nPage;               // the page reached
+    PageKind page;           // the page reached
     bool bDrawn;             // whether any poll drew a page
 };
 
@@ -451,50 +758,54 @@ TEST_P(KeyTest, ReachesPage) {
             PollWithKeys(nHeld);
         }
     }
-    EXPECT_EQ(m_pages.Page(), c.nPage);
+    EXPECT_STREQ(PageName(m_pages.ChosenPage()), PageName(c.page)) << m_panel.Picture();
     if (!c.bDrawn) {
-        EXPECT_EQ(m_pages.ShownPage(), -1);
+        EXPECT_EQ(m_pages.ShownPage(), -1) << m_panel.Picture();
         EXPECT_EQ(m_panel.RowPicture(0), Row("")) << m_panel.Picture();
         return;
     }
     // The step draws the new page at once.
-    const char* const firstRow[PAGE_COUNT] = {"= Quillomarve =", "CPU:", "DISK RW:"};
-    EXPECT_EQ(m_pages.ShownPage(), c.nPage);
-    EXPECT_EQ(m_panel.RowPicture(0).rfind(firstRow[c.nPage], 0), 0u) << m_panel.Picture();
+    const char* pszFirstRow = c.page == PageKind::Title    ? "= Quillomarve ="
+                              : c.page == PageKind::CpuMem ? "CPU:"
+                                                           : "DISK RW:";
+    EXPECT_EQ(m_pages.ShownPage(), m_pages.Page());
+    EXPECT_EQ(m_panel.RowPicture(0).rfind(pszFirstRow, 0), 0u)
+        << "the " << PageName(c.page) << " page:\n"
+        << m_panel.Picture();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyTest,
     ::testing::Values(
-        KeyCase{"FirstPollNoKey", {0}, PAGE_TITLE, false},
-        KeyCase{"HeldAtStart", {K0}, PAGE_CPU_MEM, true},
-        KeyCase{"HeldOverSeveralPolls", {0, K0, K0, K0, 0, 0}, PAGE_CPU_MEM, true},
-        KeyCase{"TwoPresses", {0, K0, 0, K1, K1, 0}, PAGE_DISK, true},
-        KeyCase{"ThreePressesWrap", {0, K1, 0, K1, 0, K0, 0}, PAGE_TITLE, true},
-        KeyCase{"TwoKeysTogether", {0, K0 | K1, K0 | K1, 0}, PAGE_CPU_MEM, true},
-        KeyCase{"OneOfTwoReleased", {0, K0 | K1, K0, K0}, PAGE_DISK, true},
-        KeyCase{"SecondPressedWhileFirstHeld", {0, K0, K0 | K1}, PAGE_DISK, true},
-        KeyCase{"Line2ChangesWhileKey0Held", {0, K0, K0 | K2}, PAGE_DISK, true},
-        KeyCase{"OnlyLines2And3", {0, K2, K3, K2 | K3, 0}, PAGE_TITLE, false},
-        KeyCase{"FailedFirstRead", {kFailedRead, kFailedRead}, PAGE_TITLE, true},
-        KeyCase{"FailedReadAtRest", {0, kFailedRead, 0}, PAGE_TITLE, true},
-        KeyCase{"FailedReadsThenPress", {kFailedRead, kFailedRead, K0}, PAGE_CPU_MEM, true},
+        KeyCase{"FirstPollNoKey", {0}, PageKind::Title, false},
+        KeyCase{"HeldAtStart", {K0}, PageKind::CpuMem, true},
+        KeyCase{"HeldOverSeveralPolls", {0, K0, K0, K0, 0, 0}, PageKind::CpuMem, true},
+        KeyCase{"TwoPresses", {0, K0, 0, K1, K1, 0}, PageKind::Disk, true},
+        KeyCase{"ThreePressesWrap", {0, K1, 0, K1, 0, K0, 0}, PageKind::Title, true},
+        KeyCase{"TwoKeysTogether", {0, K0 | K1, K0 | K1, 0}, PageKind::CpuMem, true},
+        KeyCase{"OneOfTwoReleased", {0, K0 | K1, K0, K0}, PageKind::Disk, true},
+        KeyCase{"SecondPressedWhileFirstHeld", {0, K0, K0 | K1}, PageKind::Disk, true},
+        KeyCase{"Line2ChangesWhileKey0Held", {0, K0, K0 | K2}, PageKind::Disk, true},
+        KeyCase{"OnlyLines2And3", {0, K2, K3, K2 | K3, 0}, PageKind::Title, false},
+        KeyCase{"FailedFirstRead", {kFailedRead, kFailedRead}, PageKind::Title, true},
+        KeyCase{"FailedReadAtRest", {0, kFailedRead, 0}, PageKind::Title, true},
+        KeyCase{"FailedReadsThenPress", {kFailedRead, kFailedRead, K0}, PageKind::CpuMem, true},
         // A failed read says nothing of the keys: the key held through it
         // counts once.
-        KeyCase{"FailedReadWhileHeld", {0, K0, kFailedRead, K0}, PAGE_CPU_MEM, true},
-        KeyCase{"FailedReadBetweenPresses", {0, K0, 0, kFailedRead, K0}, PAGE_DISK, true},
+        KeyCase{"FailedReadWhileHeld", {0, K0, kFailedRead, K0}, PageKind::CpuMem, true},
+        KeyCase{"FailedReadBetweenPresses", {0, K0, 0, kFailedRead, K0}, PageKind::Disk, true},
         // A key pressed while the panel was away and held when it is back was
         // not seen going down: no step, until it is pressed again.
-        KeyCase{"HeldThroughAnAbsence", {0, kBackFromAway | K0, K0, 0}, PAGE_TITLE, true},
+        KeyCase{"HeldThroughAnAbsence", {0, kBackFromAway | K0, K0, 0}, PageKind::Title, true},
         KeyCase{"HeldThroughAnAbsenceThenPressed",
                 {0, kBackFromAway | K0, K0, 0, K0},
-                PAGE_CPU_MEM,
+                PageKind::CpuMem,
                 true},
-        KeyCase{"ReleasedDuringAnAbsence", {0, K0, kBackFromAway, 0}, PAGE_CPU_MEM, true},
-        KeyCase{"PressedAfterAnAbsence", {0, kBackFromAway, K1}, PAGE_CPU_MEM, true},
+        KeyCase{"ReleasedDuringAnAbsence", {0, K0, kBackFromAway, 0}, PageKind::CpuMem, true},
+        KeyCase{"PressedAfterAnAbsence", {0, kBackFromAway, K1}, PageKind::CpuMem, true},
         // Lost to a glitch, the panel is opened again at once: a press made
         // meanwhile was made with it there, and counts.
-        KeyCase{"PressedDuringAGlitch", {0, kBackFromGlitch | K0, K0, 0}, PAGE_CPU_MEM, true}),
+        KeyCase{"PressedDuringAGlitch", {0, kBackFromGlitch | K0, K0, 0}, PageKind::CpuMem, true}),
     CaseName<KeyCase>);
 
 }  // namespace

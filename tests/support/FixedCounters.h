@@ -18,6 +18,10 @@ public:
         avail = kTotalMB - kUsedMB;
     }
     void SampleDisk(int& bytes) override { bytes = kDiskBytes; }
+    void SampleAll(int& cpu, int& avail, int& bytes) override {
+        SampleCpuMem(cpu, avail);
+        SampleDisk(bytes);
+    }
     int TotalMemoryMB() override { return kTotalMB; }
 };
 

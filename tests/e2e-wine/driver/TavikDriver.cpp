@@ -34,7 +34,10 @@
 //   system-menu             the main dialog's system menu drops down, as Alt+Space
 //                           drops it
 //   screenshot FILE         the whole screen, to a BMP file
-//   msgbox TEXT             a message box of the program appears with TEXT; press OK
+//   settings-file TEXT      the user's tavik.ini (in %APPDATA%) holds TEXT, each \n
+//                           in it a line's end; a scenario starts without one
+//   msgbox TEXT             a message box of the program appears with TEXT (its
+//                           %VARIABLES% expanded); press OK
 //   no-msgbox MS            no message box of the program appears for MS ms
 //   hidden | visible        the main dialog becomes hidden / visible
 //   iconic | restored       the main dialog becomes minimised / shown, not minimised
@@ -385,7 +388,12 @@ public:
         m_statePath = stateFolder + L"\\panel-state.txt";
         m_pdhLogPath = m_folder + L"\\pdh-log.txt";
         m_plantedLogPath = m_folder + L"\\planted-log.txt";
+        // The prefix is shared: a settings file another scenario left must not
+        // choose this one's pages.
+        DeleteFileW(SettingsPath().c_str());
     }
+
+    static std::wstring SettingsPath() { return Expand("%APPDATA%\\tavik.ini"); }
 
     ~CDriver() { EndProgram(); }
     CDriver(const CDriver&) = delete;
@@ -843,6 +851,23 @@ void CDriver::Run(const std::vector<std::string>& w) {
         if (locations != std::vector<std::string>{Narrow(Expand(w[2]))}) {
             throw Failure{"installed in: " + Joined(locations)};
         }
+    } else if (verb == "settings-file") {
+        need(1);
+        std::string text;
+        for (size_t i = 0; i < w[1].size(); ++i) {
+            if (w[1].compare(i, 2, "\\n") == 0) {
+                text += "\r\n";
+                ++i;
+            } else {
+                text += w[1][i];
+            }
+        }
+        FILE* pFile = _wfopen(SettingsPath().c_str(), L"wb");
+        const bool bWritten =
+            pFile && std::fwrite(text.data(), 1, text.size(), pFile) == text.size();
+        if (pFile && std::fclose(pFile) != 0)
+            throw Failure{"cannot write " + Narrow(SettingsPath())};
+        if (!bWritten) throw Failure{"cannot write " + Narrow(SettingsPath())};
     } else if (verb == "msgbox") {
         need(1);
         if (!WaitFor([&] { return !MessageBoxes().empty(); })) throw Failure{"no message box"};
@@ -851,7 +876,7 @@ void CDriver::Run(const std::vector<std::string>& w) {
             throw Failure{std::to_string(boxes.size()) + " message boxes at once"};
         }
         std::wstring text = TextOf(GetDlgItem(boxes[0], kMessageBoxTextId));
-        if (text != Widen(w[1])) throw Failure{"the message box says \"" + Narrow(text) + "\""};
+        if (text != Expand(w[1])) throw Failure{"the message box says \"" + Narrow(text) + "\""};
         PostMessageW(boxes[0], WM_COMMAND, IDOK, 0);
         HWND hBox = boxes[0];
         if (!WaitFor([&] { return !IsWindow(hBox) || !IsWindowVisible(hBox); })) {

@@ -28,6 +28,7 @@ struct GlyphCase {
     int nEighths;
     bool bFramed;
     const char* what;
+    bool bRising = false;
 };
 
 const GlyphCase kGlyphs[] = {
@@ -42,6 +43,11 @@ const GlyphCase kGlyphs[] = {
     {{0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 0, false, "a stray pixel is no bar"},
     {{0x1F, 0x01, 0x01, 0x01, 0x00, 0x00, 0x1F, 0x00}, 2, true, "a column lit in most rows"},
     {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 0, false, "blank CGRAM"},
+    // A vertical bar's cells: lit from the bottom row up, dark above.
+    {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}, 1, false, "the bottom row", true},
+    {{0x00, 0x00, 0x00, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F}, 5, false, "five rows up", true},
+    {{0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F}, 8, false, "the whole cell", true},
+    {{0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F, 0x1F}, 0, true, "a frame with row 7 lit"},
 };
 
 TEST(GlyphLookTest, ReadsTheBarFromThePixels) {
@@ -49,7 +55,15 @@ TEST(GlyphLookTest, ReadsTheBarFromThePixels) {
         const GlyphLook look = LookOfGlyph(c.rows);
         EXPECT_EQ(look.nEighths, c.nEighths) << c.what;
         EXPECT_EQ(look.bFramed, c.bFramed) << c.what;
+        EXPECT_EQ(look.bRising, c.bRising) << c.what;
     }
+}
+
+TEST(GlyphLookTest, LowerBlocksGrowFromTheBottom) {
+    EXPECT_STREQ(sim::LowerBlock(0), " ");
+    EXPECT_STREQ(sim::LowerBlock(1), "\u2581");
+    EXPECT_STREQ(sim::LowerBlock(8), "\u2588");
+    EXPECT_STREQ(sim::LowerBlock(9), "\u2588");
 }
 
 TEST(GlyphLookTest, EighthBlocksGrowFromTheLeft) {
