@@ -197,8 +197,15 @@ upgrade)
 esac
 
 driver uninstalled
-snapshot after.txt
-if ! diff before.txt after.txt >changes.txt; then
+# Wine's registry export has been seen, once, to come back without whole keys
+# that were there: the look after is taken again before a difference counts.
+# What the installer left behind stays, and shows on every look.
+for look in 1 2 3; do
+    snapshot after.txt
+    diff before.txt after.txt >changes.txt && break
+    [ $look -lt 3 ] && sleep 2
+done
+if [ -s changes.txt ]; then
     fail "uninstalling left this behind (< gone, > new):"
     cat changes.txt >&2
 fi
