@@ -5,7 +5,6 @@
 #include "afx/AfxLoop.h"
 #include "afx/AfxMsgBox.h"
 #include "d2xx/D2xxBackend.h"
-#include "panel/FtDevice.h"
 #include "proc/ProcFile.h"
 #include "win32/Clock.h"
 
@@ -17,7 +16,6 @@ class CHookCheck : public ::testing::EmptyTestEventListener {
         EXPECT_EQ(tavik::GetD2xxBackend(), nullptr) << "a D2XX backend was left installed";
         EXPECT_FALSE(tavik::GetMessageBoxHook()) << "a message box hook was left installed";
         EXPECT_FALSE(tavik::GetNotifyIconHook()) << "a tray icon hook was left installed";
-        EXPECT_EQ(tavik::GetFtStatusObserver(), nullptr) << "a status observer was left installed";
         EXPECT_EQ(tavik::GetProcRoot(), "") << "a /proc root was left in place";
     }
 };

@@ -8,7 +8,6 @@
 
 #include "afx/AfxLoop.h"
 #include "afx/AfxMsgBox.h"
-#include "panel/FtDevice.h"
 #include "proc/ProcFile.h"
 
 namespace tavik_test {
@@ -33,21 +32,6 @@ using CScopedMessageBoxHook =
 // The tray icon's calls go to a function of the test's.
 using CScopedNotifyIconHook =
     CScopedHook<tavik::NotifyIconHook, tavik::GetNotifyIconHook, tavik::SetNotifyIconHook>;
-
-// Every status CFtDevice checks goes to an observer of the test's.
-class CScopedFtStatusObserver {
-public:
-    explicit CScopedFtStatusObserver(tavik::IFtStatusObserver* pObserver)
-        : m_pPrevious(tavik::GetFtStatusObserver()) {
-        tavik::SetFtStatusObserver(pObserver);
-    }
-    ~CScopedFtStatusObserver() { tavik::SetFtStatusObserver(m_pPrevious); }
-    CScopedFtStatusObserver(const CScopedFtStatusObserver&) = delete;
-    CScopedFtStatusObserver& operator=(const CScopedFtStatusObserver&) = delete;
-
-private:
-    tavik::IFtStatusObserver* m_pPrevious;
-};
 
 // /proc and /sys are read under a folder of the test's.
 class CScopedProcRoot {
