@@ -1,7 +1,6 @@
 #include "app/TavikApp.h"
 
 #include "afx/InstanceClaim.h"
-#include "app/TavikDlg.h"
 
 BEGIN_MESSAGE_MAP(CTavikApp, CWinApp)
 ON_COMMAND(ID_HELP, CWinApp::OnHelp)
@@ -21,7 +20,7 @@ BOOL CTavikApp::InitInstance() {
     AfxEnableControlContainer();
     Enable3dControls();
 
-    CTavikDlg dlg;
+    CTavikDlg dlg(NULL, m_desktop);
     m_pMainWnd = &dlg;
     dlg.DoModal();
     // The dialog is gone with this scope; nothing may reach it through the app.

@@ -3,12 +3,17 @@
 #pragma once
 
 #include "afx/AfxWin.h"
+#include "app/TavikDlg.h"
 
 class CTavikApp : public CWinApp {
 public:
     CTavikApp();
 
     BOOL InitInstance() override;
+
+    // Where the main dialog shows itself: the system's desktop, unless a test
+    // that runs the application gives it another before it runs.
+    CTavikDlg::CDesktop m_desktop;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -1,5 +1,7 @@
 #include "app/TavikDlg.h"
 
+#include <utility>
+
 #include "app/AboutDlg.h"
 
 BEGIN_MESSAGE_MAP(CTavikDlg, CDialog)
@@ -16,11 +18,15 @@ ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
 ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
 END_MESSAGE_MAP()
 
-CTavikDlg::CTavikDlg(CWnd* pParent)
+CTavikDlg::CTavikDlg(CWnd* pParent) : CTavikDlg(pParent, CDesktop()) {}
+
+CTavikDlg::CTavikDlg(CWnd* pParent, CDesktop desktop)
     : CDialog(CTavikDlg::IDD, pParent),
+      m_desktop(std::move(desktop)),
       m_hIcon(NULL),
       m_bShowAllowed(FALSE),
       m_nid(),
+      m_counters(m_desktop.showMessage),
       m_pages(m_lcd, m_counters),
       m_recovery(m_lcd),
       m_bStarted(FALSE),
@@ -58,7 +64,7 @@ BOOL CTavikDlg::OnInitDialog() {
     AddTrayIcon();
 
     if (m_recovery.TryOpen() != CPanelRecovery::kOpened) {
-        AfxMessageBox("Device can't open !");
+        m_desktop.showMessage("Device can't open !", MB_OK);
         // Said once; from here on the panel is waited for quietly. Unless it
         // was plugged in while the box was up: the box's loop has handed on
         // the notification, and the rest of the start-up has run.

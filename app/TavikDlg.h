@@ -5,6 +5,9 @@
 // may be seen.
 #pragma once
 
+#include <functional>
+
+#include "afx/AfxMsgBox.h"
 #include "afx/AfxWin.h"
 #include "app/resource.h"
 #include "panel/LcdPanel.h"
@@ -20,7 +23,18 @@ enum { TIMER_REFRESH = 1, TIMER_KEYS = 2, TIMER_PANEL = 3 };
 
 class CTavikDlg : public CDialog {
 public:
+    // Where the dialog shows itself: its message boxes and its tray icon's
+    // calls; the system's own unless the dialog is built with others.
+    struct CDesktop {
+        tavik::ShowMessageFn showMessage = tavik::SystemMessageBox;
+        std::function<BOOL(DWORD dwMessage, PNOTIFYICONDATAA pData)> notifyIcon =
+            [](DWORD dwMessage, PNOTIFYICONDATAA pData) {
+                return Shell_NotifyIconA(dwMessage, pData);
+            };
+    };
+
     explicit CTavikDlg(CWnd* pParent = NULL);
+    CTavikDlg(CWnd* pParent, CDesktop desktop);
     ~CTavikDlg() override;
 
     enum { IDD = IDD_TAVIK_DIALOG };
@@ -56,6 +70,7 @@ protected:
     afx_msg LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
 
+    CDesktop m_desktop;
     HICON m_hIcon;
     CLcdPanel m_lcd;
     BOOL m_bShowAllowed;  // set by the first tray double-click, never cleared

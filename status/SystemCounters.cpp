@@ -1,5 +1,7 @@
 #include "status/SystemCounters.h"
 
+#include <utility>
+
 #include "afx/AfxMsgBox.h"
 #include "afx/AfxString.h"
 
@@ -10,10 +12,10 @@ const char kCpuCounterPath[] = "\\Processor(_Total)\\% Processor Time";
 const char kMemCounterPath[] = "\\Memory\\Available MBytes";
 const char kDiskCounterPath[] = "\\PhysicalDisk(_Total)\\Disk Bytes/sec";
 
-void ShowStatus(LPCSTR pszFormat, PDH_STATUS status) {
+void ShowStatus(const tavik::ShowMessageFn& showMessage, LPCSTR pszFormat, PDH_STATUS status) {
     CString text;
     text.Format(pszFormat, static_cast<unsigned int>(status));
-    AfxMessageBox(text, MB_OK);
+    showMessage(text, MB_OK);
 }
 
 // A read that fails leaves the record unset: anything but a good read gives
@@ -29,8 +31,9 @@ int ReadLong(PDH_HCOUNTER hCounter, int nFailed) {
 
 }  // namespace
 
-CSystemCounters::CSystemCounters()
-    : m_hQuery(nullptr),
+CSystemCounters::CSystemCounters(tavik::ShowMessageFn showMessage)
+    : m_showMessage(std::move(showMessage)),
+      m_hQuery(nullptr),
       m_hCpuCounter(nullptr),
       m_hMemCounter(nullptr),
       m_hDiskCounter(nullptr),
@@ -44,7 +47,7 @@ BOOL CSystemCounters::OpenCounters() {
     PDH_HQUERY hQuery = nullptr;
     PDH_STATUS status = PdhOpenQueryA(nullptr, 0, &hQuery);
     if (status != ERROR_SUCCESS) {
-        ShowStatus("PdhOpenQuery (Sta=%08x)", status);
+        ShowStatus(m_showMessage, "PdhOpenQuery (Sta=%08x)", status);
         return FALSE;
     }
     m_hQuery = hQuery;
@@ -64,7 +67,7 @@ BOOL CSystemCounters::OpenCounters() {
         status = tavik::AddEnglishCounter(m_hQuery, counter.pszPath, 0, &hCounter);
         if (status != ERROR_SUCCESS) {
             // The same text whichever of the two PDH calls was made.
-            ShowStatus("PdhAddCounter (Sta=%08x)", status);
+            ShowStatus(m_showMessage, "PdhAddCounter (Sta=%08x)", status);
             return FALSE;
         }
         *counter.phCounter = hCounter;

@@ -2,12 +2,14 @@
 // total CPU load, available memory and total disk throughput.
 #pragma once
 
+#include "afx/AfxMsgBox.h"
 #include "pdh/Pdh.h"
 #include "status/CounterSource.h"
 
 class CSystemCounters : public ICounterSource {
 public:
-    CSystemCounters();
+    // showMessage shows the failures of the opening.
+    explicit CSystemCounters(tavik::ShowMessageFn showMessage = tavik::SystemMessageBox);
     ~CSystemCounters() override;
     CSystemCounters(const CSystemCounters&) = delete;
     CSystemCounters& operator=(const CSystemCounters&) = delete;
@@ -35,6 +37,7 @@ private:
     // One collection; what a rate that cannot be read then gives.
     int CollectForRates();
 
+    tavik::ShowMessageFn m_showMessage;
     PDH_HQUERY m_hQuery;
     PDH_HCOUNTER m_hCpuCounter;
     PDH_HCOUNTER m_hMemCounter;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "afx/AfxLoop.h"
@@ -114,7 +115,8 @@ private:
 // drawing (the panel sleeps on the clock too).
 class CProbeDlg : public CTavikDlg {
 public:
-    explicit CProbeDlg(CScriptClock& clock) : m_clock(clock) {}
+    CProbeDlg(CScriptClock& clock, CDesktop desktop)
+        : CTavikDlg(NULL, std::move(desktop)), m_clock(clock) {}
 
     using CTavikDlg::m_bShowAllowed;
     using CTavikDlg::m_counters;
@@ -191,14 +193,16 @@ protected:
     std::vector<TrayCall> m_tray;
     std::vector<DWORD> m_opens;
     tavik::CScopedClock m_scopedClock{&m_clock};
-    tavik_test::CScopedMessageBoxHook m_messageHook{[this](LPCSTR psz, UINT nType) {
-        m_messages.push_back(psz);
-        EXPECT_EQ(nType & 0x0F, MB_OK);
-        return IDOK;
-    }};
-    tavik_test::CScopedNotifyIconHook m_trayHook{
-        [this](DWORD dwMessage, const NOTIFYICONDATAA& data) {
-            m_tray.push_back({dwMessage, data, m_rec.Calls().size(), m_panel.IsOpen()});
+    // The dialogs' message boxes and tray calls, for the test to read.
+    CTavikDlg::CDesktop m_desktop{
+        [this](LPCSTR psz, UINT nType) {
+            m_messages.push_back(psz);
+            EXPECT_EQ(nType & 0x0F, MB_OK);
+            return IDOK;
+        },
+        [this](DWORD dwMessage, PNOTIFYICONDATAA pData) {
+            m_tray.push_back({dwMessage, *pData, m_rec.Calls().size(), m_panel.IsOpen()});
+            return TRUE;
         }};
 };
 

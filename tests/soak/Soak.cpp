@@ -141,9 +141,14 @@ class CWorld;
 
 // The program's dialog, watched: after each message it handles, the page
 // steps it made are laid at the presses that may have made them.
+// Boxes answered at once and a tray no one looks at: the soak reads the panel.
+CTavikDlg::CDesktop QuietDesktop() {
+    return {[](LPCSTR, UINT) { return IDOK; }, [](DWORD, PNOTIFYICONDATAA) { return TRUE; }};
+}
+
 class CSoakDlg : public CTavikDlg {
 public:
-    explicit CSoakDlg(CWorld& world) : m_world(world) {}
+    explicit CSoakDlg(CWorld& world) : CTavikDlg(NULL, QuietDesktop()), m_world(world) {}
     using CTavikDlg::m_lcd;
     using CTavikDlg::m_pages;
 
@@ -446,8 +451,6 @@ private:
     CFaultyLink m_link{m_panel};
     tavik::CScopedD2xxBackend m_backend{&m_link};
     tavik_test::CProcFixture m_proc;
-    tavik_test::CScopedMessageBoxHook m_boxes{[](LPCSTR, UINT) { return IDOK; }};
-    tavik_test::CScopedNotifyIconHook m_tray{[](DWORD, const NOTIFYICONDATAA&) {}};
 
     CSoakDlg* m_pDlg = nullptr;
     SoakReport m_report;

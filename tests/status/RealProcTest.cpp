@@ -7,7 +7,6 @@
 #include "proc/ProcFile.h"
 #include "proc/ProcParsers.h"
 #include "status/SystemCounters.h"
-#include "tests/support/Hooks.h"
 
 namespace {
 
@@ -19,8 +18,7 @@ TEST(RealProcTest, CountersAgreeWithTheKernel) {
     ASSERT_TRUE(tavik::FindMeminfoKb(meminfo, "MemAvailable", availKb));
 
     int nMessages = 0;
-    tavik_test::CScopedMessageBoxHook hook([&](LPCSTR, UINT) { return ++nMessages, IDOK; });
-    CSystemCounters counters;
+    CSystemCounters counters([&](LPCSTR, UINT) { return ++nMessages, IDOK; });
     ASSERT_TRUE(counters.OpenCounters());
     int cpu = -1, avail = -1, bytes = -1;
     counters.SampleCpuMem(cpu, avail);

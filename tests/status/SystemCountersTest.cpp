@@ -24,15 +24,16 @@ using tavik_test::StatText;
 // Every message box of the test, with its type, instead of stderr.
 class CMessageLog {
 public:
+    // The message boxes of the counters built with it go here.
+    tavik::ShowMessageFn Boxes() {
+        return [this](LPCSTR pszText, UINT nType) {
+            m_texts.emplace_back(pszText);
+            m_types.push_back(nType);
+            return IDOK;
+        };
+    }
     std::vector<std::string> m_texts;
     std::vector<UINT> m_types;
-
-private:
-    tavik_test::CScopedMessageBoxHook m_hook{[this](LPCSTR pszText, UINT nType) {
-        m_texts.emplace_back(pszText);
-        m_types.push_back(nType);
-        return IDOK;
-    }};
 };
 
 // A test clock for one scope.
@@ -221,7 +222,7 @@ TEST_P(SnapshotTest, ReadsTheIntervalBetweenTwoCollections) {
         fixture.Write("proc/stat", StatText(c.cpuBefore));
         fixture.Write("proc/meminfo", MeminfoText(kTotalKb, kTotalKb / 2));
         fixture.Write("proc/diskstats", c.disksBefore);
-        CSystemCounters counters;
+        CSystemCounters counters(messages.Boxes());
         ASSERT_TRUE(counters.OpenCounters());
         int cpu = -1, avail = -1, bytes = -1;
         if (bDiskPage)
@@ -260,7 +261,7 @@ TEST(FirstCollectionTest, RatesReadZeroAndMemoryReadsAtOnce) {
     fixture.Write("proc/diskstats", Disks(1000000, 1000000, 1000000, 0, 0, 0, 0));
 
     {
-        CSystemCounters counters;
+        CSystemCounters counters(messages.Boxes());
         ASSERT_TRUE(counters.OpenCounters());
         int cpu = -1, avail = -1;
         counters.SampleCpuMem(cpu, avail);
@@ -268,7 +269,7 @@ TEST(FirstCollectionTest, RatesReadZeroAndMemoryReadsAtOnce) {
         EXPECT_EQ(avail, 3072);
     }
     {
-        CSystemCounters counters;
+        CSystemCounters counters(messages.Boxes());
         ASSERT_TRUE(counters.OpenCounters());
         int bytes = -1;
         counters.SampleDisk(bytes);
@@ -291,7 +292,7 @@ TEST(FirstCollectionTest, RateCoversTheOtherPagesCollection) {
     CProcFixture fixture;
     CScopedFakeClock clock(5000);
     WriteMachineAtRest(fixture, 1024);
-    CSystemCounters counters;
+    CSystemCounters counters(messages.Boxes());
     ASSERT_TRUE(counters.OpenCounters());
     int cpu = -1, avail = -1, bytes = -1;
     counters.SampleCpuMem(cpu, avail);
@@ -310,7 +311,7 @@ TEST(LaterCollectionTest, AFigureNotReadIsUnknownAndItsRateStartsAgain) {
     CProcFixture fixture;
     CScopedFakeClock clock(5000);
     WriteMachineAtRest(fixture, 1048576);
-    CSystemCounters counters;
+    CSystemCounters counters(messages.Boxes());
     ASSERT_TRUE(counters.OpenCounters());
 
     // Each step is one page's collection, a second after the one before.
@@ -412,7 +413,7 @@ TEST_P(OpenTest, ShowsTheFirstFailureOnce) {
         fixture.Write("proc/meminfo", "MemTotal: 1000 kB\nMemFree: 500 kB\n");
     if (c.bDiskstats) fixture.Write("proc/diskstats", kQuietDisks);
 
-    CSystemCounters counters;
+    CSystemCounters counters(messages.Boxes());
     const BOOL bOpened = counters.OpenCounters();
     EXPECT_EQ(bOpened, c.pszMessage ? FALSE : TRUE);
     if (c.pszMessage) {
@@ -451,7 +452,7 @@ TEST(CloseTest, DestructorClosesTheQuery) {
     fixture.Write("proc/diskstats", kQuietDisks);
     PDH_HQUERY hQuery = nullptr;
     {
-        CSystemCounters counters;
+        CSystemCounters counters(messages.Boxes());
         ASSERT_TRUE(counters.OpenCounters());
         hQuery = counters.Query();
         EXPECT_EQ(PdhCollectQueryData(hQuery), ERROR_SUCCESS);

@@ -4,34 +4,11 @@
 // too); a check after every test fails it if it left one installed.
 #pragma once
 
-#include <utility>
+#include <string>
 
-#include "afx/AfxLoop.h"
-#include "afx/AfxMsgBox.h"
 #include "proc/ProcFile.h"
 
 namespace tavik_test {
-
-// One seam, set for the guard's life: Get gives what is there, Set puts another.
-template <typename Hook, const Hook& (*Get)(), void (*Set)(Hook)>
-class CScopedHook {
-public:
-    explicit CScopedHook(Hook hook) : m_previous(Get()) { Set(std::move(hook)); }
-    ~CScopedHook() { Set(std::move(m_previous)); }
-    CScopedHook(const CScopedHook&) = delete;
-    CScopedHook& operator=(const CScopedHook&) = delete;
-
-private:
-    Hook m_previous;
-};
-
-// Message boxes go to a function of the test's.
-using CScopedMessageBoxHook =
-    CScopedHook<tavik::MessageBoxHook, tavik::GetMessageBoxHook, tavik::SetMessageBoxHook>;
-
-// The tray icon's calls go to a function of the test's.
-using CScopedNotifyIconHook =
-    CScopedHook<tavik::NotifyIconHook, tavik::GetNotifyIconHook, tavik::SetNotifyIconHook>;
 
 // /proc and /sys are read under a folder of the test's.
 class CScopedProcRoot {
