@@ -18,8 +18,6 @@ ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
 ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
 END_MESSAGE_MAP()
 
-CTavikDlg::CTavikDlg(CWnd* pParent) : CTavikDlg(pParent, CDesktop()) {}
-
 CTavikDlg::CTavikDlg(CWnd* pParent, CDesktop desktop)
     : CDialog(CTavikDlg::IDD, pParent),
       m_desktop(std::move(desktop)),

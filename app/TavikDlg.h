@@ -33,7 +33,6 @@ public:
             };
     };
 
-    explicit CTavikDlg(CWnd* pParent = NULL);
     CTavikDlg(CWnd* pParent, CDesktop desktop);
     ~CTavikDlg() override;
 

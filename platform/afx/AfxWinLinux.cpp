@@ -729,8 +729,6 @@ CPaintDC::~CPaintDC() = default;
 HICON CWinApp::LoadIcon(UINT /*nIDResource*/) const { return NULL; }
 
 HINSTANCE AfxGetInstanceHandle() { return NULL; }
-HINSTANCE AfxGetResourceHandle() { return NULL; }
-
 // ---------------------------------------------------------------- CString
 
 BOOL CString::LoadString(UINT /*nID*/) {

@@ -127,7 +127,7 @@ public:
     void InLoopAt(DWORD dwAt, std::function<void()> fn) {
         m_steps.push_back(std::move(fn));
         WPARAM nStep = m_steps.size() - 1;
-        m_clock.At(dwAt, [this, nStep] { PostMessage(WM_SCRIPT, nStep); });
+        m_clock.At(dwAt, [this, nStep] { ::PostMessageA(m_hWnd, WM_SCRIPT, nStep, 0); });
     }
     // The program's own way out, at dwAt.
     void ExitAt(DWORD dwAt) {

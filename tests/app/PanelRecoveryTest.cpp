@@ -163,7 +163,8 @@ TEST_P(PanelUnplugTest, ThePageIsBackAndStepsOnAKeySoonAfterTheReplug) {
         dwUnplugged = m_clock.Elapsed();
         m_panel.Unplug();
     };
-    if (c.bAboutBox) dlg.InLoopAt(2500, [&] { dlg.PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); });
+    if (c.bAboutBox)
+        dlg.InLoopAt(2500, [&] { ::PostMessageA(dlg.m_hWnd, WM_SYSCOMMAND, IDM_ABOUTBOX, 0); });
     const DWORD kReplugMs = 6000;
     if (c.bHeldThrough) {
         dlg.InLoopAt(5000, [&] { m_panel.PressKey(0); });

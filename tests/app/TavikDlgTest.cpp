@@ -288,7 +288,7 @@ TEST_F(TavikDlgTest, TrayIconIsAddedBeforeThePanelAndAddedAgainWhenTheShellResta
     HWND hWnd = NULL;
     dlg.InLoopAt(100, [&] { hWnd = dlg.m_hWnd; });
     const UINT uTaskbarCreated = RegisterWindowMessageA("TaskbarCreated");
-    dlg.InLoopAt(1500, [&] { dlg.PostMessage(uTaskbarCreated); });
+    dlg.InLoopAt(1500, [&] { ::PostMessageA(dlg.m_hWnd, uTaskbarCreated, 0, 0); });
     dlg.ExitAt(2000);
     Run(dlg);
 
@@ -361,7 +361,8 @@ TEST_P(TavikAppTest, RunsTheDialogUntilTheExitCommand) {
 TEST_P(TavikAppTest, EndsWithTheAboutBoxOpen) {
     // Posted, so that the About box runs from the main dialog's handler, as
     // the system menu's item runs it.
-    m_clock.At(1200, [] { AfxGetMainWnd()->PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); });
+    m_clock.At(1200,
+               [] { ::PostMessageA(AfxGetMainWnd()->m_hWnd, WM_SYSCOMMAND, IDM_ABOUTBOX, 0); });
     m_clock.At(1500, GetParam().send);
     // Should the loops not end, this ends the test instead of hanging it.
     m_clock.At(30000, [] {

@@ -294,7 +294,7 @@ private:
     }
 
     void Judge() {
-        m_pDlg->PostMessage(WM_SOAK_JUDGE, 0, 0);
+        ::PostMessageA(m_pDlg->m_hWnd, WM_SOAK_JUDGE, 0, 0);
         After(kSecond, [this] { Judge(); });
     }
 
