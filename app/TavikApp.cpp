@@ -20,7 +20,7 @@ BOOL CTavikApp::InitInstance() {
     AfxEnableControlContainer();
     Enable3dControls();
 
-    CTavikDlg dlg(NULL, m_desktop);
+    CTavikDlg dlg(NULL, m_desktop, m_machine);
     m_pMainWnd = &dlg;
     dlg.DoModal();
     // The dialog is gone with this scope; nothing may reach it through the app.

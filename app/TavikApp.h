@@ -14,6 +14,8 @@ public:
     // Where the main dialog shows itself: the system's desktop, unless a test
     // that runs the application gives it another before it runs.
     CTavikDlg::CDesktop m_desktop;
+    // The machine its counters read: its own, unless such a test gives another.
+    tavik::CMachine m_machine;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -18,13 +18,13 @@ ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
 ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
 END_MESSAGE_MAP()
 
-CTavikDlg::CTavikDlg(CWnd* pParent, CDesktop desktop)
+CTavikDlg::CTavikDlg(CWnd* pParent, CDesktop desktop, const tavik::CMachine& machine)
     : CDialog(CTavikDlg::IDD, pParent),
       m_desktop(std::move(desktop)),
       m_hIcon(NULL),
       m_bShowAllowed(FALSE),
       m_nid(),
-      m_counters(m_desktop.showMessage),
+      m_counters(m_desktop.showMessage, machine),
       m_pages(m_lcd, m_counters),
       m_recovery(m_lcd),
       m_bStarted(FALSE),

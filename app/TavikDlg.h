@@ -33,7 +33,8 @@ public:
             };
     };
 
-    CTavikDlg(CWnd* pParent, CDesktop desktop);
+    // The counters read machine's figures.
+    CTavikDlg(CWnd* pParent, CDesktop desktop, const tavik::CMachine& machine = tavik::CMachine());
     ~CTavikDlg() override;
 
     enum { IDD = IDD_TAVIK_DIALOG };

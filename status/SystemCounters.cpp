@@ -31,8 +31,9 @@ int ReadLong(PDH_HCOUNTER hCounter, int nFailed) {
 
 }  // namespace
 
-CSystemCounters::CSystemCounters(tavik::ShowMessageFn showMessage)
+CSystemCounters::CSystemCounters(tavik::ShowMessageFn showMessage, const tavik::CMachine& machine)
     : m_showMessage(std::move(showMessage)),
+      m_machine(machine),
       m_hQuery(nullptr),
       m_hCpuCounter(nullptr),
       m_hMemCounter(nullptr),
@@ -45,7 +46,7 @@ BOOL CSystemCounters::OpenCounters() {
     CloseCounters();  // a second opening must not leak the first query
 
     PDH_HQUERY hQuery = nullptr;
-    PDH_STATUS status = PdhOpenQueryA(nullptr, 0, &hQuery);
+    PDH_STATUS status = tavik::OpenQuery(m_machine, &hQuery);
     if (status != ERROR_SUCCESS) {
         ShowStatus(m_showMessage, "PdhOpenQuery (Sta=%08x)", status);
         return FALSE;
@@ -96,7 +97,7 @@ void CSystemCounters::SampleDisk(int& bytes) {
 int CSystemCounters::TotalMemoryMB() {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
-    if (!GlobalMemoryStatusEx(&status)) return 0;
+    if (!tavik::ReadMemoryStatus(m_machine, &status)) return 0;
     const DWORDLONG mb = status.ullTotalPhys / (1024 * 1024);
     return mb > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(mb);
 }

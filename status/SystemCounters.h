@@ -8,8 +8,9 @@
 
 class CSystemCounters : public ICounterSource {
 public:
-    // showMessage shows the failures of the opening.
-    explicit CSystemCounters(tavik::ShowMessageFn showMessage = tavik::SystemMessageBox);
+    // Reads machine's counters; showMessage shows the failures of the opening.
+    explicit CSystemCounters(tavik::ShowMessageFn showMessage = tavik::SystemMessageBox,
+                             const tavik::CMachine& machine = tavik::CMachine());
     ~CSystemCounters() override;
     CSystemCounters(const CSystemCounters&) = delete;
     CSystemCounters& operator=(const CSystemCounters&) = delete;
@@ -38,6 +39,7 @@ private:
     int CollectForRates();
 
     tavik::ShowMessageFn m_showMessage;
+    tavik::CMachine m_machine;
     PDH_HQUERY m_hQuery;
     PDH_HCOUNTER m_hCpuCounter;
     PDH_HCOUNTER m_hMemCounter;

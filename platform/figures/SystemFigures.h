@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "win32/Machine.h"
 #include "win32/Win32.h"
 
 namespace tavik {
@@ -18,11 +19,37 @@ struct LoadAverages {
 };
 
 // Whole seconds since the machine started, its sleep included: /proc/uptime
-// on Linux, GetTickCount64 on Windows. False when it cannot be read.
-bool ReadUptime(ULONGLONG& seconds);
+// on Linux, kept open, GetTickCount64 on Windows.
+class CUptime {
+public:
+    explicit CUptime(const CMachine& machine = CMachine());
+    ~CUptime();
+    CUptime(const CUptime&) = delete;
+    CUptime& operator=(const CUptime&) = delete;
 
-// /proc/loadavg on Linux. Windows keeps no load average: false there, always.
-bool ReadLoadAverages(LoadAverages& load);
+    // False when it cannot be read.
+    bool Read(ULONGLONG& seconds);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_pState;
+};
+
+// /proc/loadavg on Linux, kept open. Windows keeps no load average: false
+// there, always.
+class CLoadAverages {
+public:
+    explicit CLoadAverages(const CMachine& machine = CMachine());
+    ~CLoadAverages();
+    CLoadAverages(const CLoadAverages&) = delete;
+    CLoadAverages& operator=(const CLoadAverages&) = delete;
+
+    bool Read(LoadAverages& load);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_pState;
+};
 
 // The CPU's temperature. On Linux from the kernel's hwmon sensors or thermal
 // zones, the CPU package's sensor first (coretemp's "Package id 0", k10temp's
@@ -33,7 +60,7 @@ bool ReadLoadAverages(LoadAverages& load);
 // looked at again now and then, as a driver may come later.
 class CCpuTemperature {
 public:
-    CCpuTemperature();
+    explicit CCpuTemperature(const CMachine& machine = CMachine());
     ~CCpuTemperature();
     CCpuTemperature(const CCpuTemperature&) = delete;
     CCpuTemperature& operator=(const CCpuTemperature&) = delete;

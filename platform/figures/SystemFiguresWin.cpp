@@ -23,13 +23,21 @@ bool NamesTheCpu(const char* pszName) {
 
 namespace tavik {
 
+struct CUptime::State {};
+CUptime::CUptime(const CMachine& /*machine*/) {}
+CUptime::~CUptime() = default;
+
 // GetTickCount64 counts the time the machine slept, as /proc/uptime does.
-bool ReadUptime(ULONGLONG& seconds) {
+bool CUptime::Read(ULONGLONG& seconds) {
     seconds = GetTickCount64() / 1000;
     return true;
 }
 
-bool ReadLoadAverages(LoadAverages&) { return false; }
+struct CLoadAverages::State {};
+CLoadAverages::CLoadAverages(const CMachine& /*machine*/) {}
+CLoadAverages::~CLoadAverages() = default;
+
+bool CLoadAverages::Read(LoadAverages&) { return false; }
 
 struct CCpuTemperature::State {
     PDH_HQUERY hQuery = nullptr;
@@ -78,7 +86,7 @@ struct CCpuTemperature::State {
     }
 };
 
-CCpuTemperature::CCpuTemperature() : m_pState(new State) {}
+CCpuTemperature::CCpuTemperature(const CMachine& /*machine*/) : m_pState(new State) {}
 CCpuTemperature::~CCpuTemperature() { m_pState->Close(); }
 
 bool CCpuTemperature::Read(int& tenthsC) {

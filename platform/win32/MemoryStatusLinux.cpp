@@ -5,17 +5,22 @@
 
 #include "proc/ProcFile.h"
 #include "proc/ProcParsers.h"
+#include "win32/Machine.h"
 #include "win32/Win32.h"
 
 BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
+    return tavik::ReadMemoryStatus(tavik::CMachine(), lpBuffer);
+}
+
+BOOL tavik::ReadMemoryStatus(const CMachine& machine, LPMEMORYSTATUSEX lpBuffer) {
     // As on Windows, the caller states the record's size first.
     if (!lpBuffer || lpBuffer->dwLength != sizeof(MEMORYSTATUSEX)) return FALSE;
 
     // The pages ask once and keep the total: no file is kept open for it.
     std::string text;
     tavik::MemoryFigures memory;
-    if (!tavik::ReadProcFile("/proc/meminfo", text) || !tavik::ParseMeminfo(text, memory) ||
-        memory.totalKb == 0)
+    if (!ProcRootOf(machine).ReadFile("/proc/meminfo", text) ||
+        !tavik::ParseMeminfo(text, memory) || memory.totalKb == 0)
         return FALSE;
 
     const DWORD dwLength = lpBuffer->dwLength;

@@ -18,7 +18,6 @@
 #include "d2xx/D2xxBackend.h"
 #include "sim/EmulatedPanel.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/Hooks.h"
 #include "tests/support/ProcFixture.h"
 #include "tests/support/RecordingD2xx.h"
 #include "win32/Clock.h"
@@ -115,8 +114,8 @@ private:
 // drawing (the panel sleeps on the clock too).
 class CProbeDlg : public CTavikDlg {
 public:
-    CProbeDlg(CScriptClock& clock, CDesktop desktop)
-        : CTavikDlg(NULL, std::move(desktop)), m_clock(clock) {}
+    CProbeDlg(CScriptClock& clock, CDesktop desktop, const tavik::CMachine& machine)
+        : CTavikDlg(NULL, std::move(desktop), machine), m_clock(clock) {}
 
     using CTavikDlg::m_bShowAllowed;
     using CTavikDlg::m_counters;

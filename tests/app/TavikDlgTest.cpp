@@ -28,7 +28,7 @@ using namespace dialogtest;
 
 TEST_F(TavikDlgTest, NormalStartShowsTheTitleAfterASecondAndStepsOnAKey) {
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock, m_desktop);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     std::vector<std::string> seen;
     auto look = [&](const char* when) {
         seen.push_back(std::string(when) + ": " + m_panel.RowPicture(0) + "|" +
@@ -75,7 +75,7 @@ TEST_F(TavikDlgTest, NormalStartShowsTheTitleAfterASecondAndStepsOnAKey) {
 // panel retry) reaches neither the panel nor the pages.
 TEST_F(TavikDlgTest, OtherTimersDoNothing) {
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock, m_desktop);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     size_t nCallsBefore = 0, nCallsAfter = 0;
     int nShownPage = 0;
     // Before the first key poll.
@@ -106,7 +106,7 @@ class TavikDlgNoDeviceTest : public TavikDlgTest,
 TEST_P(TavikDlgNoDeviceTest, OneMessageAndNothingElseStarts) {
     m_panel.Unplug();
     tavik::CScopedD2xxBackend backend(GetParam().bBackend ? &m_rec : nullptr);
-    CProbeDlg dlg(m_clock, m_desktop);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     bool bQueryOpen = true;
     bool bShown = false;
     dlg.InLoopAt(3000, [&] { bQueryOpen = dlg.m_counters.Query() != nullptr; });
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Both, TavikDlgNoDeviceTest,
 TEST_F(TavikDlgTest, ACounterThatFailsStopsTheStartUpButThePanelIsClosedAtExit) {
     m_proc.Remove("proc/meminfo");  // the memory counter cannot be added
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock, m_desktop);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     int nReadsBefore = -1;
     int nReadsAfter = -1;
     bool bOpenWhileRunning = false;
@@ -165,7 +165,7 @@ TEST_F(TavikDlgTest, ACounterThatFailsStopsTheStartUpButThePanelIsClosedAtExit) 
 // figures are back at the next interval.
 TEST_F(TavikDlgTest, FiguresThatCannotBeReadShowAsUnknown) {
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock, m_desktop);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     dlg.InLoopAt(1200, [&] { m_panel.PressKey(0); });
     dlg.InLoopAt(1400, [&] { m_panel.ReleaseKey(0); });
     dlg.InLoopAt(2500, [&] {
@@ -193,7 +193,7 @@ TEST_F(TavikDlgTest, FiguresThatCannotBeReadShowAsUnknown) {
 // is asked again, and is left in its normal interface all the same.
 TEST_F(TavikDlgTest, AtExitARefusedChangeBackToTheNormalInterfaceIsTriedAgain) {
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock, m_desktop);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     // The first mode change that is not a key read's: the one at exit.
     bool bRefused = false;
     m_rec.m_onCall = [&](const tavik_test::RecordedCall& call, size_t) {
@@ -211,7 +211,7 @@ TEST_F(TavikDlgTest, AtExitARefusedChangeBackToTheNormalInterfaceIsTriedAgain) {
 
 TEST_F(TavikDlgTest, HiddenUntilTheTrayAsksThenHidesInsteadOfClosing) {
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock, m_desktop);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     std::vector<std::string> seen;
     auto send = [&](DWORD dwAt, const char* what, UINT message, WPARAM wParam, LPARAM lParam) {
         dlg.InLoopAt(dwAt,
@@ -258,7 +258,7 @@ TEST_F(TavikDlgTest, HiddenUntilTheTrayAsksThenHidesInsteadOfClosing) {
 // the window the user works in; each time it is shown again.
 TEST_F(TavikDlgTest, TheTrayDoubleClickBringsTheWindowToTheFront) {
     tavik::CScopedD2xxBackend backend(&m_panel);
-    CProbeDlg dlg(m_clock, m_desktop);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     std::vector<std::string> seen;
     auto look = [&](DWORD dwAt, const char* what) {
         dlg.InLoopAt(dwAt, [&dlg, &seen, what] {
@@ -284,7 +284,7 @@ TEST_F(TavikDlgTest, TheTrayDoubleClickBringsTheWindowToTheFront) {
 
 TEST_F(TavikDlgTest, TrayIconIsAddedBeforeThePanelAndAddedAgainWhenTheShellRestarts) {
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock, m_desktop);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     HWND hWnd = NULL;
     dlg.InLoopAt(100, [&] { hWnd = dlg.m_hWnd; });
     const UINT uTaskbarCreated = RegisterWindowMessageA("TaskbarCreated");
@@ -338,8 +338,10 @@ protected:
         char* argv[] = {szName, nullptr};
         const CTavikDlg::CDesktop systemDesktop = theApp.m_desktop;
         theApp.m_desktop = m_desktop;
+        theApp.m_machine = m_proc.Machine();
         const int nResult = tavik::AfxRunApp(1, argv);
         theApp.m_desktop = systemDesktop;
+        theApp.m_machine = tavik::CMachine();
         m_panel.SetChangeListener(nullptr);
         return nResult;
     }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "panel/FtDevice.h"
-#include "tests/support/Hooks.h"
 #include "tests/support/RecordingD2xx.h"
 
 namespace {

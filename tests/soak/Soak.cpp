@@ -18,7 +18,6 @@
 #include "d2xx/D2xxBackend.h"
 #include "sim/EmulatedPanel.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/Hooks.h"
 #include "tests/support/ProcFixture.h"
 #include "tests/support/RecordingD2xx.h"  // Fn
 #include "win32/Clock.h"
@@ -148,7 +147,7 @@ CTavikDlg::CDesktop QuietDesktop() {
 
 class CSoakDlg : public CTavikDlg {
 public:
-    explicit CSoakDlg(CWorld& world) : CTavikDlg(NULL, QuietDesktop()), m_world(world) {}
+    explicit CSoakDlg(CWorld& world);
     using CTavikDlg::m_lcd;
     using CTavikDlg::m_pages;
 
@@ -169,6 +168,9 @@ END_MESSAGE_MAP()
 // The machine, the panel, the user and the judge.
 class CWorld {
 public:
+    // The machine the program's counters read: the world's /proc.
+    tavik::CMachine Machine() const { return m_proc.Machine(); }
+
     CWorld(uint64_t nSeed, double dDays) : m_rng(nSeed) {
         m_report.nSeed = nSeed;
         m_report.dDays = dDays;
@@ -469,6 +471,9 @@ private:
     std::deque<Press> m_presses;
     int m_nPage = PAGE_TITLE;
 };
+
+CSoakDlg::CSoakDlg(CWorld& world)
+    : CTavikDlg(NULL, QuietDesktop(), world.Machine()), m_world(world) {}
 
 BOOL CSoakDlg::OnInitDialog() {
     BOOL b = CTavikDlg::OnInitDialog();

@@ -13,7 +13,7 @@ namespace {
 TEST(RealProcTest, CountersAgreeWithTheKernel) {
     std::string meminfo;
     uint64_t totalKb = 0, availKb = 0;
-    ASSERT_TRUE(tavik::ReadProcFile("/proc/meminfo", meminfo));
+    ASSERT_TRUE(tavik::MachineProcRoot().ReadFile("/proc/meminfo", meminfo));
     ASSERT_TRUE(tavik::FindMeminfoKb(meminfo, "MemTotal", totalKb));
     ASSERT_TRUE(tavik::FindMeminfoKb(meminfo, "MemAvailable", availKb));
 

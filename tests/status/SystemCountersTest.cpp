@@ -219,7 +219,7 @@ TEST_P(SnapshotTest, ReadsTheIntervalBetweenTwoCollections) {
         fixture.Write("proc/stat", StatText(c.cpuBefore));
         fixture.Write("proc/meminfo", MeminfoText(kTotalKb, kTotalKb / 2));
         fixture.Write("proc/diskstats", c.disksBefore);
-        CSystemCounters counters(messages.Boxes());
+        CSystemCounters counters(messages.Boxes(), fixture.Machine());
         ASSERT_TRUE(counters.OpenCounters());
         int cpu = -1, avail = -1, bytes = -1;
         if (bDiskPage)
@@ -258,7 +258,7 @@ TEST(FirstCollectionTest, RatesReadZeroAndMemoryReadsAtOnce) {
     fixture.Write("proc/diskstats", Disks(1000000, 1000000, 1000000, 0, 0, 0, 0));
 
     {
-        CSystemCounters counters(messages.Boxes());
+        CSystemCounters counters(messages.Boxes(), fixture.Machine());
         ASSERT_TRUE(counters.OpenCounters());
         int cpu = -1, avail = -1;
         counters.SampleCpuMem(cpu, avail);
@@ -266,7 +266,7 @@ TEST(FirstCollectionTest, RatesReadZeroAndMemoryReadsAtOnce) {
         EXPECT_EQ(avail, 3072);
     }
     {
-        CSystemCounters counters(messages.Boxes());
+        CSystemCounters counters(messages.Boxes(), fixture.Machine());
         ASSERT_TRUE(counters.OpenCounters());
         int bytes = -1;
         counters.SampleDisk(bytes);
@@ -289,7 +289,7 @@ TEST(FirstCollectionTest, RateCoversTheOtherPagesCollection) {
     CProcFixture fixture;
     CScopedFakeClock clock(5000);
     WriteMachineAtRest(fixture, 1024);
-    CSystemCounters counters(messages.Boxes());
+    CSystemCounters counters(messages.Boxes(), fixture.Machine());
     ASSERT_TRUE(counters.OpenCounters());
     int cpu = -1, avail = -1, bytes = -1;
     counters.SampleCpuMem(cpu, avail);
@@ -308,7 +308,7 @@ TEST(LaterCollectionTest, AFigureNotReadIsUnknownAndItsRateStartsAgain) {
     CProcFixture fixture;
     CScopedFakeClock clock(5000);
     WriteMachineAtRest(fixture, 1048576);
-    CSystemCounters counters(messages.Boxes());
+    CSystemCounters counters(messages.Boxes(), fixture.Machine());
     ASSERT_TRUE(counters.OpenCounters());
 
     // Each step is one page's collection, a second after the one before.
@@ -440,7 +440,7 @@ TEST_P(OpenTest, ShowsTheFirstFailureOnce) {
         fixture.Write("proc/meminfo", "MemTotal: 1000 kB\nMemFree: 500 kB\n");
     if (c.bDiskstats) fixture.Write("proc/diskstats", kQuietDisks);
 
-    CSystemCounters counters(messages.Boxes());
+    CSystemCounters counters(messages.Boxes(), fixture.Machine());
     const BOOL bOpened = counters.OpenCounters();
     EXPECT_EQ(bOpened, c.pszMessage ? FALSE : TRUE);
     if (c.pszMessage) {
@@ -479,7 +479,7 @@ TEST(CloseTest, DestructorClosesTheQuery) {
     fixture.Write("proc/diskstats", kQuietDisks);
     PDH_HQUERY hQuery = nullptr;
     {
-        CSystemCounters counters(messages.Boxes());
+        CSystemCounters counters(messages.Boxes(), fixture.Machine());
         ASSERT_TRUE(counters.OpenCounters());
         hQuery = counters.Query();
         EXPECT_EQ(PdhCollectQueryData(hQuery), ERROR_SUCCESS);
@@ -489,7 +489,7 @@ TEST(CloseTest, DestructorClosesTheQuery) {
 
 TEST(TotalMemoryTest, FromMemTotalOrZero) {
     CProcFixture fixture;
-    CSystemCounters counters;
+    CSystemCounters counters(tavik::SystemMessageBox, fixture.Machine());
     EXPECT_EQ(counters.TotalMemoryMB(), 0);  // no /proc/meminfo
     fixture.Write("proc/meminfo", MeminfoText(16384000, 1024));
     EXPECT_EQ(counters.TotalMemoryMB(), 16000);
