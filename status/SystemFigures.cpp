@@ -33,7 +33,7 @@ bool SumNetworkInstances(const std::vector<NetworkInstance>& instances, uint64_t
 }
 
 CSystemFigures::CSystemFigures(const tavik::CMachine& machine)
-    : m_machine(machine), m_temperature(machine), m_uptime(machine), m_load(machine) {}
+    : m_machine(machine), m_temperature(machine), m_uptimeAndLoad(machine) {}
 
 CSystemFigures::~CSystemFigures() { CloseNetwork(); }
 
@@ -100,8 +100,10 @@ bool CSystemFigures::SampleNetwork(uint64_t& received, uint64_t& sent) {
 
 bool CSystemFigures::CpuTemperature(int& tenthsC) { return m_temperature.Read(tenthsC); }
 
-bool CSystemFigures::Uptime(ULONGLONG& seconds) { return m_uptime.Read(seconds); }
+bool CSystemFigures::Uptime(ULONGLONG& seconds) { return m_uptimeAndLoad.Uptime(seconds); }
 
-bool CSystemFigures::LoadAverage(tavik::LoadAverages& load) { return m_load.Read(load); }
+bool CSystemFigures::LoadAverage(tavik::LoadAverages& load) {
+    return m_uptimeAndLoad.LoadAverage(load);
+}
 
 void CSystemFigures::LocalTime(SYSTEMTIME& time) { GetLocalTime(&time); }

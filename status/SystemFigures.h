@@ -50,6 +50,5 @@ private:
     std::vector<NetworkInstance> m_instances;
     tavik::CMachine m_machine;
     tavik::CCpuTemperature m_temperature;
-    tavik::CUptime m_uptime;
-    tavik::CLoadAverages m_load;
+    tavik::CUptimeAndLoad m_uptimeAndLoad;
 };

@@ -18,33 +18,20 @@ struct LoadAverages {
     uint32_t fifteen = 0;
 };
 
-// Whole seconds since the machine started, its sleep included: /proc/uptime
-// on Linux, kept open, GetTickCount64 on Windows.
-class CUptime {
+// The machine's uptime and load average, on Linux from /proc/uptime and
+// /proc/loadavg, each kept open.
+class CUptimeAndLoad {
 public:
-    explicit CUptime(const CMachine& machine = CMachine());
-    ~CUptime();
-    CUptime(const CUptime&) = delete;
-    CUptime& operator=(const CUptime&) = delete;
+    explicit CUptimeAndLoad(const CMachine& machine = CMachine());
+    ~CUptimeAndLoad();
+    CUptimeAndLoad(const CUptimeAndLoad&) = delete;
+    CUptimeAndLoad& operator=(const CUptimeAndLoad&) = delete;
 
-    // False when it cannot be read.
-    bool Read(ULONGLONG& seconds);
-
-private:
-    struct State;
-    std::unique_ptr<State> m_pState;
-};
-
-// /proc/loadavg on Linux, kept open. Windows keeps no load average: false
-// there, always.
-class CLoadAverages {
-public:
-    explicit CLoadAverages(const CMachine& machine = CMachine());
-    ~CLoadAverages();
-    CLoadAverages(const CLoadAverages&) = delete;
-    CLoadAverages& operator=(const CLoadAverages&) = delete;
-
-    bool Read(LoadAverages& load);
+    // Whole seconds since the machine started, its sleep included
+    // (GetTickCount64 on Windows). False when it cannot be read.
+    bool Uptime(ULONGLONG& seconds);
+    // Windows keeps no load average: false there, always.
+    bool LoadAverage(LoadAverages& load);
 
 private:
     struct State;

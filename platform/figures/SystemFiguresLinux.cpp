@@ -17,34 +17,27 @@ const int kReadsBetweenSearches = 60;
 
 namespace tavik {
 
-struct CUptime::State {
+struct CUptimeAndLoad::State {
     explicit State(const CMachine& machine)
-        : file(ProcRootOf(machine), "/proc/uptime", CProcFile::Records::One) {}
-    CProcFile file;
+        : uptime(ProcRootOf(machine), "/proc/uptime", CProcFile::Records::One),
+          loadavg(ProcRootOf(machine), "/proc/loadavg", CProcFile::Records::One) {}
+    CProcFile uptime;
+    CProcFile loadavg;
 };
 
-CUptime::CUptime(const CMachine& machine) : m_pState(new State(machine)) {}
-CUptime::~CUptime() = default;
+CUptimeAndLoad::CUptimeAndLoad(const CMachine& machine) : m_pState(new State(machine)) {}
+CUptimeAndLoad::~CUptimeAndLoad() = default;
 
-bool CUptime::Read(ULONGLONG& seconds) {
-    CProcFile& file = m_pState->file;
+bool CUptimeAndLoad::Uptime(ULONGLONG& seconds) {
+    CProcFile& file = m_pState->uptime;
     uint64_t value = 0;
     if (!file.Read() || !ParseUptime(file.Text(), value)) return false;
     seconds = value;
     return true;
 }
 
-struct CLoadAverages::State {
-    explicit State(const CMachine& machine)
-        : file(ProcRootOf(machine), "/proc/loadavg", CProcFile::Records::One) {}
-    CProcFile file;
-};
-
-CLoadAverages::CLoadAverages(const CMachine& machine) : m_pState(new State(machine)) {}
-CLoadAverages::~CLoadAverages() = default;
-
-bool CLoadAverages::Read(LoadAverages& load) {
-    CProcFile& file = m_pState->file;
+bool CUptimeAndLoad::LoadAverage(LoadAverages& load) {
+    CProcFile& file = m_pState->loadavg;
     return file.Read() && ParseLoadavg(file.Text(), load);
 }
 

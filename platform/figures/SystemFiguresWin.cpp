@@ -23,21 +23,17 @@ bool NamesTheCpu(const char* pszName) {
 
 namespace tavik {
 
-struct CUptime::State {};
-CUptime::CUptime(const CMachine& /*machine*/) {}
-CUptime::~CUptime() = default;
+struct CUptimeAndLoad::State {};
+CUptimeAndLoad::CUptimeAndLoad(const CMachine& /*machine*/) {}
+CUptimeAndLoad::~CUptimeAndLoad() = default;
 
 // GetTickCount64 counts the time the machine slept, as /proc/uptime does.
-bool CUptime::Read(ULONGLONG& seconds) {
+bool CUptimeAndLoad::Uptime(ULONGLONG& seconds) {
     seconds = GetTickCount64() / 1000;
     return true;
 }
 
-struct CLoadAverages::State {};
-CLoadAverages::CLoadAverages(const CMachine& /*machine*/) {}
-CLoadAverages::~CLoadAverages() = default;
-
-bool CLoadAverages::Read(LoadAverages&) { return false; }
+bool CUptimeAndLoad::LoadAverage(LoadAverages&) { return false; }
 
 struct CCpuTemperature::State {
     PDH_HQUERY hQuery = nullptr;

@@ -20,18 +20,17 @@ using tavik_test::CProcFixture;
 
 TEST(SystemFiguresTest, UptimeAndLoadFromProc) {
     CProcFixture fixture;
-    tavik::CUptime uptime(fixture.Machine());
-    tavik::CLoadAverages loadAverages(fixture.Machine());
+    tavik::CUptimeAndLoad figures(fixture.Machine());
     ULONGLONG seconds = 7;
     tavik::LoadAverages load;
-    EXPECT_FALSE(uptime.Read(seconds));  // no file
-    EXPECT_FALSE(loadAverages.Read(load));
+    EXPECT_FALSE(figures.Uptime(seconds));  // no file
+    EXPECT_FALSE(figures.LoadAverage(load));
 
     fixture.Write("proc/uptime", "350000.99 1.00\n");
     fixture.Write("proc/loadavg", "0.52 1.07 12.00 2/300 999\n");
-    ASSERT_TRUE(uptime.Read(seconds));
+    ASSERT_TRUE(figures.Uptime(seconds));
     EXPECT_EQ(seconds, 350000u);
-    ASSERT_TRUE(loadAverages.Read(load));
+    ASSERT_TRUE(figures.LoadAverage(load));
     EXPECT_EQ(load.one, 52u);
     EXPECT_EQ(load.five, 107u);
     EXPECT_EQ(load.fifteen, 1200u);
@@ -39,9 +38,9 @@ TEST(SystemFiguresTest, UptimeAndLoadFromProc) {
     // Read afresh each time, from the file kept open.
     fixture.Write("proc/uptime", "350001.00 1.00\n");
     fixture.Write("proc/loadavg", "garbled\n");
-    ASSERT_TRUE(uptime.Read(seconds));
+    ASSERT_TRUE(figures.Uptime(seconds));
     EXPECT_EQ(seconds, 350001u);
-    EXPECT_FALSE(loadAverages.Read(load));
+    EXPECT_FALSE(figures.LoadAverage(load));
 }
 
 // Intel's coretemp, as it lists itself.
@@ -103,14 +102,15 @@ TEST(SystemFiguresTest, TemperatureWithoutASensor) {
 // The same figures the kernel gives this machine, by other ways of asking.
 TEST(SystemFiguresTest, AgreeWithThisMachine) {
     ULONGLONG seconds = 0;
-    ASSERT_TRUE(tavik::CUptime().Read(seconds));
+    tavik::CUptimeAndLoad figures;  // this machine's
+    ASSERT_TRUE(figures.Uptime(seconds));
     timespec boot{};
     clock_gettime(CLOCK_BOOTTIME, &boot);
     EXPECT_NEAR(static_cast<double>(seconds), static_cast<double>(boot.tv_sec), 2.0);
 
     tavik::LoadAverages load;
     double system[3];
-    ASSERT_TRUE(tavik::CLoadAverages().Read(load));
+    ASSERT_TRUE(figures.LoadAverage(load));
     ASSERT_EQ(getloadavg(system, 3), 3);
     // The load moves only every five seconds; a read across a change may differ.
     EXPECT_NEAR(load.one / 100.0, system[0], 0.5 + system[0] / 4);
