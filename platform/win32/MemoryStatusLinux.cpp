@@ -1,5 +1,5 @@
-// GlobalMemoryStatusEx over /proc/meminfo: the physical-memory figures only,
-// which is all the program asks of it.
+// The memory status over /proc/meminfo: the physical-memory figures of
+// GlobalMemoryStatusEx only, which is all the program asks of it.
 #include <cstring>
 #include <string>
 
@@ -7,10 +7,6 @@
 #include "proc/ProcParsers.h"
 #include "win32/Machine.h"
 #include "win32/Win32.h"
-
-BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
-    return tavik::ReadMemoryStatus(tavik::CMachine(), lpBuffer);
-}
 
 BOOL tavik::ReadMemoryStatus(const CMachine& machine, LPMEMORYSTATUSEX lpBuffer) {
     // As on Windows, the caller states the record's size first.

@@ -61,9 +61,6 @@ typedef struct _MEMORYSTATUSEX {
     DWORDLONG ullAvailExtendedVirtual;
 } MEMORYSTATUSEX, *LPMEMORYSTATUSEX;
 
-// Fills the physical-memory fields from /proc/meminfo; FALSE when it cannot be read.
-BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);
-
 typedef struct _SYSTEMTIME {
     WORD wYear;
     WORD wMonth;      // 1 to 12

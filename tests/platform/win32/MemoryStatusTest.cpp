@@ -1,4 +1,4 @@
-// GlobalMemoryStatusEx over fixture snapshots of /proc/meminfo.
+// The memory status over fixture snapshots of /proc/meminfo.
 #include <gtest/gtest.h>
 
 #include "tests/support/ProcFixture.h"
