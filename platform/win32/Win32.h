@@ -49,6 +49,7 @@ DWORD timeGetTime();
 // Suspends the caller for at least dwMilliseconds.
 void Sleep(DWORD dwMilliseconds);
 
+// The memory status record; tavik::ReadMemoryStatus (Machine.h) fills it.
 typedef struct _MEMORYSTATUSEX {
     DWORD dwLength;
     DWORD dwMemoryLoad;
