@@ -1,7 +1,6 @@
 #include "app/TavikApp.h"
 
 #include "afx/InstanceClaim.h"
-#include "app/TavikDlg.h"
 
 BEGIN_MESSAGE_MAP(CTavikApp, CWinApp)
 ON_COMMAND(ID_HELP, CWinApp::OnHelp)
@@ -31,7 +30,7 @@ BOOL CTavikApp::InitInstance() {
     std::string settingsMessage;
     if (!m_bSettingsGiven) m_settings = LoadProgramSettings(nullptr, settingsMessage);
 
-    CTavikDlg dlg(m_settings, settingsMessage);
+    CTavikDlg dlg(NULL, m_desktop, m_machine, m_settings, settingsMessage);
     m_pMainWnd = &dlg;
     dlg.DoModal();
     // The dialog is gone with this scope; nothing may reach it through the app.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "afx/AfxWin.h"
+#include "app/TavikDlg.h"
 #include "status/Settings.h"
 
 class CTavikApp : public CWinApp {
@@ -15,6 +16,12 @@ public:
     void UseSettings(const CSettings& settings);
 
     BOOL InitInstance() override;
+
+    // Where the main dialog shows itself: the system's desktop, unless a test
+    // that runs the application gives it another before it runs.
+    CTavikDlg::CDesktop m_desktop;
+    // The machine its counters read: its own, unless such a test gives another.
+    tavik::CMachine m_machine;
 
     DECLARE_MESSAGE_MAP()
 

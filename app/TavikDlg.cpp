@@ -1,5 +1,7 @@
 #include "app/TavikDlg.h"
 
+#include <utility>
+
 #include "app/AboutDlg.h"
 
 BEGIN_MESSAGE_MAP(CTavikDlg, CDialog)
@@ -16,13 +18,15 @@ ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
 ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
 END_MESSAGE_MAP()
 
-CTavikDlg::CTavikDlg(CWnd* pParent) : CTavikDlg(CSettings(), std::string(), pParent) {}
-
-CTavikDlg::CTavikDlg(const CSettings& settings, const std::string& settingsMessage, CWnd* pParent)
+CTavikDlg::CTavikDlg(CWnd* pParent, CDesktop desktop, const tavik::CMachine& machine,
+                     const CSettings& settings, const std::string& settingsMessage)
     : CDialog(CTavikDlg::IDD, pParent),
+      m_desktop(std::move(desktop)),
       m_hIcon(NULL),
       m_bShowAllowed(FALSE),
       m_nid(),
+      m_counters(m_desktop.showMessage, machine),
+      m_figures(machine),
       m_settings(settings),
       m_settingsMessage(settingsMessage),
       m_pages(m_lcd, m_counters, m_figures, m_settings),
@@ -62,7 +66,7 @@ BOOL CTavikDlg::OnInitDialog() {
     AddTrayIcon();
 
     if (m_recovery.TryOpen() != CPanelRecovery::kOpened) {
-        AfxMessageBox("Device can't open !");
+        m_desktop.showMessage("Device can't open !", MB_OK);
         // Said once; from here on the panel is waited for quietly. Unless it
         // was plugged in while the box was up: the box's loop has handed on
         // the notification, and the rest of the start-up has run.
@@ -82,7 +86,7 @@ void CTavikDlg::TellSettingsProblem() {
     if (m_settingsMessage.empty()) return;
     const std::string message = m_settingsMessage;
     m_settingsMessage.clear();
-    AfxMessageBox(message.c_str());
+    m_desktop.showMessage(message.c_str(), MB_OK);
 }
 
 void CTavikDlg::OnDestroy() {

@@ -5,8 +5,10 @@
 // may be seen.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "afx/AfxMsgBox.h"
 #include "afx/AfxWin.h"
 #include "app/resource.h"
 #include "panel/LcdPanel.h"
@@ -24,10 +26,22 @@ enum { TIMER_REFRESH = 1, TIMER_KEYS = 2, TIMER_PANEL = 3 };
 
 class CTavikDlg : public CDialog {
 public:
-    explicit CTavikDlg(CWnd* pParent = NULL);
-    // With the settings to run with, and what was wrong with their file
-    // ("" when nothing), told once the start-up has run.
-    CTavikDlg(const CSettings& settings, const std::string& settingsMessage, CWnd* pParent = NULL);
+    // Where the dialog shows itself: its message boxes and its tray icon's
+    // calls; the system's own unless the dialog is built with others.
+    struct CDesktop {
+        tavik::ShowMessageFn showMessage = tavik::SystemMessageBox;
+        std::function<BOOL(DWORD dwMessage, PNOTIFYICONDATAA pData)> notifyIcon =
+            [](DWORD dwMessage, PNOTIFYICONDATAA pData) {
+                return Shell_NotifyIconA(dwMessage, pData);
+            };
+    };
+
+    // The counters and figures read machine's; the pages are the settings',
+    // and what was wrong with their file ("" when nothing) is told once the
+    // start-up has run.
+    CTavikDlg(CWnd* pParent, CDesktop desktop, const tavik::CMachine& machine = tavik::CMachine(),
+              const CSettings& settings = CSettings(),
+              const std::string& settingsMessage = std::string());
     ~CTavikDlg() override;
 
     enum { IDD = IDD_TAVIK_DIALOG };
@@ -64,6 +78,7 @@ protected:
     afx_msg LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
 
+    CDesktop m_desktop;
     HICON m_hIcon;
     CLcdPanel m_lcd;
     BOOL m_bShowAllowed;  // set by the first tray double-click, never cleared

@@ -20,18 +20,18 @@ void CTavikDlg::AddTrayIcon() {
     static const char szTip[] = "FTDI Quillomarve";
     static_assert(sizeof szTip <= 64, "the first-version record holds 64 characters of tip");
     std::memcpy(m_nid.szTip, szTip, sizeof szTip);
-    Shell_NotifyIconA(NIM_ADD, &m_nid);
+    m_desktop.notifyIcon(NIM_ADD, &m_nid);
 }
 
 void CTavikDlg::DeleteTrayIcon() {
-    Shell_NotifyIconA(NIM_DELETE, &m_nid);
+    m_desktop.notifyIcon(NIM_DELETE, &m_nid);
     m_nid.hWnd = NULL;
 }
 
 // A restarted shell has forgotten every icon; without ours the program could
 // not be ended.
 LRESULT CTavikDlg::OnTaskbarCreated(WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    if (m_nid.hWnd != NULL) Shell_NotifyIconA(NIM_ADD, &m_nid);
+    if (m_nid.hWnd != NULL) m_desktop.notifyIcon(NIM_ADD, &m_nid);
     return 0;
 }
 

@@ -1,15 +1,7 @@
 #include "panel/FtDevice.h"
 
-namespace {
-tavik::IFtStatusObserver* g_pStatusObserver = nullptr;
-}
-
-namespace tavik {
-void SetFtStatusObserver(IFtStatusObserver* pObserver) { g_pStatusObserver = pObserver; }
-IFtStatusObserver* GetFtStatusObserver() { return g_pStatusObserver; }
-}  // namespace tavik
-
-CFtDevice::CFtDevice() : m_hDevice(FT_NO_HANDLE) {}
+CFtDevice::CFtDevice(tavik::IFtStatusObserver* pObserver)
+    : m_hDevice(FT_NO_HANDLE), m_pObserver(pObserver) {}
 
 CFtDevice::~CFtDevice() {
     if (m_hDevice != FT_NO_HANDLE) Close();
@@ -54,6 +46,6 @@ FT_STATUS CFtDevice::GetBitMode(PUCHAR pValue) {
 }
 
 FT_STATUS CFtDevice::CheckStatus(FT_STATUS status, LPCSTR pszFunction, BOOL bRaise) {
-    if (g_pStatusObserver) g_pStatusObserver->OnStatus(status, pszFunction, bRaise);
+    if (m_pObserver) m_pObserver->OnStatus(status, pszFunction, bRaise);
     return status;
 }

@@ -3,9 +3,22 @@
 
 #include "d2xx/D2xx.h"
 
+namespace tavik {
+
+// Sees every status CFtDevice checks, with the D2XX function's name and
+// whether a failure there counts as an error to raise.
+class IFtStatusObserver {
+public:
+    virtual ~IFtStatusObserver() = default;
+    virtual void OnStatus(FT_STATUS status, LPCSTR pszFunction, BOOL bRaise) = 0;
+};
+
+}  // namespace tavik
+
 class CFtDevice {
 public:
-    CFtDevice();
+    // pObserver (not owned, may be null) sees every status checked.
+    explicit CFtDevice(tavik::IFtStatusObserver* pObserver = nullptr);
     virtual ~CFtDevice();
     CFtDevice(const CFtDevice&) = delete;
     CFtDevice& operator=(const CFtDevice&) = delete;
@@ -30,20 +43,7 @@ protected:
     FT_STATUS CheckStatus(FT_STATUS status, LPCSTR pszFunction, BOOL bRaise);
 
     FT_HANDLE m_hDevice;
+
+private:
+    tavik::IFtStatusObserver* m_pObserver;
 };
-
-namespace tavik {
-
-// A seam for tests: sees every status CFtDevice checks, with the D2XX
-// function's name and whether a failure there counts as an error to raise.
-class IFtStatusObserver {
-public:
-    virtual ~IFtStatusObserver() = default;
-    virtual void OnStatus(FT_STATUS status, LPCSTR pszFunction, BOOL bRaise) = 0;
-};
-
-// pObserver (not owned) sees every check from now on; nullptr removes it.
-void SetFtStatusObserver(IFtStatusObserver* pObserver);
-IFtStatusObserver* GetFtStatusObserver();
-
-}  // namespace tavik

@@ -437,8 +437,6 @@ bool CEmulatedPanel::IsBlinkOn() const { return m_pImpl->lcd.IsBlinkOn(); }
 int CEmulatedPanel::AddressCounter() const { return m_pImpl->lcd.AddressCounter(); }
 bool CEmulatedPanel::IsAddressInCgram() const { return m_pImpl->lcd.IsAddressInCgram(); }
 bool CEmulatedPanel::IsIncrement() const { return m_pImpl->lcd.IsIncrement(); }
-bool CEmulatedPanel::IsEntryShift() const { return m_pImpl->lcd.IsEntryShift(); }
-int CEmulatedPanel::DisplayShift() const { return m_pImpl->lcd.DisplayShift(); }
 uint64_t CEmulatedPanel::ControllerReadyAtNs() const { return m_pImpl->lcd.ReadyAtNs(); }
 
 bool CEmulatedPanel::IsOpen() const { return m_pImpl->bOpen; }

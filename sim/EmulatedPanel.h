@@ -117,8 +117,6 @@ public:
     int AddressCounter() const;
     bool IsAddressInCgram() const;  // the address counter points into CGRAM, not DDRAM
     bool IsIncrement() const;       // entry mode: the address counter counts up
-    bool IsEntryShift() const;      // entry mode: the display shifts on each DDRAM write
-    int DisplayShift() const;       // DDRAM offset of the leftmost cell (0 after home/clear)
     // When the controller takes its next nibble, on the time base's clock.
     uint64_t ControllerReadyAtNs() const;
 

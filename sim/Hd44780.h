@@ -79,10 +79,8 @@ public:
     bool IsCursorOn() const { return m_bCursorOn; }
     bool IsBlinkOn() const { return m_bBlinkOn; }
     bool IsIncrement() const { return m_bIncrement; }
-    bool IsEntryShift() const { return m_bEntryShift; }
     bool IsAddressInCgram() const { return m_bCgram; }
     int AddressCounter() const { return m_nAddress; }
-    int DisplayShift() const { return m_nShift; }
 
     BYTE Ddram(int nAddress) const;
     BYTE Cgram(int nAddress) const;

@@ -1,5 +1,7 @@
 #include "status/SystemCounters.h"
 
+#include <utility>
+
 #include "afx/AfxMsgBox.h"
 #include "afx/AfxString.h"
 
@@ -10,10 +12,10 @@ const char kCpuCounterPath[] = "\\Processor(_Total)\\% Processor Time";
 const char kMemCounterPath[] = "\\Memory\\Available MBytes";
 const char kDiskCounterPath[] = "\\PhysicalDisk(_Total)\\Disk Bytes/sec";
 
-void ShowStatus(LPCSTR pszFormat, PDH_STATUS status) {
+void ShowStatus(const tavik::ShowMessageFn& showMessage, LPCSTR pszFormat, PDH_STATUS status) {
     CString text;
     text.Format(pszFormat, static_cast<unsigned int>(status));
-    AfxMessageBox(text, MB_OK);
+    showMessage(text, MB_OK);
 }
 
 // A read that fails leaves the record unset: anything but a good read gives
@@ -29,8 +31,10 @@ int ReadLong(PDH_HCOUNTER hCounter, int nFailed) {
 
 }  // namespace
 
-CSystemCounters::CSystemCounters()
-    : m_hQuery(nullptr),
+CSystemCounters::CSystemCounters(tavik::ShowMessageFn showMessage, const tavik::CMachine& machine)
+    : m_showMessage(std::move(showMessage)),
+      m_machine(machine),
+      m_hQuery(nullptr),
       m_hCpuCounter(nullptr),
       m_hMemCounter(nullptr),
       m_hDiskCounter(nullptr),
@@ -42,9 +46,9 @@ BOOL CSystemCounters::OpenCounters() {
     CloseCounters();  // a second opening must not leak the first query
 
     PDH_HQUERY hQuery = nullptr;
-    PDH_STATUS status = PdhOpenQueryA(nullptr, 0, &hQuery);
+    PDH_STATUS status = tavik::OpenQuery(m_machine, &hQuery);
     if (status != ERROR_SUCCESS) {
-        ShowStatus("PdhOpenQuery (Sta=%08x)", status);
+        ShowStatus(m_showMessage, "PdhOpenQuery (Sta=%08x)", status);
         return FALSE;
     }
     m_hQuery = hQuery;
@@ -64,7 +68,7 @@ BOOL CSystemCounters::OpenCounters() {
         status = tavik::AddEnglishCounter(m_hQuery, counter.pszPath, 0, &hCounter);
         if (status != ERROR_SUCCESS) {
             // The same text whichever of the two PDH calls was made.
-            ShowStatus("PdhAddCounter (Sta=%08x)", status);
+            ShowStatus(m_showMessage, "PdhAddCounter (Sta=%08x)", status);
             return FALSE;
         }
         *counter.phCounter = hCounter;
@@ -100,7 +104,7 @@ void CSystemCounters::SampleAll(int& cpu, int& avail, int& bytes) {
 int CSystemCounters::TotalMemoryMB() {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
-    if (!GlobalMemoryStatusEx(&status)) return 0;
+    if (!tavik::ReadMemoryStatus(m_machine, &status)) return 0;
     const DWORDLONG mb = status.ullTotalPhys / (1024 * 1024);
     return mb > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(mb);
 }

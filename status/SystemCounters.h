@@ -2,12 +2,15 @@
 // total CPU load, available memory and total disk throughput.
 #pragma once
 
+#include "afx/AfxMsgBox.h"
 #include "pdh/Pdh.h"
 #include "status/CounterSource.h"
 
 class CSystemCounters : public ICounterSource {
 public:
-    CSystemCounters();
+    // Reads machine's counters; showMessage shows the failures of the opening.
+    explicit CSystemCounters(tavik::ShowMessageFn showMessage = tavik::SystemMessageBox,
+                             const tavik::CMachine& machine = tavik::CMachine());
     ~CSystemCounters() override;
     CSystemCounters(const CSystemCounters&) = delete;
     CSystemCounters& operator=(const CSystemCounters&) = delete;
@@ -36,6 +39,8 @@ private:
     // One collection; what a rate that cannot be read then gives.
     int CollectForRates();
 
+    tavik::ShowMessageFn m_showMessage;
+    tavik::CMachine m_machine;
     PDH_HQUERY m_hQuery;
     PDH_HCOUNTER m_hCpuCounter;
     PDH_HCOUNTER m_hMemCounter;

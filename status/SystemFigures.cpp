@@ -32,12 +32,13 @@ bool SumNetworkInstances(const std::vector<NetworkInstance>& instances, uint64_t
     return true;
 }
 
-CSystemFigures::CSystemFigures() = default;
+CSystemFigures::CSystemFigures(const tavik::CMachine& machine)
+    : m_machine(machine), m_temperature(machine), m_uptimeAndLoad(machine) {}
 
 CSystemFigures::~CSystemFigures() { CloseNetwork(); }
 
 bool CSystemFigures::OpenNetwork() {
-    if (PdhOpenQueryA(nullptr, 0, &m_hNetQuery) != ERROR_SUCCESS) {
+    if (tavik::OpenQuery(m_machine, &m_hNetQuery) != ERROR_SUCCESS) {
         m_hNetQuery = nullptr;
         return false;
     }
@@ -99,10 +100,10 @@ bool CSystemFigures::SampleNetwork(uint64_t& received, uint64_t& sent) {
 
 bool CSystemFigures::CpuTemperature(int& tenthsC) { return m_temperature.Read(tenthsC); }
 
-bool CSystemFigures::Uptime(ULONGLONG& seconds) { return tavik::ReadUptime(seconds); }
+bool CSystemFigures::Uptime(ULONGLONG& seconds) { return m_uptimeAndLoad.Uptime(seconds); }
 
 bool CSystemFigures::LoadAverage(tavik::LoadAverages& load) {
-    return tavik::ReadLoadAverages(load);
+    return m_uptimeAndLoad.LoadAverage(load);
 }
 
 void CSystemFigures::LocalTime(SYSTEMTIME& time) { GetLocalTime(&time); }

@@ -23,7 +23,8 @@ bool SumNetworkInstances(const std::vector<NetworkInstance>& instances, uint64_t
 
 class CSystemFigures : public IFigureSource {
 public:
-    CSystemFigures();
+    // Reads machine's figures.
+    explicit CSystemFigures(const tavik::CMachine& machine = tavik::CMachine());
     ~CSystemFigures() override;
     CSystemFigures(const CSystemFigures&) = delete;
     CSystemFigures& operator=(const CSystemFigures&) = delete;
@@ -47,5 +48,7 @@ private:
     int m_nCallsUntilOpen = 0;
     std::vector<BYTE> m_items;  // kept, so that a read allocates nothing once it has room
     std::vector<NetworkInstance> m_instances;
+    tavik::CMachine m_machine;
     tavik::CCpuTemperature m_temperature;
+    tavik::CUptimeAndLoad m_uptimeAndLoad;
 };

@@ -67,12 +67,6 @@ void AfxCancelIdle(int nIdle);
 // Posted, from the loop's thread.
 void AfxBroadcastDeviceChange();
 
-// A seam for tests: they see every Shell_NotifyIconA call here; an empty
-// function stops that.
-using NotifyIconHook = std::function<void(DWORD dwMessage, const NOTIFYICONDATAA& data)>;
-void SetNotifyIconHook(NotifyIconHook hook);
-const NotifyIconHook& GetNotifyIconHook();
-
 }  // namespace tavik
 
 #endif  // !_WIN32

@@ -1,23 +1,9 @@
 #include "afx/AfxMsgBox.h"
 
 #include <cstdio>
-#include <utility>
 #include <vector>
 
-namespace {
-tavik::MessageBoxHook& Hook() {
-    static tavik::MessageBoxHook hook;
-    return hook;
-}
-}  // namespace
-
-namespace tavik {
-void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
-const MessageBoxHook& GetMessageBoxHook() { return Hook(); }
-}  // namespace tavik
-
 int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT /*nIDHelp*/) {
-    if (Hook()) return Hook()(lpszText, nType);
 #ifdef _WIN32
     // The text is in the ANSI code page, as the program's texts are: widened
     // with that code page, which is what MessageBoxA would do, it reads the
@@ -29,6 +15,7 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT /*nIDHelp*/) {
     if (nLength > 0) MultiByteToWideChar(CP_ACP, 0, lpszText, -1, text.data(), nLength);
     return MessageBoxW(GetActiveWindow(), text.data(), L"Tavik", nType);
 #else
+    (void)nType;  // a line on stderr has no buttons
     std::fprintf(stderr, "tavik: %s\n", lpszText);
     return IDOK;
 #endif

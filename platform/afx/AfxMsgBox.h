@@ -18,11 +18,9 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 
 namespace tavik {
 
-// A seam for tests: every message box goes to the hook instead of the screen
-// or stderr, and the hook's result is the box's result. An empty function puts
-// the normal boxes back.
-using MessageBoxHook = std::function<int(LPCSTR lpszText, UINT nType)>;
-void SetMessageBoxHook(MessageBoxHook hook);
-const MessageBoxHook& GetMessageBoxHook();
+// Shows a message box and gives its result: what the objects that show boxes
+// are built with, the system's box unless a test hands them its own.
+using ShowMessageFn = std::function<int(LPCSTR lpszText, UINT nType)>;
+inline int SystemMessageBox(LPCSTR lpszText, UINT nType) { return AfxMessageBox(lpszText, nType); }
 
 }  // namespace tavik

@@ -230,7 +230,6 @@ public:
     BOOL KillTimer(UINT_PTR nIDEvent);
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 
@@ -339,7 +338,10 @@ protected:
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
+#ifdef _WIN32
+// Where the resources are: the program's own module.
 HINSTANCE AfxGetResourceHandle();
+#endif
 // The program hosts no ActiveX controls: nothing to set up.
 void AfxEnableControlContainer();
 

@@ -472,11 +472,6 @@ void UnregisterWindow(CWnd* pWnd) {
     pWnd->m_hWnd = NULL;
 }
 
-tavik::NotifyIconHook& TrayHook() {
-    static tavik::NotifyIconHook hook;
-    return hook;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the loop's API
@@ -549,9 +544,6 @@ void AfxBroadcastDeviceChange() {
     PostMessageA(ProgramWindow(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
 }
 
-void SetNotifyIconHook(NotifyIconHook hook) { TrayHook() = std::move(hook); }
-const NotifyIconHook& GetNotifyIconHook() { return TrayHook(); }
-
 }  // namespace tavik
 
 // ---------------------------------------------------------------- Win32 calls
@@ -589,11 +581,8 @@ int GetSystemMetrics(int /*nIndex*/) { return 0; }
 
 HWND GetForegroundWindow() { return Loop().hForeground; }
 
-BOOL Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData) {
-    if (lpData == nullptr) return FALSE;
-    if (TrayHook()) TrayHook()(dwMessage, *lpData);
-    return TRUE;
-}
+// No shell to show the icon: it is taken and forgotten.
+BOOL Shell_NotifyIconA(DWORD /*dwMessage*/, PNOTIFYICONDATAA lpData) { return lpData != nullptr; }
 
 // ---------------------------------------------------------------- CWnd
 
@@ -740,8 +729,6 @@ CPaintDC::~CPaintDC() = default;
 HICON CWinApp::LoadIcon(UINT /*nIDResource*/) const { return NULL; }
 
 HINSTANCE AfxGetInstanceHandle() { return NULL; }
-HINSTANCE AfxGetResourceHandle() { return NULL; }
-
 // ---------------------------------------------------------------- CString
 
 BOOL CString::LoadString(UINT /*nID*/) {

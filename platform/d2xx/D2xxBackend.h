@@ -22,6 +22,8 @@ public:
 
 #ifndef _WIN32
 // Routes the D2XX calls to pBackend (not owned); nullptr leaves no device to open.
+// Process-wide because the driver calls FT_Open and the rest by the vendor's
+// names, as on Windows; each program's entry point chooses what stands behind them.
 void SetD2xxBackend(ID2xxBackend* pBackend);
 ID2xxBackend* GetD2xxBackend();
 

@@ -136,7 +136,8 @@ struct CD2xxLibftdi::Device {
     bool m_bOpen = false;
 };
 
-CD2xxLibftdi::CD2xxLibftdi(ILibftdi& lib) : m_lib(lib) {}
+CD2xxLibftdi::CD2xxLibftdi(ILibftdi& lib, const CProcRoot& procRoot)
+    : m_lib(lib), m_procRoot(procRoot) {}
 
 CD2xxLibftdi::~CD2xxLibftdi() = default;
 
@@ -266,7 +267,7 @@ FT_STATUS CD2xxLibftdi::Open(int nDevice, FT_HANDLE* pHandle) {
         } else {
             const size_t nChosen = chosen[static_cast<size_t>(nDevice)];
             FtdiChip& chip = chips[nChosen];
-            chip.held = ReadUsbSerialPortState(chip.port, 0);
+            chip.held = ReadUsbSerialPortState(m_procRoot, chip.port, 0);
             if (chip.held.InUse()) {
                 // Claiming it would hang up the other program's serial port.
                 Report(ChipName(chip) + " is in use: " +
@@ -321,7 +322,7 @@ FT_STATUS CD2xxLibftdi::ListChips(std::vector<FtdiChip>& chips) {
     if (status == FT_OK) {
         std::vector<libusb_device*> devices;
         Gather(&ctx, pList, true, chips, devices);
-        for (FtdiChip& chip : chips) chip.held = ReadUsbSerialPortState(chip.port, 0);
+        for (FtdiChip& chip : chips) chip.held = ReadUsbSerialPortState(m_procRoot, chip.port, 0);
     }
     m_lib.ListFree(&pList);
     m_lib.Deinit(&ctx);

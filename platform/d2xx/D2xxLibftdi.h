@@ -21,6 +21,7 @@
 
 #include "d2xx/D2xxBackend.h"
 #include "d2xx/FtdiChips.h"
+#include "proc/ProcFile.h"
 
 struct ftdi_context;
 struct ftdi_device_list;
@@ -85,7 +86,10 @@ public:
     // Why a chip could not be opened, as a person reads it.
     using Reporter = std::function<void(const std::string& text)>;
 
-    explicit CD2xxLibftdi(ILibftdi& lib = SystemLibftdi());
+    // What holds a chip is read from /sys and /proc under procRoot, which
+    // outlives the backend.
+    explicit CD2xxLibftdi(ILibftdi& lib = SystemLibftdi(),
+                          const CProcRoot& procRoot = MachineProcRoot());
     // Closes every device still open, as FT_Close would.
     ~CD2xxLibftdi() override;
     CD2xxLibftdi(const CD2xxLibftdi&) = delete;
@@ -125,6 +129,7 @@ private:
     void Report(const std::string& text);
 
     ILibftdi& m_lib;
+    const CProcRoot& m_procRoot;
     DeviceChoice m_choice;
     Reporter m_report;
     std::string m_lastReported;

@@ -19,9 +19,9 @@ namespace tavik {
 
 namespace {
 
-std::vector<std::string> Entries(const std::string& dir) {
+std::vector<std::string> Entries(const CProcRoot& root, const std::string& dir) {
     std::vector<std::string> names;
-    DIR* pDir = opendir(ProcPath(dir.c_str()).c_str());
+    DIR* pDir = opendir(root.Path(dir.c_str()).c_str());
     if (pDir == nullptr) return names;
     while (dirent* pEntry = readdir(pDir)) {
         if (pEntry->d_name[0] != '.') names.push_back(pEntry->d_name);
@@ -30,9 +30,9 @@ std::vector<std::string> Entries(const std::string& dir) {
     return names;
 }
 
-std::string LinkTarget(const std::string& path) {
+std::string LinkTarget(const CProcRoot& root, const std::string& path) {
     char buffer[4096];
-    const ssize_t n = readlink(ProcPath(path.c_str()).c_str(), buffer, sizeof buffer - 1);
+    const ssize_t n = readlink(root.Path(path.c_str()).c_str(), buffer, sizeof buffer - 1);
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
@@ -45,10 +45,10 @@ bool IsNumber(const std::string& s) {
 }
 
 // The interface's folder: "1-1.4:1.0" for interface 0 in configuration 1.
-std::string InterfaceFolder(const std::string& port, int nInterface) {
+std::string InterfaceFolder(const CProcRoot& root, const std::string& port, int nInterface) {
     const std::string device = "/sys/bus/usb/devices/" + port;
     const std::string suffix = "." + std::to_string(nInterface);
-    for (const std::string& name : Entries(device)) {
+    for (const std::string& name : Entries(root, device)) {
         if (name.rfind(port + ":", 0) == 0 && EndsWith(name, suffix)) return device + "/" + name;
     }
     return std::string();
@@ -56,10 +56,10 @@ std::string InterfaceFolder(const std::string& port, int nInterface) {
 
 // A serial driver lists its port in the interface's folder ("ttyUSB0"), or in a
 // "tty" folder there.
-std::string TtyOf(const std::string& interfaceFolder) {
-    for (const std::string& name : Entries(interfaceFolder)) {
+std::string TtyOf(const CProcRoot& root, const std::string& interfaceFolder) {
+    for (const std::string& name : Entries(root, interfaceFolder)) {
         if (name == "tty") {
-            std::vector<std::string> inner = Entries(interfaceFolder + "/tty");
+            std::vector<std::string> inner = Entries(root, interfaceFolder + "/tty");
             if (!inner.empty()) return inner.front();
         } else if (name.rfind("tty", 0) == 0) {
             return name;
@@ -68,26 +68,27 @@ std::string TtyOf(const std::string& interfaceFolder) {
     return std::string();
 }
 
-std::string ProcessName(const std::string& pid) {
+std::string ProcessName(const CProcRoot& root, const std::string& pid) {
     std::string comm;
-    if (!ReadProcFile(("/proc/" + pid + "/comm").c_str(), comm)) return std::string();
+    if (!root.ReadFile(("/proc/" + pid + "/comm").c_str(), comm)) return std::string();
     while (!comm.empty() && (comm.back() == '\n' || comm.back() == ' ')) comm.pop_back();
     return comm;
 }
 
-std::string ProcessText(const std::string& pid) {
-    const std::string name = ProcessName(pid);
+std::string ProcessText(const CProcRoot& root, const std::string& pid) {
+    const std::string name = ProcessName(root, pid);
     return name.empty() ? "process " + pid : name + " (process " + pid + ")";
 }
 
 // A process, other than this one, with the device node open.
-std::string OpenInProcess(const std::string& node) {
+std::string OpenInProcess(const CProcRoot& root, const std::string& node) {
     const std::string self = std::to_string(getpid());
-    for (const std::string& pid : Entries("/proc")) {
+    for (const std::string& pid : Entries(root, "/proc")) {
         if (!IsNumber(pid) || pid == self) continue;
         const std::string fds = "/proc/" + pid + "/fd";
-        for (const std::string& fd : Entries(fds)) {
-            if (LinkTarget(fds + "/" + fd) == node) return node + " is open in " + ProcessText(pid);
+        for (const std::string& fd : Entries(root, fds)) {
+            if (LinkTarget(root, fds + "/" + fd) == node)
+                return node + " is open in " + ProcessText(root, pid);
         }
     }
     return std::string();
@@ -96,14 +97,14 @@ std::string OpenInProcess(const std::string& node) {
 // A flock or POSIX lock on the node. A line of /proc/locks reads
 // "1: FLOCK  ADVISORY  WRITE 1234 00:05:321 0 EOF" (a waiting lock has "->"
 // after the number); the device of the node's file system in hex, its inode.
-std::string LockedInLocks(const std::string& node) {
+std::string LockedInLocks(const CProcRoot& root, const std::string& node) {
     struct stat st;
-    if (stat(ProcPath(node.c_str()).c_str(), &st) != 0) return std::string();
+    if (stat(root.Path(node.c_str()).c_str(), &st) != 0) return std::string();
     char szId[64];
     std::snprintf(szId, sizeof szId, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
                   static_cast<unsigned long long>(st.st_ino));
     std::string text;
-    if (!ReadProcFile("/proc/locks", text)) return std::string();
+    if (!root.ReadFile("/proc/locks", text)) return std::string();
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
@@ -113,7 +114,7 @@ std::string LockedInLocks(const std::string& node) {
             if (words[i] != szId) continue;
             const std::string& pid = words[i - 1];
             return node + " is locked by " +
-                   (IsNumber(pid) ? ProcessText(pid) : std::string("another program"));
+                   (IsNumber(pid) ? ProcessText(root, pid) : std::string("another program"));
         }
     }
     return std::string();
@@ -126,11 +127,11 @@ bool ProcessAlive(long nPid) {
 
 // A UUCP lock file naming a live process: its number in ASCII, as minicom
 // writes it, or as a binary int, as old programs did.
-std::string LockedByLockFile(const std::string& tty) {
+std::string LockedByLockFile(const CProcRoot& root, const std::string& tty) {
     for (const char* pszDir : {"/run/lock/", "/var/lock/"}) {
         const std::string path = std::string(pszDir) + "LCK.." + tty;
         std::string text;
-        if (!ReadProcFile(path.c_str(), text) || text.empty()) continue;
+        if (!root.ReadFile(path.c_str(), text) || text.empty()) continue;
         long nPid = 0;
         if (text.size() == sizeof(int) && (text[0] < ' ' || text[0] > '~')) {
             int nBinary = 0;
@@ -140,8 +141,8 @@ std::string LockedByLockFile(const std::string& tty) {
             nPid = std::strtol(text.c_str(), nullptr, 10);
         }
         if (ProcessAlive(nPid)) {
-            return "/dev/" + tty + " is locked by " + ProcessText(std::to_string(nPid)) + " (" +
-                   path + ")";
+            return "/dev/" + tty + " is locked by " + ProcessText(root, std::to_string(nPid)) +
+                   " (" + path + ")";
         }
     }
     return std::string();
@@ -149,20 +150,21 @@ std::string LockedByLockFile(const std::string& tty) {
 
 }  // namespace
 
-UsbSerialPortState ReadUsbSerialPortState(const std::string& port, int nInterface) {
+UsbSerialPortState ReadUsbSerialPortState(const CProcRoot& root, const std::string& port,
+                                          int nInterface) {
     UsbSerialPortState state;
     if (port.empty()) return state;
-    const std::string folder = InterfaceFolder(port, nInterface);
+    const std::string folder = InterfaceFolder(root, port, nInterface);
     if (folder.empty()) return state;
-    const std::string driver = LinkTarget(folder + "/driver");
+    const std::string driver = LinkTarget(root, folder + "/driver");
     state.driver = driver.substr(driver.rfind('/') + 1);
     if (state.driver.empty()) return state;
-    state.tty = TtyOf(folder);
+    state.tty = TtyOf(root, folder);
     if (state.tty.empty()) return state;
     const std::string node = "/dev/" + state.tty;
-    state.holder = OpenInProcess(node);
-    if (state.holder.empty()) state.holder = LockedInLocks(node);
-    if (state.holder.empty()) state.holder = LockedByLockFile(state.tty);
+    state.holder = OpenInProcess(root, node);
+    if (state.holder.empty()) state.holder = LockedInLocks(root, node);
+    if (state.holder.empty()) state.holder = LockedByLockFile(root, state.tty);
     return state;
 }
 

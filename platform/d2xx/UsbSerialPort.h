@@ -17,6 +17,8 @@
 
 #include <string>
 
+#include "proc/ProcFile.h"
+
 namespace tavik {
 
 struct UsbSerialPortState {
@@ -32,6 +34,8 @@ struct UsbSerialPortState {
 
 // The state of interface nInterface of the USB device at port ("1-1.4": the bus,
 // then the hub ports down to the device, as /sys/bus/usb/devices names it).
-UsbSerialPortState ReadUsbSerialPortState(const std::string& port, int nInterface);
+// /sys and /proc are read under root.
+UsbSerialPortState ReadUsbSerialPortState(const CProcRoot& root, const std::string& port,
+                                          int nInterface);
 
 }  // namespace tavik

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "win32/Machine.h"
 #include "win32/Win32.h"
 
 namespace tavik {
@@ -17,12 +18,25 @@ struct LoadAverages {
     uint32_t fifteen = 0;
 };
 
-// Whole seconds since the machine started, its sleep included: /proc/uptime
-// on Linux, GetTickCount64 on Windows. False when it cannot be read.
-bool ReadUptime(ULONGLONG& seconds);
+// The machine's uptime and load average, on Linux from /proc/uptime and
+// /proc/loadavg, each kept open.
+class CUptimeAndLoad {
+public:
+    explicit CUptimeAndLoad(const CMachine& machine = CMachine());
+    ~CUptimeAndLoad();
+    CUptimeAndLoad(const CUptimeAndLoad&) = delete;
+    CUptimeAndLoad& operator=(const CUptimeAndLoad&) = delete;
 
-// /proc/loadavg on Linux. Windows keeps no load average: false there, always.
-bool ReadLoadAverages(LoadAverages& load);
+    // Whole seconds since the machine started, its sleep included
+    // (GetTickCount64 on Windows). False when it cannot be read.
+    bool Uptime(ULONGLONG& seconds);
+    // Windows keeps no load average: false there, always.
+    bool LoadAverage(LoadAverages& load);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_pState;
+};
 
 // The CPU's temperature. On Linux from the kernel's hwmon sensors or thermal
 // zones, the CPU package's sensor first (coretemp's "Package id 0", k10temp's
@@ -33,7 +47,7 @@ bool ReadLoadAverages(LoadAverages& load);
 // looked at again now and then, as a driver may come later.
 class CCpuTemperature {
 public:
-    CCpuTemperature();
+    explicit CCpuTemperature(const CMachine& machine = CMachine());
     ~CCpuTemperature();
     CCpuTemperature(const CCpuTemperature&) = delete;
     CCpuTemperature& operator=(const CCpuTemperature&) = delete;

@@ -17,26 +17,39 @@ const int kReadsBetweenSearches = 60;
 
 namespace tavik {
 
-bool ReadUptime(ULONGLONG& seconds) {
-    static CProcFile file("/proc/uptime", CProcFile::Records::One);
+struct CUptimeAndLoad::State {
+    explicit State(const CMachine& machine)
+        : uptime(ProcRootOf(machine), "/proc/uptime", CProcFile::Records::One),
+          loadavg(ProcRootOf(machine), "/proc/loadavg", CProcFile::Records::One) {}
+    CProcFile uptime;
+    CProcFile loadavg;
+};
+
+CUptimeAndLoad::CUptimeAndLoad(const CMachine& machine) : m_pState(new State(machine)) {}
+CUptimeAndLoad::~CUptimeAndLoad() = default;
+
+bool CUptimeAndLoad::Uptime(ULONGLONG& seconds) {
+    CProcFile& file = m_pState->uptime;
     uint64_t value = 0;
     if (!file.Read() || !ParseUptime(file.Text(), value)) return false;
     seconds = value;
     return true;
 }
 
-bool ReadLoadAverages(LoadAverages& load) {
-    static CProcFile file("/proc/loadavg", CProcFile::Records::One);
+bool CUptimeAndLoad::LoadAverage(LoadAverages& load) {
+    CProcFile& file = m_pState->loadavg;
     return file.Read() && ParseLoadavg(file.Text(), load);
 }
 
 struct CCpuTemperature::State {
+    explicit State(const CMachine& machine) : root(ProcRootOf(machine)) {}
+    const CProcRoot& root;
     std::string path;  // before file, which points into it
     std::unique_ptr<CProcFile> file;
     int nReadsUntilSearch = 0;
 };
 
-CCpuTemperature::CCpuTemperature() : m_pState(new State) {}
+CCpuTemperature::CCpuTemperature(const CMachine& machine) : m_pState(new State(machine)) {}
 CCpuTemperature::~CCpuTemperature() = default;
 
 bool CCpuTemperature::Read(int& tenthsC) {
@@ -52,11 +65,11 @@ bool CCpuTemperature::Read(int& tenthsC) {
         return false;
     }
     std::vector<TemperatureSensor> sensors;
-    ListTemperatureSensors(sensors);
+    ListTemperatureSensors(state.root, sensors);
     const int nChosen = ChooseCpuSensor(sensors);
     if (nChosen >= 0) {
         state.path = sensors[static_cast<size_t>(nChosen)].path;
-        state.file.reset(new CProcFile(state.path.c_str(), CProcFile::Records::One));
+        state.file.reset(new CProcFile(state.root, state.path.c_str(), CProcFile::Records::One));
         if (state.file->Read() && ParseMillidegrees(state.file->Text(), tenthsC)) return true;
         state.file.reset();
     }

@@ -23,13 +23,17 @@ bool NamesTheCpu(const char* pszName) {
 
 namespace tavik {
 
+struct CUptimeAndLoad::State {};
+CUptimeAndLoad::CUptimeAndLoad(const CMachine& /*machine*/) {}
+CUptimeAndLoad::~CUptimeAndLoad() = default;
+
 // GetTickCount64 counts the time the machine slept, as /proc/uptime does.
-bool ReadUptime(ULONGLONG& seconds) {
+bool CUptimeAndLoad::Uptime(ULONGLONG& seconds) {
     seconds = GetTickCount64() / 1000;
     return true;
 }
 
-bool ReadLoadAverages(LoadAverages&) { return false; }
+bool CUptimeAndLoad::LoadAverage(LoadAverages&) { return false; }
 
 struct CCpuTemperature::State {
     PDH_HQUERY hQuery = nullptr;
@@ -78,7 +82,7 @@ struct CCpuTemperature::State {
     }
 };
 
-CCpuTemperature::CCpuTemperature() : m_pState(new State) {}
+CCpuTemperature::CCpuTemperature(const CMachine& /*machine*/) : m_pState(new State) {}
 CCpuTemperature::~CCpuTemperature() { m_pState->Close(); }
 
 bool CCpuTemperature::Read(int& tenthsC) {

@@ -3,6 +3,7 @@
 // /proc, with Windows' signatures, status codes and counter paths.
 #pragma once
 
+#include "win32/Machine.h"
 #include "win32/Win32.h"
 
 #ifdef _WIN32
@@ -127,5 +128,9 @@ namespace tavik {
 // call it made.
 PDH_STATUS AddEnglishCounter(PDH_HQUERY hQuery, LPCSTR szFullCounterPath, DWORD_PTR dwUserData,
                              PDH_HCOUNTER* phCounter);
+
+// Opens a real-time query on machine's counters, as PdhOpenQueryA with no
+// data source does on the machine's own.
+PDH_STATUS OpenQuery(const CMachine& machine, PDH_HQUERY* phQuery);
 
 }  // namespace tavik

@@ -17,4 +17,8 @@ PDH_STATUS AddEnglishCounter(PDH_HQUERY hQuery, LPCSTR szFullCounterPath, DWORD_
     return PdhAddCounterA(hQuery, szFullCounterPath, dwUserData, phCounter);
 }
 
+PDH_STATUS OpenQuery(const CMachine& /*machine*/, PDH_HQUERY* phQuery) {
+    return PdhOpenQueryA(nullptr, 0, phQuery);
+}
+
 }  // namespace tavik

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,23 +90,28 @@ struct Counter {
     Sample latest;
 };
 
-struct Query {
-    std::vector<uintptr_t> counters;
-};
-
 // The file behind each kind of counter, kept open between samples, and what
 // /sys says of the disks.
 struct Sources {
-    tavik::CProcFile files[kSources] = {
-        tavik::CProcFile("/proc/stat", tavik::CProcFile::Records::One),
-        tavik::CProcFile("/proc/meminfo", tavik::CProcFile::Records::One),
-        tavik::CProcFile("/proc/diskstats", tavik::CProcFile::Records::Many),
-        tavik::CProcFile("/proc/net/dev", tavik::CProcFile::Records::Many)};
+    explicit Sources(const tavik::CProcRoot& root)
+        : files{{root, "/proc/stat", tavik::CProcFile::Records::One},
+                {root, "/proc/meminfo", tavik::CProcFile::Records::One},
+                {root, "/proc/diskstats", tavik::CProcFile::Records::Many},
+                {root, "/proc/net/dev", tavik::CProcFile::Records::Many}},
+          wholeDisks(root) {}
+    tavik::CProcFile files[kSources];
     tavik::CWholeDisks wholeDisks;
     // Kept from one collection to the next, so that a sample allocates nothing.
     std::vector<tavik::DiskstatsLine> diskLines;
     std::vector<tavik::NetDevLine> netLines;
     Sample samples[kSources];
+};
+
+// A query's counters, read from the files under the root it was opened on.
+struct Query {
+    explicit Query(const tavik::CProcRoot& root) : pSources(new Sources(root)) {}
+    std::vector<uintptr_t> counters;
+    std::unique_ptr<Sources> pSources;
 };
 
 // One interface's rate between two samples.
@@ -121,7 +127,6 @@ struct Registry {
     uintptr_t nNextHandle = 1;
     std::map<uintptr_t, Query> queries;
     std::map<uintptr_t, Counter> counters;
-    Sources sources;
     std::vector<InstanceValue> instances;  // kept, so that reading them allocates nothing
 };
 
@@ -278,7 +283,8 @@ bool ComputeInstances(const Counter& counter, std::vector<InstanceValue>& instan
 void Collect(Registry& registry, const Query& query) {
     const DWORD dwNow = timeGetTime();
     bool bRead[kSources] = {};
-    Sample* samples = registry.sources.samples;
+    Sources& sources = *query.pSources;
+    Sample* samples = sources.samples;
     for (uintptr_t nCounter : query.counters) {
         Counter& counter = registry.counters.at(nCounter);
         const int nSource = SourceOf(counter.kind);
@@ -287,7 +293,7 @@ void Collect(Registry& registry, const Query& query) {
             Sample& sample = samples[nSource];
             sample.dwTimeMs = dwNow;
             bool bFigure = false;
-            sample.bValid = ReadSample(registry.sources, counter.kind, sample, bFigure) && bFigure;
+            sample.bValid = ReadSample(sources, counter.kind, sample, bFigure) && bFigure;
         }
         std::swap(counter.previous, counter.latest);
         counter.latest = samples[nSource];
@@ -301,11 +307,17 @@ void Collect(Registry& registry, const Query& query) {
 // --- The PDH calls -------------------------------------------------------------
 
 PDH_FUNCTION PdhOpenQueryA(LPCSTR szDataSource, DWORD_PTR /*dwUserData*/, PDH_HQUERY* phQuery) {
-    if (!phQuery || szDataSource) return Status(PDH_INVALID_ARGUMENT);
-    if (!tavik::ProcPathExists("/proc")) return Status(PDH_CANNOT_CONNECT_MACHINE);
+    if (szDataSource) return Status(PDH_INVALID_ARGUMENT);
+    return tavik::OpenQuery(tavik::CMachine(), phQuery);
+}
+
+PDH_STATUS tavik::OpenQuery(const CMachine& machine, PDH_HQUERY* phQuery) {
+    if (!phQuery) return Status(PDH_INVALID_ARGUMENT);
+    const CProcRoot& root = ProcRootOf(machine);
+    if (!root.Exists("/proc")) return Status(PDH_CANNOT_CONNECT_MACHINE);
     Registry& registry = TheRegistry();
     const uintptr_t nQuery = registry.nNextHandle++;
-    registry.queries[nQuery];
+    registry.queries.emplace(nQuery, Query(root));
     *phQuery = ToHandle(nQuery);
     return ERROR_SUCCESS;
 }
@@ -323,7 +335,7 @@ PDH_FUNCTION PdhAddCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath, DWORD_P
     if (pServed == std::end(kServedCounters)) return Status(PDH_CSTATUS_NO_COUNTER);
     Sample sample;
     bool bFigure = false;
-    if (!ReadSample(registry.sources, pServed->kind, sample, bFigure))
+    if (!ReadSample(*itQuery->second.pSources, pServed->kind, sample, bFigure))
         return Status(PDH_CSTATUS_NO_OBJECT);
     if (!bFigure) return Status(PDH_CSTATUS_NO_COUNTER);
 

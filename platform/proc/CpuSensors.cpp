@@ -17,11 +17,12 @@ bool StartsWith(std::string_view s, std::string_view start) {
 
 // The entries of folder (under the root) named prefix, a number and suffix,
 // by number.
-std::vector<std::pair<unsigned long, std::string>> Numbered(const std::string& folder,
+std::vector<std::pair<unsigned long, std::string>> Numbered(const tavik::CProcRoot& root,
+                                                            const std::string& folder,
                                                             std::string_view prefix,
                                                             std::string_view suffix) {
     std::vector<std::pair<unsigned long, std::string>> entries;
-    DIR* pDir = ::opendir(tavik::ProcPath(folder.c_str()).c_str());
+    DIR* pDir = ::opendir(root.Path(folder.c_str()).c_str());
     if (!pDir) return entries;
     while (const dirent* pEntry = ::readdir(pDir)) {
         const std::string_view name = pEntry->d_name;
@@ -41,9 +42,9 @@ std::vector<std::pair<unsigned long, std::string>> Numbered(const std::string& f
 }
 
 // A one-line /sys file without its newline; "" when it cannot be read.
-std::string ReadName(const std::string& path) {
+std::string ReadName(const tavik::CProcRoot& root, const std::string& path) {
     std::string text;
-    if (!tavik::ReadProcFile(path.c_str(), text)) return "";
+    if (!root.ReadFile(path.c_str(), text)) return "";
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
 }
@@ -60,24 +61,24 @@ bool NamesTheCpu(std::string_view type) {
 
 namespace tavik {
 
-void ListTemperatureSensors(std::vector<TemperatureSensor>& sensors) {
+void ListTemperatureSensors(const CProcRoot& root, std::vector<TemperatureSensor>& sensors) {
     sensors.clear();
     const std::string hwmon = "/sys/class/hwmon";
-    for (const auto& chip : Numbered(hwmon, "hwmon", "")) {
+    for (const auto& chip : Numbered(root, hwmon, "hwmon", "")) {
         const std::string folder = hwmon + "/" + chip.second;
-        const std::string name = ReadName(folder + "/name");
-        for (const auto& input : Numbered(folder, "temp", "_input")) {
+        const std::string name = ReadName(root, folder + "/name");
+        for (const auto& input : Numbered(root, folder, "temp", "_input")) {
             const std::string stem = "temp" + std::to_string(input.first);
             sensors.push_back({TemperatureSensor::Hwmon, name,
-                               ReadName(folder + "/" + stem + "_label"),
+                               ReadName(root, folder + "/" + stem + "_label"),
                                folder + "/" + input.second});
         }
     }
     const std::string thermal = "/sys/class/thermal";
-    for (const auto& zone : Numbered(thermal, "thermal_zone", "")) {
+    for (const auto& zone : Numbered(root, thermal, "thermal_zone", "")) {
         const std::string folder = thermal + "/" + zone.second;
-        sensors.push_back(
-            {TemperatureSensor::ThermalZone, ReadName(folder + "/type"), "", folder + "/temp"});
+        sensors.push_back({TemperatureSensor::ThermalZone, ReadName(root, folder + "/type"), "",
+                           folder + "/temp"});
     }
 }
 

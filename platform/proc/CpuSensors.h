@@ -1,9 +1,11 @@
-// The temperature sensors the kernel lists in /sys (under the root of
-// ProcFile.h), and which of them is the CPU's.
+// The temperature sensors the kernel lists in /sys, and which of them is the
+// CPU's.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "proc/ProcFile.h"
 
 namespace tavik {
 
@@ -16,8 +18,9 @@ struct TemperatureSensor {
 
 // Every temperature input of /sys/class/hwmon (hwmon0, hwmon1 ..., in the
 // order of their numbers, each chip's temp1_input, temp2_input ... in
-// theirs), then every zone of /sys/class/thermal, likewise, into sensors.
-void ListTemperatureSensors(std::vector<TemperatureSensor>& sensors);
+// theirs), then every zone of /sys/class/thermal, likewise, under root, into
+// sensors.
+void ListTemperatureSensors(const CProcRoot& root, std::vector<TemperatureSensor>& sensors);
 
 // Which of sensors measures the CPU best: coretemp's "Package id 0", then
 // k10temp's (or zenpower's) "Tdie", then its "Tctl" (which may carry an

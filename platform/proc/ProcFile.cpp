@@ -5,16 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 namespace {
-
-// Empty means the real root.
-std::string& Root() {
-    static std::string root;
-    return root;
-}
-unsigned g_nGeneration = 0;
 
 // Room for the three files the pages read on most machines; more is added as
 // a file needs it.
@@ -44,27 +36,22 @@ bool ReadFromStart(int fd, std::string& buffer, size_t& nSize, bool bOneRecord) 
     }
 }
 
-int OpenUnderRoot(const char* pszPath) {
-    return ::open(tavik::ProcPath(pszPath).c_str(), O_RDONLY | O_CLOEXEC);
+int OpenUnderRoot(const tavik::CProcRoot& root, const char* pszPath) {
+    return ::open(root.Path(pszPath).c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 }  // namespace
 
 namespace tavik {
 
-void SetProcRoot(const char* pszRoot) {
-    std::string root = pszRoot ? pszRoot : "";  // pszRoot may be GetProcRoot()'s own
-    Root() = std::move(root);
-    ++g_nGeneration;
+const CProcRoot& MachineProcRoot() {
+    static const CProcRoot root;
+    return root;
 }
-const std::string& GetProcRoot() { return Root(); }
-unsigned ProcRootGeneration() { return g_nGeneration; }
 
-std::string ProcPath(const char* pszPath) { return Root() + pszPath; }
-
-bool ReadProcFile(const char* pszPath, std::string& text) {
+bool CProcRoot::ReadFile(const char* pszPath, std::string& text) const {
     text.clear();
-    const int fd = OpenUnderRoot(pszPath);
+    const int fd = OpenUnderRoot(*this, pszPath);
     if (fd < 0) return false;
     size_t nSize = 0;
     const bool bOk = ReadFromStart(fd, text, nSize, false);
@@ -73,23 +60,23 @@ bool ReadProcFile(const char* pszPath, std::string& text) {
     return bOk;
 }
 
-bool ProcPathExists(const std::string& path) {
+bool CProcRoot::Exists(const std::string& path) const {
     struct stat st;
-    return ::stat((Root() + path).c_str(), &st) == 0;
+    return ::stat((m_folder + path).c_str(), &st) == 0;
 }
 
-CProcFile::CProcFile(const char* pszPath, Records records)
-    : m_pszPath(pszPath), m_bOneRecord(records == Records::One) {}
+CProcFile::CProcFile(const CProcRoot& root, const char* pszPath, Records records)
+    : m_root(root), m_pszPath(pszPath), m_bOneRecord(records == Records::One) {}
 
 CProcFile::~CProcFile() { Close(); }
 
 bool CProcFile::Read() {
-    if (m_fd >= 0 && m_nGeneration != g_nGeneration) Close();
+    if (m_fd >= 0 && m_nGeneration != m_root.Generation()) Close();
     if (m_fd >= 0 && ReadOpenFile()) return true;
     // Not open yet, or the read failed: open it afresh, once.
     Close();
-    m_fd = OpenUnderRoot(m_pszPath);
-    m_nGeneration = g_nGeneration;
+    m_fd = OpenUnderRoot(m_root, m_pszPath);
+    m_nGeneration = m_root.Generation();
     if (m_fd < 0) return false;
     if (ReadOpenFile()) return true;
     Close();

@@ -1,39 +1,52 @@
 // Where the Linux stand-ins read the kernel's figures: /proc and /sys under one
-// root folder, "/" unless a test points it at a folder of fixture files; and a
-// kernel file kept open, read afresh from its start at each sample.
+// root folder, the machine's own or a folder of kernel files that each reader
+// is built with; and a kernel file kept open, read afresh from its start at
+// each sample.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "win32/Machine.h"
 
 namespace tavik {
 
-// A seam for tests: every later read looks under pszRoot instead of "/";
-// nullptr or "" puts the real root back. Files kept open are opened afresh at
-// their next read, even when the root is the same one: a test that replaced a
-// file or a /sys entry under its root says so this way. The program never
-// calls it.
-void SetProcRoot(const char* pszRoot);
-// The root in place: "" for the real one.
-const std::string& GetProcRoot();
-// A number that changes with every SetProcRoot: what was kept from the files
-// under the root (an open file, what /sys said) must be looked at again.
-unsigned ProcRootGeneration();
+// The folder /proc and /sys are read under: "" for the machine's own.
+class CProcRoot {
+public:
+    explicit CProcRoot(std::string folder = std::string()) : m_folder(std::move(folder)) {}
 
-// pszPath ("/proc/stat") under the current root.
-std::string ProcPath(const char* pszPath);
+    // pszPath ("/proc/stat") under the root.
+    std::string Path(const char* pszPath) const { return m_folder + pszPath; }
+    // Reads the whole of pszPath into text, opening and closing it: for files
+    // read now and then. False when it cannot be opened or read.
+    bool ReadFile(const char* pszPath, std::string& text) const;
+    // True when path ("/sys/block/sda/device") exists under the root.
+    bool Exists(const std::string& path) const;
 
-// Reads the whole of pszPath (under the current root) into text, opening and
-// closing it: for files read now and then. False when it cannot be opened or
-// read.
-bool ReadProcFile(const char* pszPath, std::string& text);
+    // What the readers kept of the files under the root (an open file, what
+    // /sys said) is looked at afresh at their next read: for a folder whose
+    // files were replaced behind them. The machine's own root never changes so.
+    void LookAgain() { ++m_nGeneration; }
+    unsigned Generation() const { return m_nGeneration; }
 
-// True when path ("/sys/block/sda/device") exists under the current root.
-bool ProcPathExists(const std::string& path);
+private:
+    std::string m_folder;
+    unsigned m_nGeneration = 0;
+};
+
+// The machine's own /proc and /sys: what the stand-ins of Windows' own calls
+// read, since those calls have no way to be handed another.
+const CProcRoot& MachineProcRoot();
+// Where machine's /proc and /sys are read.
+inline const CProcRoot& ProcRootOf(const CMachine& machine) {
+    return machine.pProcRoot ? *machine.pProcRoot : MachineProcRoot();
+}
 
 // One kernel file read at every sample: opened at its first read and kept open,
 // then read with pread from its start, which makes the kernel write it afresh.
-// It is opened again only when a read fails (or the root was set since).
+// It is opened again only when a read fails (or the root said to look again).
 class CProcFile {
 public:
     // How the kernel writes the file: /proc/stat and /proc/meminfo as one
@@ -42,8 +55,9 @@ public:
     // /proc/diskstats as a record a disk, a page of them at a time.
     enum class Records { One, Many };
 
-    // pszPath ("/proc/stat") is a literal; it is looked for under the root.
-    explicit CProcFile(const char* pszPath, Records records = Records::Many);
+    // pszPath ("/proc/stat") is a literal; it is looked for under root, which
+    // outlives the file.
+    CProcFile(const CProcRoot& root, const char* pszPath, Records records = Records::Many);
     ~CProcFile();
     CProcFile(const CProcFile&) = delete;
     CProcFile& operator=(const CProcFile&) = delete;
@@ -57,6 +71,7 @@ private:
     bool ReadOpenFile();
     void Close();
 
+    const CProcRoot& m_root;
     const char* m_pszPath;
     bool m_bOneRecord;
     int m_fd = -1;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "proc/ProcFile.h"
-
 namespace tavik {
 
 void CWholeDisks::Select(const std::vector<DiskstatsLine>& lines, DiskSectors& disks) {
@@ -17,7 +15,7 @@ void CWholeDisks::Select(const std::vector<DiskstatsLine>& lines, DiskSectors& d
 }
 
 bool CWholeDisks::SameDevices(const std::vector<DiskstatsLine>& lines) const {
-    if (!m_bKnown || m_nGeneration != ProcRootGeneration() || m_names.size() != lines.size())
+    if (!m_bKnown || m_nGeneration != m_root.Generation() || m_names.size() != lines.size())
         return false;
     for (size_t i = 0; i < lines.size(); ++i)
         if (m_names[i] != lines[i].name) return false;
@@ -26,10 +24,10 @@ bool CWholeDisks::SameDevices(const std::vector<DiskstatsLine>& lines) const {
 
 void CWholeDisks::Refresh(const std::vector<DiskstatsLine>& lines) {
     m_bKnown = true;
-    m_nGeneration = ProcRootGeneration();
+    m_nGeneration = m_root.Generation();
     m_names.assign(lines.size(), std::string());
     m_wholeDisks.clear();
-    const bool bHaveSys = ProcPathExists("/sys/block");
+    const bool bHaveSys = m_root.Exists("/sys/block");
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string_view name = lines[i].name;
         m_names[i].assign(name);
@@ -39,7 +37,7 @@ void CWholeDisks::Refresh(const std::vector<DiskstatsLine>& lines) {
             // sysfs spells a "/" in a device name as "!".
             std::string sysName(name);
             std::replace(sysName.begin(), sysName.end(), '/', '!');
-            bWholeDisk = ProcPathExists("/sys/block/" + sysName + "/device");
+            bWholeDisk = m_root.Exists("/sys/block/" + sysName + "/device");
         } else {
             // A partition comes after its disk.
             bWholeDisk = std::none_of(m_wholeDisks.begin(), m_wholeDisks.end(), [&](size_t j) {

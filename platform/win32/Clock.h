@@ -37,7 +37,9 @@ public:
 };
 
 // Puts pClock (not owned) behind the program's time; nullptr brings back the
-// monotonic clock.
+// monotonic clock. Process-wide because the program asks timeGetTime and Sleep,
+// Windows' own calls, for its time; tavik-sim's entry point puts the emulated
+// link's clock here.
 void SetClock(IClock* pClock);
 // The clock put there by SetClock, or nullptr on the monotonic clock.
 IClock* GetClock();

@@ -49,6 +49,7 @@ DWORD timeGetTime();
 // Suspends the caller for at least dwMilliseconds.
 void Sleep(DWORD dwMilliseconds);
 
+// The memory status record; tavik::ReadMemoryStatus (Machine.h) fills it.
 typedef struct _MEMORYSTATUSEX {
     DWORD dwLength;
     DWORD dwMemoryLoad;
@@ -60,9 +61,6 @@ typedef struct _MEMORYSTATUSEX {
     DWORDLONG ullAvailVirtual;
     DWORDLONG ullAvailExtendedVirtual;
 } MEMORYSTATUSEX, *LPMEMORYSTATUSEX;
-
-// Fills the physical-memory fields from /proc/meminfo; FALSE when it cannot be read.
-BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);
 
 typedef struct _SYSTEMTIME {
     WORD wYear;

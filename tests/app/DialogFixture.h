@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "afx/AfxLoop.h"
@@ -17,7 +18,6 @@
 #include "d2xx/D2xxBackend.h"
 #include "sim/EmulatedPanel.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/Hooks.h"
 #include "tests/support/ProcFixture.h"
 #include "tests/support/RecordingD2xx.h"
 #include "win32/Clock.h"
@@ -114,9 +114,11 @@ private:
 // drawing (the panel sleeps on the clock too).
 class CProbeDlg : public CTavikDlg {
 public:
-    explicit CProbeDlg(CScriptClock& clock) : m_clock(clock) {}
-    CProbeDlg(CScriptClock& clock, const CSettings& settings, const std::string& settingsMessage)
-        : CTavikDlg(settings, settingsMessage), m_clock(clock) {}
+    CProbeDlg(CScriptClock& clock, CDesktop desktop, const tavik::CMachine& machine)
+        : CTavikDlg(NULL, std::move(desktop), machine), m_clock(clock) {}
+    CProbeDlg(CScriptClock& clock, CDesktop desktop, const tavik::CMachine& machine,
+              const CSettings& settings, const std::string& settingsMessage)
+        : CTavikDlg(NULL, std::move(desktop), machine, settings, settingsMessage), m_clock(clock) {}
 
     using CTavikDlg::m_bShowAllowed;
     using CTavikDlg::m_counters;
@@ -127,7 +129,7 @@ public:
     void InLoopAt(DWORD dwAt, std::function<void()> fn) {
         m_steps.push_back(std::move(fn));
         WPARAM nStep = m_steps.size() - 1;
-        m_clock.At(dwAt, [this, nStep] { PostMessage(WM_SCRIPT, nStep); });
+        m_clock.At(dwAt, [this, nStep] { ::PostMessageA(m_hWnd, WM_SCRIPT, nStep, 0); });
     }
     // The program's own way out, at dwAt.
     void ExitAt(DWORD dwAt) {
@@ -193,14 +195,16 @@ protected:
     std::vector<TrayCall> m_tray;
     std::vector<DWORD> m_opens;
     tavik::CScopedClock m_scopedClock{&m_clock};
-    tavik_test::CScopedMessageBoxHook m_messageHook{[this](LPCSTR psz, UINT nType) {
-        m_messages.push_back(psz);
-        EXPECT_EQ(nType & 0x0F, MB_OK);
-        return IDOK;
-    }};
-    tavik_test::CScopedNotifyIconHook m_trayHook{
-        [this](DWORD dwMessage, const NOTIFYICONDATAA& data) {
-            m_tray.push_back({dwMessage, data, m_rec.Calls().size(), m_panel.IsOpen()});
+    // The dialogs' message boxes and tray calls, for the test to read.
+    CTavikDlg::CDesktop m_desktop{
+        [this](LPCSTR psz, UINT nType) {
+            m_messages.push_back(psz);
+            EXPECT_EQ(nType & 0x0F, MB_OK);
+            return IDOK;
+        },
+        [this](DWORD dwMessage, PNOTIFYICONDATAA pData) {
+            m_tray.push_back({dwMessage, *pData, m_rec.Calls().size(), m_panel.IsOpen()});
+            return TRUE;
         }};
 };
 

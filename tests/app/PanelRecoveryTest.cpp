@@ -67,7 +67,7 @@ protected:
         if (nFault != static_cast<size_t>(-1)) rec.FailCallOnce(nFault, FT_IO_ERROR);
         m_messages.clear();
         {
-            CProbeDlg dlg(clock);
+            CProbeDlg dlg(clock, m_desktop, m_proc.Machine());
             for (const auto& key : {std::pair<DWORD, int>{2000, 0}, {4000, 1}, {7000, 0}}) {
                 dlg.InLoopAt(key.first, [&panel, key] { panel.PressKey(key.second); });
                 dlg.InLoopAt(key.first + 1000, [&panel, key] { panel.ReleaseKey(key.second); });
@@ -143,7 +143,7 @@ class PanelUnplugTest : public TavikDlgTest, public ::testing::WithParamInterfac
 TEST_P(PanelUnplugTest, ThePageIsBackAndStepsOnAKeySoonAfterTheReplug) {
     const UnplugCase& c = GetParam();
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     // Opening: a glitch at 2 s makes the program open the panel again; the
     // cable goes during that open.
     if (c.bReopening) dlg.InLoopAt(2000, [&] { m_rec.FailOnce(Fn::GetBitMode, FT_IO_ERROR); });
@@ -163,7 +163,8 @@ TEST_P(PanelUnplugTest, ThePageIsBackAndStepsOnAKeySoonAfterTheReplug) {
         dwUnplugged = m_clock.Elapsed();
         m_panel.Unplug();
     };
-    if (c.bAboutBox) dlg.InLoopAt(2500, [&] { dlg.PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); });
+    if (c.bAboutBox)
+        dlg.InLoopAt(2500, [&] { ::PostMessageA(dlg.m_hWnd, WM_SYSCOMMAND, IDM_ABOUTBOX, 0); });
     const DWORD kReplugMs = 6000;
     if (c.bHeldThrough) {
         dlg.InLoopAt(5000, [&] { m_panel.PressKey(0); });
@@ -243,7 +244,7 @@ TEST_F(TavikDlgTest, AfterANotifiedReplugAKeyPressed300msLaterStepsThePage) {
             panel.SetOscillatorKHz(sim::CEmulatedPanel::kSlowestOscillatorKHz);
             panel.SetLinkLatencyUs(nLatencyUs);
             tavik::CScopedD2xxBackend panelBackend(&panel);
-            CProbeDlg dlg(clock);
+            CProbeDlg dlg(clock, m_desktop, m_proc.Machine());
             dlg.InLoopAt(1200, [&] { panel.PressKey(0); });
             dlg.InLoopAt(1400, [&] { panel.ReleaseKey(0); });
             dlg.InLoopAt(2000, [&] { panel.Unplug(); });
@@ -290,7 +291,7 @@ class LatePlugInTest : public TavikDlgTest, public ::testing::WithParamInterface
 TEST_P(LatePlugInTest, GetsTheRestOfTheStartUp) {
     m_panel.Unplug();
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     const std::vector<DWORD>& opens = RecordOpenTimes();
     const DWORD kPlugMs = 3500;
     dlg.InLoopAt(kPlugMs, [&] {
@@ -346,17 +347,20 @@ TEST_P(PluggedInWhileTheBoxIsUpTest, GoesOnAsIfPluggedInAfterIt) {
     if (!bCounters) m_proc.Remove("proc/meminfo");
     m_panel.Unplug();
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock);
-    tavik_test::CScopedMessageBoxHook boxes([&](LPCSTR psz, UINT) {
+    CProbeDlg* pDlg = nullptr;
+    CTavikDlg::CDesktop desktop = m_desktop;
+    desktop.showMessage = [&](LPCSTR psz, UINT) {
         m_messages.push_back(psz);
         if (m_messages.size() == 1) {
             // The user reads the box for a while, and plugs the panel in.
             m_clock.Advance(1500);
             m_panel.Replug();
-            dlg.SendMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+            pDlg->SendMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
         }
         return IDOK;
-    });
+    };
+    CProbeDlg dlg(m_clock, desktop, m_proc.Machine());
+    pDlg = &dlg;
     int nReadsBefore = -1;
     std::string seen;
     dlg.InLoopAt(1500, [&] {
@@ -399,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(CountersOrNot, PluggedInWhileTheBoxIsUpTest,
 // panel a second time (and clear what it shows).
 TEST_F(TavikDlgTest, ALateRetryTickLeavesAnOpenPanelAlone) {
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     int nCalls = -1;
     dlg.InLoopAt(2030, [&] {
         const int nBefore = static_cast<int>(m_rec.Calls().size());
@@ -418,7 +422,7 @@ TEST_F(TavikDlgTest, ALateRetryTickLeavesAnOpenPanelAlone) {
 // more, quietly. (The next test shows the resume itself at work.)
 TEST_F(TavikDlgTest, AfterAResumeThePanelIsSetUpAgain) {
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     dlg.InLoopAt(1200, [&] { m_panel.PressKey(0); });
     dlg.InLoopAt(1600, [&] { m_panel.ReleaseKey(0); });
     size_t nOpensBefore = 0;
@@ -449,7 +453,7 @@ TEST_F(TavikDlgTest, AfterAResumeThePanelIsSetUpAgain) {
 // panel is set up again all the same.
 TEST_F(TavikDlgTest, AResumeSetsThePanelUpAgainEvenWhenItsHandleStillAnswers) {
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     size_t nOpens = 0;
     dlg.InLoopAt(2000, [&] {
         nOpens = static_cast<size_t>(m_rec.Count(Fn::Open));

@@ -28,7 +28,7 @@ using namespace dialogtest;
 
 TEST_F(TavikDlgTest, NormalStartShowsTheTitleAfterASecondAndStepsOnAKey) {
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     std::vector<std::string> seen;
     auto look = [&](const char* when) {
         seen.push_back(std::string(when) + ": " + m_panel.RowPicture(0) + "|" +
@@ -80,7 +80,7 @@ TEST_F(TavikDlgTest, TheSettingsPagesAreShownAndTheirFileFaultToldOnce) {
     CSettings settings;
     settings.pages = {PageKind::Load, PageKind::CpuHistory, PageKind::Title};
     const std::string fault = "tavik.ini:3: [pages] 2 = bogus: no such page; left out";
-    CProbeDlg dlg(m_clock, settings, fault);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine(), settings, fault);
     std::vector<std::string> seen;
     auto look = [&](const char* when) {
         seen.push_back(std::string(when) + ": " + m_panel.RowPicture(0) + "|" +
@@ -120,7 +120,7 @@ TEST_F(TavikDlgTest, TheSettingsPagesAreShownAndTheirFileFaultToldOnce) {
 // panel retry) reaches neither the panel nor the pages.
 TEST_F(TavikDlgTest, OtherTimersDoNothing) {
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     size_t nCallsBefore = 0, nCallsAfter = 0;
     int nShownPage = 0;
     // Before the first key poll.
@@ -151,7 +151,7 @@ class TavikDlgNoDeviceTest : public TavikDlgTest,
 TEST_P(TavikDlgNoDeviceTest, OneMessageAndNothingElseStarts) {
     m_panel.Unplug();
     tavik::CScopedD2xxBackend backend(GetParam().bBackend ? &m_rec : nullptr);
-    CProbeDlg dlg(m_clock);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     bool bQueryOpen = true;
     bool bShown = false;
     dlg.InLoopAt(3000, [&] { bQueryOpen = dlg.m_counters.Query() != nullptr; });
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Both, TavikDlgNoDeviceTest,
 TEST_F(TavikDlgTest, ACounterThatFailsStopsTheStartUpButThePanelIsClosedAtExit) {
     m_proc.Remove("proc/meminfo");  // the memory counter cannot be added
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     int nReadsBefore = -1;
     int nReadsAfter = -1;
     bool bOpenWhileRunning = false;
@@ -210,7 +210,7 @@ TEST_F(TavikDlgTest, ACounterThatFailsStopsTheStartUpButThePanelIsClosedAtExit) 
 // figures are back at the next interval.
 TEST_F(TavikDlgTest, FiguresThatCannotBeReadShowAsUnknown) {
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     dlg.InLoopAt(1200, [&] { m_panel.PressKey(0); });
     dlg.InLoopAt(1400, [&] { m_panel.ReleaseKey(0); });
     dlg.InLoopAt(2500, [&] {
@@ -238,7 +238,7 @@ TEST_F(TavikDlgTest, FiguresThatCannotBeReadShowAsUnknown) {
 // is asked again, and is left in its normal interface all the same.
 TEST_F(TavikDlgTest, AtExitARefusedChangeBackToTheNormalInterfaceIsTriedAgain) {
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     // The first mode change that is not a key read's: the one at exit.
     bool bRefused = false;
     m_rec.m_onCall = [&](const tavik_test::RecordedCall& call, size_t) {
@@ -256,7 +256,7 @@ TEST_F(TavikDlgTest, AtExitARefusedChangeBackToTheNormalInterfaceIsTriedAgain) {
 
 TEST_F(TavikDlgTest, HiddenUntilTheTrayAsksThenHidesInsteadOfClosing) {
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     std::vector<std::string> seen;
     auto send = [&](DWORD dwAt, const char* what, UINT message, WPARAM wParam, LPARAM lParam) {
         dlg.InLoopAt(dwAt,
@@ -303,7 +303,7 @@ TEST_F(TavikDlgTest, HiddenUntilTheTrayAsksThenHidesInsteadOfClosing) {
 // the window the user works in; each time it is shown again.
 TEST_F(TavikDlgTest, TheTrayDoubleClickBringsTheWindowToTheFront) {
     tavik::CScopedD2xxBackend backend(&m_panel);
-    CProbeDlg dlg(m_clock);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     std::vector<std::string> seen;
     auto look = [&](DWORD dwAt, const char* what) {
         dlg.InLoopAt(dwAt, [&dlg, &seen, what] {
@@ -329,11 +329,11 @@ TEST_F(TavikDlgTest, TheTrayDoubleClickBringsTheWindowToTheFront) {
 
 TEST_F(TavikDlgTest, TrayIconIsAddedBeforeThePanelAndAddedAgainWhenTheShellRestarts) {
     tavik::CScopedD2xxBackend backend(&m_rec);
-    CProbeDlg dlg(m_clock);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
     HWND hWnd = NULL;
     dlg.InLoopAt(100, [&] { hWnd = dlg.m_hWnd; });
     const UINT uTaskbarCreated = RegisterWindowMessageA("TaskbarCreated");
-    dlg.InLoopAt(1500, [&] { dlg.PostMessage(uTaskbarCreated); });
+    dlg.InLoopAt(1500, [&] { ::PostMessageA(dlg.m_hWnd, uTaskbarCreated, 0, 0); });
     dlg.ExitAt(2000);
     Run(dlg);
 
@@ -381,7 +381,12 @@ protected:
         });
         char szName[] = "tavik";
         char* argv[] = {szName, nullptr};
+        const CTavikDlg::CDesktop systemDesktop = theApp.m_desktop;
+        theApp.m_desktop = m_desktop;
+        theApp.m_machine = m_proc.Machine();
         const int nResult = tavik::AfxRunApp(1, argv);
+        theApp.m_desktop = systemDesktop;
+        theApp.m_machine = tavik::CMachine();
         m_panel.SetChangeListener(nullptr);
         return nResult;
     }
@@ -403,7 +408,8 @@ TEST_P(TavikAppTest, RunsTheDialogUntilTheExitCommand) {
 TEST_P(TavikAppTest, EndsWithTheAboutBoxOpen) {
     // Posted, so that the About box runs from the main dialog's handler, as
     // the system menu's item runs it.
-    m_clock.At(1200, [] { AfxGetMainWnd()->PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); });
+    m_clock.At(1200,
+               [] { ::PostMessageA(AfxGetMainWnd()->m_hWnd, WM_SYSCOMMAND, IDM_ABOUTBOX, 0); });
     m_clock.At(1500, GetParam().send);
     // Should the loops not end, this ends the test instead of hanging it.
     m_clock.At(30000, [] {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "panel/FtDevice.h"
-#include "tests/support/Hooks.h"
 #include "tests/support/RecordingD2xx.h"
 
 namespace {
@@ -37,7 +36,6 @@ protected:
     CRecordingD2xx m_d2xx{m_stub};
     tavik::CScopedD2xxBackend m_backend{&m_d2xx};
     CStatusLog m_log;
-    tavik_test::CScopedFtStatusObserver m_observer{&m_log};
 };
 
 TEST_F(FtDeviceTest, EachOperationNamesItsCallAndReturnsItsStatus) {
@@ -74,7 +72,7 @@ TEST_F(FtDeviceTest, EachOperationNamesItsCallAndReturnsItsStatus) {
         for (FT_STATUS status : statuses) {
             SCOPED_TRACE(std::string(c.function) + " returning " + std::to_string(status));
             m_d2xx.Heal();
-            CFtDevice ft;
+            CFtDevice ft(&m_log);
             if (c.fn != Fn::Open) {
                 ASSERT_EQ(ft.Open(0), FT_OK);
             }
@@ -99,7 +97,7 @@ TEST_F(FtDeviceTest, EachOperationNamesItsCallAndReturnsItsStatus) {
 }
 
 TEST_F(FtDeviceTest, ResultsOfTheCallReachTheCaller) {
-    CFtDevice ft;
+    CFtDevice ft(&m_log);
     ASSERT_EQ(ft.Open(0), FT_OK);
     BYTE bytes[6] = {};
     DWORD dwWritten = 0;
@@ -112,14 +110,14 @@ TEST_F(FtDeviceTest, ResultsOfTheCallReachTheCaller) {
 }
 
 TEST_F(FtDeviceTest, NeverOpenedMakesNoCallWhenDestroyed) {
-    { CFtDevice ft; }
+    { CFtDevice ft(&m_log); }
     EXPECT_TRUE(m_d2xx.Calls().empty());
 }
 
 TEST_F(FtDeviceTest, FailedOpenLeavesNoHandleBehind) {
     m_d2xx.FailFrom(Fn::Open, FT_DEVICE_NOT_FOUND);
     {
-        CFtDevice ft;
+        CFtDevice ft(&m_log);
         EXPECT_EQ(ft.Open(0), FT_DEVICE_NOT_FOUND);
         // The fake leaves a stray value in the handle, as the vendor may.
         EXPECT_FALSE(ft.IsOpen());
@@ -129,7 +127,7 @@ TEST_F(FtDeviceTest, FailedOpenLeavesNoHandleBehind) {
 
 TEST_F(FtDeviceTest, DestructorClosesAnOpenDevice) {
     {
-        CFtDevice ft;
+        CFtDevice ft(&m_log);
         ASSERT_EQ(ft.Open(0), FT_OK);
         EXPECT_TRUE(ft.IsOpen());
     }
@@ -139,7 +137,7 @@ TEST_F(FtDeviceTest, DestructorClosesAnOpenDevice) {
 
 TEST_F(FtDeviceTest, ClosedDeviceIsNotClosedAgain) {
     {
-        CFtDevice ft;
+        CFtDevice ft(&m_log);
         ASSERT_EQ(ft.Open(0), FT_OK);
         EXPECT_EQ(ft.Close(), FT_OK);
         EXPECT_FALSE(ft.IsOpen());
@@ -149,7 +147,7 @@ TEST_F(FtDeviceTest, ClosedDeviceIsNotClosedAgain) {
 
 TEST_F(FtDeviceTest, FailedCloseKeepsTheHandleAndTheDestructorTriesOnceMore) {
     {
-        CFtDevice ft;
+        CFtDevice ft(&m_log);
         ASSERT_EQ(ft.Open(0), FT_OK);
         m_d2xx.FailFrom(Fn::Close, FT_IO_ERROR);
         EXPECT_EQ(ft.Close(), FT_IO_ERROR);

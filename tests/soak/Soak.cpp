@@ -18,7 +18,6 @@
 #include "d2xx/D2xxBackend.h"
 #include "sim/EmulatedPanel.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/Hooks.h"
 #include "tests/support/ProcFixture.h"
 #include "tests/support/RecordingD2xx.h"  // Fn
 #include "win32/Clock.h"
@@ -141,9 +140,14 @@ class CWorld;
 
 // The program's dialog, watched: after each message it handles, the page
 // steps it made are laid at the presses that may have made them.
+// Boxes answered at once and a tray no one looks at: the soak reads the panel.
+CTavikDlg::CDesktop QuietDesktop() {
+    return {[](LPCSTR, UINT) { return IDOK; }, [](DWORD, PNOTIFYICONDATAA) { return TRUE; }};
+}
+
 class CSoakDlg : public CTavikDlg {
 public:
-    explicit CSoakDlg(CWorld& world) : m_world(world) {}
+    explicit CSoakDlg(CWorld& world);
     using CTavikDlg::m_lcd;
     using CTavikDlg::m_pages;
 
@@ -164,6 +168,9 @@ END_MESSAGE_MAP()
 // The machine, the panel, the user and the judge.
 class CWorld {
 public:
+    // The machine the program's counters read: the world's /proc.
+    tavik::CMachine Machine() const { return m_proc.Machine(); }
+
     CWorld(uint64_t nSeed, double dDays) : m_rng(nSeed) {
         m_report.nSeed = nSeed;
         m_report.dDays = dDays;
@@ -289,7 +296,7 @@ private:
     }
 
     void Judge() {
-        m_pDlg->PostMessage(WM_SOAK_JUDGE, 0, 0);
+        ::PostMessageA(m_pDlg->m_hWnd, WM_SOAK_JUDGE, 0, 0);
         After(kSecond, [this] { Judge(); });
     }
 
@@ -446,8 +453,6 @@ private:
     CFaultyLink m_link{m_panel};
     tavik::CScopedD2xxBackend m_backend{&m_link};
     tavik_test::CProcFixture m_proc;
-    tavik_test::CScopedMessageBoxHook m_boxes{[](LPCSTR, UINT) { return IDOK; }};
-    tavik_test::CScopedNotifyIconHook m_tray{[](DWORD, const NOTIFYICONDATAA&) {}};
 
     CSoakDlg* m_pDlg = nullptr;
     SoakReport m_report;
@@ -466,6 +471,9 @@ private:
     std::deque<Press> m_presses;
     int m_nPage = PAGE_TITLE;
 };
+
+CSoakDlg::CSoakDlg(CWorld& world)
+    : CTavikDlg(NULL, QuietDesktop(), world.Machine()), m_world(world) {}
 
 BOOL CSoakDlg::OnInitDialog() {
     BOOL b = CTavikDlg::OnInitDialog();

@@ -7,20 +7,18 @@
 #include "proc/ProcFile.h"
 #include "proc/ProcParsers.h"
 #include "status/SystemCounters.h"
-#include "tests/support/Hooks.h"
 
 namespace {
 
 TEST(RealProcTest, CountersAgreeWithTheKernel) {
     std::string meminfo;
     uint64_t totalKb = 0, availKb = 0;
-    ASSERT_TRUE(tavik::ReadProcFile("/proc/meminfo", meminfo));
+    ASSERT_TRUE(tavik::MachineProcRoot().ReadFile("/proc/meminfo", meminfo));
     ASSERT_TRUE(tavik::FindMeminfoKb(meminfo, "MemTotal", totalKb));
     ASSERT_TRUE(tavik::FindMeminfoKb(meminfo, "MemAvailable", availKb));
 
     int nMessages = 0;
-    tavik_test::CScopedMessageBoxHook hook([&](LPCSTR, UINT) { return ++nMessages, IDOK; });
-    CSystemCounters counters;
+    CSystemCounters counters([&](LPCSTR, UINT) { return ++nMessages, IDOK; });
     ASSERT_TRUE(counters.OpenCounters());
     int cpu = -1, avail = -1, bytes = -1;
     counters.SampleCpuMem(cpu, avail);

@@ -24,15 +24,16 @@ using tavik_test::StatText;
 // Every message box of the test, with its type, instead of stderr.
 class CMessageLog {
 public:
+    // The message boxes of the counters built with it go here.
+    tavik::ShowMessageFn Boxes() {
+        return [this](LPCSTR pszText, UINT nType) {
+            m_texts.emplace_back(pszText);
+            m_types.push_back(nType);
+            return IDOK;
+        };
+    }
     std::vector<std::string> m_texts;
     std::vector<UINT> m_types;
-
-private:
-    tavik_test::CScopedMessageBoxHook m_hook{[this](LPCSTR pszText, UINT nType) {
-        m_texts.emplace_back(pszText);
-        m_types.push_back(nType);
-        return IDOK;
-    }};
 };
 
 // A test clock for one scope.
@@ -64,144 +65,141 @@ std::string Disks(uint64_t sda, uint64_t sda1, uint64_t nvme, uint64_t loop, uin
 }
 const std::string kQuietDisks = Disks(1000, 1000, 1000, 0, 0, 0, 0);
 
+// The processors' ticks of a row, named, from those of an idle machine.
+struct Ticks : CpuTicks {
+    Ticks() : CpuTicks(kIdleTicks) {}
+    Ticks& User(uint64_t n) { return user = n, *this; }
+    Ticks& Nice(uint64_t n) { return nice = n, *this; }
+    Ticks& System(uint64_t n) { return system = n, *this; }
+    Ticks& Idle(uint64_t n) { return idle = n, *this; }
+    Ticks& Iowait(uint64_t n) { return iowait = n, *this; }
+    Ticks& Irq(uint64_t n) { return irq = n, *this; }
+    Ticks& Softirq(uint64_t n) { return softirq = n, *this; }
+    Ticks& Steal(uint64_t n) { return steal = n, *this; }
+    Ticks& Guest(uint64_t n) { return guest = n, *this; }
+};
+
+// The machine at two moments and what the counters read at the second. A row
+// names only what differs from a quiet machine: idle processors, 1 MB
+// available, quiet disks that /sys tells apart, the moments a second apart.
 struct SnapshotCase {
     const char* name;
-    CpuTicks cpuBefore;
-    CpuTicks cpuAfter;
-    uint64_t availKb;  // MemAvailable at the second moment
-    std::string disksBefore;
-    std::string disksAfter;
-    bool bWithSys;  // whether /sys/block is there to tell whole disks
-    DWORD dwStartMs;
-    DWORD dwElapsedMs;
-    int nCpu;
-    int nAvailMb;
-    int nDiskBytes;
+    CpuTicks cpuBefore = kIdleTicks;
+    CpuTicks cpuAfter = kIdleTicks;
+    uint64_t availKb = 1024;  // MemAvailable at the second moment
+    std::string disksBefore = kQuietDisks;
+    std::string disksAfter = kQuietDisks;
+    bool bWithSys = true;  // whether /sys/block is there to tell whole disks
+    DWORD dwStartMs = 1000;
+    DWORD dwElapsedMs = 1000;
+    int nCpu = 0;
+    int nAvailMb = 1;
+    int nDiskBytes = 0;
+
+    SnapshotCase& CpuBefore(const CpuTicks& ticks) { return cpuBefore = ticks, *this; }
+    SnapshotCase& CpuAfter(const CpuTicks& ticks) { return cpuAfter = ticks, *this; }
+    SnapshotCase& AvailKb(uint64_t n) { return availKb = n, *this; }
+    SnapshotCase& DisksBefore(const std::string& text) { return disksBefore = text, *this; }
+    SnapshotCase& DisksAfter(const std::string& text) { return disksAfter = text, *this; }
+    SnapshotCase& WithoutSys() { return bWithSys = false, *this; }
+    SnapshotCase& StartMs(DWORD dw) { return dwStartMs = dw, *this; }
+    SnapshotCase& ElapsedMs(DWORD dw) { return dwElapsedMs = dw, *this; }
+    SnapshotCase& ReadsCpu(int n) { return nCpu = n, *this; }
+    SnapshotCase& ReadsAvailMb(int n) { return nAvailMb = n, *this; }
+    SnapshotCase& ReadsDiskBytes(int n) { return nDiskBytes = n, *this; }
 };
+SnapshotCase Row(const char* pszName) {
+    SnapshotCase c;
+    c.name = pszName;
+    return c;
+}
 
 const SnapshotCase kSnapshotCases[] = {
     // Busy: user, nice, system, irq, softirq and steal; idle: idle and iowait.
-    {"BusyAndIdleShares",
-     kIdleTicks,
-     {1300, 50, 600, 8400, 600, 10, 20, 20, 0, 0},
-     4194304,
-     kQuietDisks,
-     kQuietDisks,
-     true,
-     1000,
-     1000,
-     50,
-     4096,
-     0},
-    {"PercentIsTruncated",
-     kIdleTicks,
-     {1100, 0, 500, 8200, 500, 0, 0, 0, 0, 0},
-     1048575,
-     kQuietDisks,
-     kQuietDisks,
-     true,
-     1000,
-     1000,
-     33,
-     1023,
-     0},
-    {"AllBusy",
-     kIdleTicks,
-     {1900, 100, 1000, 8000, 500, 0, 0, 0, 0, 0},
-     0,
-     kQuietDisks,
-     kQuietDisks,
-     true,
-     1000,
-     1000,
-     100,
-     0,
-     0},
-    {"NoTicksBetween", kIdleTicks, kIdleTicks, 2048, kQuietDisks, kQuietDisks, true, 1000, 1000, 0,
-     2, 0},
+    Row("BusyAndIdleShares")
+        .CpuAfter(Ticks()
+                      .User(1300)
+                      .Nice(50)
+                      .System(600)
+                      .Idle(8400)
+                      .Iowait(600)
+                      .Irq(10)
+                      .Softirq(20)
+                      .Steal(20))
+        .AvailKb(4194304)
+        .ReadsCpu(50)
+        .ReadsAvailMb(4096),
+    Row("PercentIsTruncated")
+        .CpuAfter(Ticks().User(1100).Idle(8200))
+        .AvailKb(1048575)
+        .ReadsCpu(33)
+        .ReadsAvailMb(1023),
+    Row("AllBusy")
+        .CpuAfter(Ticks().User(1900).Nice(100).System(1000))
+        .AvailKb(0)
+        .ReadsCpu(100)
+        .ReadsAvailMb(0),
+    Row("NoTicksBetween").AvailKb(2048).ReadsCpu(0).ReadsAvailMb(2),
     // Guest time is already inside user time: counted twice it would read 69.
-    {"GuestTimeCountedOnce",
-     kIdleTicks,
-     {1600, 0, 500, 8400, 500, 0, 0, 0, 300, 0},
-     1024,
-     kQuietDisks,
-     kQuietDisks,
-     true,
-     1000,
-     1000,
-     60,
-     1,
-     0},
+    Row("GuestTimeCountedOnce").CpuAfter(Ticks().User(1600).Idle(8400).Guest(300)).ReadsCpu(60),
     // iowait may fall while idle rises; their sum is what counts (not 44).
-    {"IowaitFallsWhileIdleRises",
-     kIdleTicks,
-     {1200, 0, 500, 8250, 450, 0, 0, 0, 0, 0},
-     1024,
-     kQuietDisks,
-     kQuietDisks,
-     true,
-     1000,
-     1000,
-     50,
-     1,
-     0},
+    Row("IowaitFallsWhileIdleRises")
+        .CpuAfter(Ticks().User(1200).Idle(8250).Iowait(450))
+        .ReadsCpu(50),
     // Every counter went backwards: no rate for this interval, rather than a
     // made-up 0.
-    {"CountersWentBackwards",
-     {5000, 50, 5000, 50000, 500, 5, 5, 5, 0, 0},
-     kIdleTicks,
-     1024,
-     Disks(90000, 90000, 90000, 0, 0, 0, 0),
-     kQuietDisks,
-     true,
-     1000,
-     1000,
-     FIGURE_UNKNOWN,
-     1,
-     FIGURE_UNKNOWN},
+    Row("CountersWentBackwards")
+        .CpuBefore(Ticks().User(5000).Nice(50).System(5000).Idle(50000).Irq(5).Softirq(5).Steal(5))
+        .DisksBefore(Disks(90000, 90000, 90000, 0, 0, 0, 0))
+        .ReadsCpu(FIGURE_UNKNOWN)
+        .ReadsDiskBytes(FIGURE_UNKNOWN),
     // Counters that jumped further than any machine counts in a second (a
     // garbled read, a wrap): no rate either.
-    {"CountersJumped",
-     kIdleTicks,
-     {1000 + (uint64_t{1} << 62), 0, 500, 8000, 500, 0, 0, 0, 0, 0},
-     1024,
-     kQuietDisks,
-     Disks(1000 + (uint64_t{1} << 63), 1000, 1000, 0, 0, 0, 0),
-     true,
-     1000,
-     1000,
-     FIGURE_UNKNOWN,
-     1,
-     FIGURE_UNKNOWN},
+    Row("CountersJumped")
+        .CpuAfter(Ticks().User(1000 + (uint64_t{1} << 62)))
+        .DisksAfter(Disks(1000 + (uint64_t{1} << 63), 1000, 1000, 0, 0, 0, 0))
+        .ReadsCpu(FIGURE_UNKNOWN)
+        .ReadsDiskBytes(FIGURE_UNKNOWN),
     // sda and nvme0n1 count 2000 sectors each; the partition, loop, device
     // mapper, md and zram bytes are not counted again.
-    {"WholePhysicalDisksOnly", kIdleTicks, kIdleTicks, 1024, kQuietDisks,
-     Disks(3000, 3000, 3000, 8000, 2000, 2000, 500), true, 1000, 500, 0, 1, 4096000},
+    Row("WholePhysicalDisksOnly")
+        .DisksAfter(Disks(3000, 3000, 3000, 8000, 2000, 2000, 500))
+        .ElapsedMs(500)
+        .ReadsDiskBytes(4096000),
     // A disk whose counters were reset (replaced, or its driver reloaded):
     // what it moved is not known, so neither is the total.
-    {"OneDiskReset", kIdleTicks, kIdleTicks, 1024, Disks(5000, 5000, 1000, 0, 0, 0, 0),
-     Disks(10, 10, 1100, 0, 0, 0, 0), true, 1000, 1000, 0, 1, FIGURE_UNKNOWN},
+    Row("OneDiskReset")
+        .DisksBefore(Disks(5000, 5000, 1000, 0, 0, 0, 0))
+        .DisksAfter(Disks(10, 10, 1100, 0, 0, 0, 0))
+        .ReadsDiskBytes(FIGURE_UNKNOWN),
     // A disk that appears between the two moments has no interval yet.
-    {"DiskAppearsLater", kIdleTicks, kIdleTicks, 1024, DiskLine(8, 0, "sda", 100, 100),
-     DiskLine(8, 0, "sda", 105, 105) + DiskLine(259, 0, "nvme0n1", 99999, 99999), true, 1000, 1000,
-     0, 1, 5120},
+    Row("DiskAppearsLater")
+        .DisksBefore(DiskLine(8, 0, "sda", 100, 100))
+        .DisksAfter(DiskLine(8, 0, "sda", 105, 105) + DiskLine(259, 0, "nvme0n1", 99999, 99999))
+        .ReadsDiskBytes(5120),
     // Without /sys, partitions are told by their names.
-    {"PartitionsByNameWithoutSys", kIdleTicks, kIdleTicks, 1024,
-     DiskLine(8, 0, "sda", 0, 0) + DiskLine(8, 1, "sda1", 0, 0) + DiskLine(8, 2, "sda2", 0, 0) +
-         DiskLine(259, 0, "nvme0n1", 0, 0) + DiskLine(259, 1, "nvme0n1p1", 0, 0) +
-         DiskLine(179, 0, "mmcblk0", 0, 0) + DiskLine(179, 1, "mmcblk0p1", 0, 0) +
-         DiskLine(7, 0, "loop0", 0, 0),
-     DiskLine(8, 0, "sda", 50, 50) + DiskLine(8, 1, "sda1", 50, 50) +
-         DiskLine(8, 2, "sda2", 50, 50) + DiskLine(259, 0, "nvme0n1", 50, 50) +
-         DiskLine(259, 1, "nvme0n1p1", 50, 50) + DiskLine(179, 0, "mmcblk0", 50, 50) +
-         DiskLine(179, 1, "mmcblk0p1", 50, 50) + DiskLine(7, 0, "loop0", 50, 50),
-     false, 1000, 250, 0, 1, 614400},
+    Row("PartitionsByNameWithoutSys")
+        .DisksBefore(DiskLine(8, 0, "sda", 0, 0) + DiskLine(8, 1, "sda1", 0, 0) +
+                     DiskLine(8, 2, "sda2", 0, 0) + DiskLine(259, 0, "nvme0n1", 0, 0) +
+                     DiskLine(259, 1, "nvme0n1p1", 0, 0) + DiskLine(179, 0, "mmcblk0", 0, 0) +
+                     DiskLine(179, 1, "mmcblk0p1", 0, 0) + DiskLine(7, 0, "loop0", 0, 0))
+        .DisksAfter(DiskLine(8, 0, "sda", 50, 50) + DiskLine(8, 1, "sda1", 50, 50) +
+                    DiskLine(8, 2, "sda2", 50, 50) + DiskLine(259, 0, "nvme0n1", 50, 50) +
+                    DiskLine(259, 1, "nvme0n1p1", 50, 50) + DiskLine(179, 0, "mmcblk0", 50, 50) +
+                    DiskLine(179, 1, "mmcblk0p1", 50, 50) + DiskLine(7, 0, "loop0", 50, 50))
+        .WithoutSys()
+        .ElapsedMs(250)
+        .ReadsDiskBytes(614400),
     // The interval is taken by unsigned subtraction across the clock's wrap.
-    {"IntervalAcrossClockWrap", kIdleTicks, kIdleTicks, 1024, kQuietDisks,
-     Disks(2000, 2000, 1000, 0, 0, 0, 0), true, 0xFFFFFF00u, 512, 0, 1, 1000000},
+    Row("IntervalAcrossClockWrap")
+        .DisksAfter(Disks(2000, 2000, 1000, 0, 0, 0, 0))
+        .StartMs(0xFFFFFF00u)
+        .ElapsedMs(512)
+        .ReadsDiskBytes(1000000),
     // 5.12 GB/s does not fit the long value: it is capped, not wrapped.
-    {"RateCappedAtLongMax", kIdleTicks, kIdleTicks, 1024, kQuietDisks,
-     Disks(10001000, 1000, 1000, 0, 0, 0, 0), true, 1000, 1000, 0, 1, 2147483647},
+    Row("RateCappedAtLongMax")
+        .DisksAfter(Disks(10001000, 1000, 1000, 0, 0, 0, 0))
+        .ReadsDiskBytes(2147483647),
 };
 
 void PrintTo(const SnapshotCase& c, std::ostream* pOut) { *pOut << c.name; }
@@ -221,7 +219,7 @@ TEST_P(SnapshotTest, ReadsTheIntervalBetweenTwoCollections) {
         fixture.Write("proc/stat", StatText(c.cpuBefore));
         fixture.Write("proc/meminfo", MeminfoText(kTotalKb, kTotalKb / 2));
         fixture.Write("proc/diskstats", c.disksBefore);
-        CSystemCounters counters;
+        CSystemCounters counters(messages.Boxes(), fixture.Machine());
         ASSERT_TRUE(counters.OpenCounters());
         int cpu = -1, avail = -1, bytes = -1;
         if (bDiskPage)
@@ -260,7 +258,7 @@ TEST(FirstCollectionTest, RatesReadZeroAndMemoryReadsAtOnce) {
     fixture.Write("proc/diskstats", Disks(1000000, 1000000, 1000000, 0, 0, 0, 0));
 
     {
-        CSystemCounters counters;
+        CSystemCounters counters(messages.Boxes(), fixture.Machine());
         ASSERT_TRUE(counters.OpenCounters());
         int cpu = -1, avail = -1;
         counters.SampleCpuMem(cpu, avail);
@@ -268,7 +266,7 @@ TEST(FirstCollectionTest, RatesReadZeroAndMemoryReadsAtOnce) {
         EXPECT_EQ(avail, 3072);
     }
     {
-        CSystemCounters counters;
+        CSystemCounters counters(messages.Boxes(), fixture.Machine());
         ASSERT_TRUE(counters.OpenCounters());
         int bytes = -1;
         counters.SampleDisk(bytes);
@@ -291,7 +289,7 @@ TEST(FirstCollectionTest, RateCoversTheOtherPagesCollection) {
     CProcFixture fixture;
     CScopedFakeClock clock(5000);
     WriteMachineAtRest(fixture, 1024);
-    CSystemCounters counters;
+    CSystemCounters counters(messages.Boxes(), fixture.Machine());
     ASSERT_TRUE(counters.OpenCounters());
     int cpu = -1, avail = -1, bytes = -1;
     counters.SampleCpuMem(cpu, avail);
@@ -310,7 +308,7 @@ TEST(LaterCollectionTest, AFigureNotReadIsUnknownAndItsRateStartsAgain) {
     CProcFixture fixture;
     CScopedFakeClock clock(5000);
     WriteMachineAtRest(fixture, 1048576);
-    CSystemCounters counters;
+    CSystemCounters counters(messages.Boxes(), fixture.Machine());
     ASSERT_TRUE(counters.OpenCounters());
 
     // Each step is one page's collection, a second after the one before.
@@ -367,32 +365,62 @@ TEST(LaterCollectionTest, AFigureNotReadIsUnknownAndItsRateStartsAgain) {
 
 enum MeminfoKind { NO_MEMINFO, MEMINFO_WITHOUT_AVAILABLE, MEMINFO };
 
-struct OpenCase {
-    const char* name;
-    bool bProc;
-    const char* pszStat;  // nullptr: no /proc/stat
-    MeminfoKind meminfo;
-    bool bDiskstats;
-    const char* pszMessage;  // nullptr: no message
-    bool bCpuAdded, bMemAdded, bDiskAdded;
-};
-
 const char kGoodStat[] = "cpu  1 2 3 4 5 6 7 8 0 0\n";
 
+// Which counters were added when the opening ended: they are added in this order.
+enum AddedCounters { NONE_ADDED, CPU_ADDED, CPU_AND_MEM_ADDED, ALL_ADDED };
+
+// The machine's files at the opening, and what the opening shows and leaves. A
+// row names only what differs from a machine with all of them, on which every
+// counter is added and nothing is shown.
+struct OpenCase {
+    const char* name;
+    bool bProc = true;
+    const char* pszStat = kGoodStat;  // nullptr: no /proc/stat
+    MeminfoKind meminfo = MEMINFO;
+    bool bDiskstats = true;
+    const char* pszMessage = nullptr;  // nullptr: no message
+    bool bCpuAdded = true, bMemAdded = true, bDiskAdded = true;
+
+    OpenCase& WithoutProc() {
+        bProc = false;
+        pszStat = nullptr;
+        meminfo = NO_MEMINFO;
+        bDiskstats = false;
+        return *this;
+    }
+    OpenCase& Stat(const char* psz) { return pszStat = psz, *this; }
+    OpenCase& Meminfo(MeminfoKind kind) { return meminfo = kind, *this; }
+    OpenCase& WithoutDiskstats() { return bDiskstats = false, *this; }
+    // The opening fails, shows pszShown, and ends with added.
+    OpenCase& Shows(const char* pszShown, AddedCounters added) {
+        pszMessage = pszShown;
+        bCpuAdded = added >= CPU_ADDED;
+        bMemAdded = added >= CPU_AND_MEM_ADDED;
+        bDiskAdded = added >= ALL_ADDED;
+        return *this;
+    }
+};
+OpenCase OpenRow(const char* pszName) {
+    OpenCase c;
+    c.name = pszName;
+    return c;
+}
+
 const OpenCase kOpenCases[] = {
-    {"AllThere", true, kGoodStat, MEMINFO, true, nullptr, true, true, true},
-    {"NoProcAtAll", false, nullptr, NO_MEMINFO, false, "PdhOpenQuery (Sta=c0000bc3)", false, false,
-     false},
-    {"NoStatFile", true, nullptr, MEMINFO, true, "PdhAddCounter (Sta=c0000bb8)", false, false,
-     false},
-    {"NoCpuLine", true, "intr 1 2 3\nctxt 4\n", MEMINFO, true, "PdhAddCounter (Sta=c0000bb9)",
-     false, false, false},
-    {"NoMeminfoFile", true, kGoodStat, NO_MEMINFO, true, "PdhAddCounter (Sta=c0000bb8)", true,
-     false, false},
-    {"NoMemAvailable", true, kGoodStat, MEMINFO_WITHOUT_AVAILABLE, true,
-     "PdhAddCounter (Sta=c0000bb9)", true, false, false},
-    {"NoDiskstatsFile", true, kGoodStat, MEMINFO, false, "PdhAddCounter (Sta=c0000bb8)", true, true,
-     false},
+    OpenRow("AllThere"),
+    OpenRow("NoProcAtAll").WithoutProc().Shows("PdhOpenQuery (Sta=c0000bc3)", NONE_ADDED),
+    OpenRow("NoStatFile").Stat(nullptr).Shows("PdhAddCounter (Sta=c0000bb8)", NONE_ADDED),
+    OpenRow("NoCpuLine")
+        .Stat("intr 1 2 3\nctxt 4\n")
+        .Shows("PdhAddCounter (Sta=c0000bb9)", NONE_ADDED),
+    OpenRow("NoMeminfoFile").Meminfo(NO_MEMINFO).Shows("PdhAddCounter (Sta=c0000bb8)", CPU_ADDED),
+    OpenRow("NoMemAvailable")
+        .Meminfo(MEMINFO_WITHOUT_AVAILABLE)
+        .Shows("PdhAddCounter (Sta=c0000bb9)", CPU_ADDED),
+    OpenRow("NoDiskstatsFile")
+        .WithoutDiskstats()
+        .Shows("PdhAddCounter (Sta=c0000bb8)", CPU_AND_MEM_ADDED),
 };
 
 void PrintTo(const OpenCase& c, std::ostream* pOut) { *pOut << c.name; }
@@ -412,7 +440,7 @@ TEST_P(OpenTest, ShowsTheFirstFailureOnce) {
         fixture.Write("proc/meminfo", "MemTotal: 1000 kB\nMemFree: 500 kB\n");
     if (c.bDiskstats) fixture.Write("proc/diskstats", kQuietDisks);
 
-    CSystemCounters counters;
+    CSystemCounters counters(messages.Boxes(), fixture.Machine());
     const BOOL bOpened = counters.OpenCounters();
     EXPECT_EQ(bOpened, c.pszMessage ? FALSE : TRUE);
     if (c.pszMessage) {
@@ -451,7 +479,7 @@ TEST(CloseTest, DestructorClosesTheQuery) {
     fixture.Write("proc/diskstats", kQuietDisks);
     PDH_HQUERY hQuery = nullptr;
     {
-        CSystemCounters counters;
+        CSystemCounters counters(messages.Boxes(), fixture.Machine());
         ASSERT_TRUE(counters.OpenCounters());
         hQuery = counters.Query();
         EXPECT_EQ(PdhCollectQueryData(hQuery), ERROR_SUCCESS);
@@ -461,7 +489,7 @@ TEST(CloseTest, DestructorClosesTheQuery) {
 
 TEST(TotalMemoryTest, FromMemTotalOrZero) {
     CProcFixture fixture;
-    CSystemCounters counters;
+    CSystemCounters counters(tavik::SystemMessageBox, fixture.Machine());
     EXPECT_EQ(counters.TotalMemoryMB(), 0);  // no /proc/meminfo
     fixture.Write("proc/meminfo", MeminfoText(16384000, 1024));
     EXPECT_EQ(counters.TotalMemoryMB(), 16000);

@@ -60,7 +60,7 @@ protected:
 TEST_F(SystemFiguresNetworkTest, RatesOverEveryInterfaceButLoopback) {
     m_fixture.Write("proc/net/dev",
                     NetDevText({{"lo", 100, 100}, {"eth0", 0, 0}, {"wlan0", 0, 0}}));
-    CSystemFigures figures;
+    CSystemFigures figures(m_fixture.Machine());
     uint64_t received = 7, sent = 7;
     EXPECT_FALSE(figures.SampleNetwork(received, sent));  // one sample: no rate yet
     EXPECT_EQ(received, 7u);
@@ -88,7 +88,7 @@ TEST_F(SystemFiguresNetworkTest, RatesOverEveryInterfaceButLoopback) {
 // counts from the new count.
 TEST_F(SystemFiguresNetworkTest, CountGoingBackwardsRestartsTheRate) {
     m_fixture.Write("proc/net/dev", NetDevText({{"eth0", 5000000, 800}, {"eth1", 0, 0}}));
-    CSystemFigures figures;
+    CSystemFigures figures(m_fixture.Machine());
     uint64_t received = 0, sent = 0;
     figures.SampleNetwork(received, sent);
     m_fixture.Write("proc/net/dev", NetDevText({{"eth0", 100, 800}, {"eth1", 50, 0}}));
@@ -104,7 +104,7 @@ TEST_F(SystemFiguresNetworkTest, CountGoingBackwardsRestartsTheRate) {
 // Without the network counters (no /proc/net/dev) the figure is n/a, and the
 // counters are asked for again about a minute of calls later.
 TEST_F(SystemFiguresNetworkTest, NoNetworkCounters) {
-    CSystemFigures figures;
+    CSystemFigures figures(m_fixture.Machine());
     uint64_t received = 0, sent = 0;
     EXPECT_FALSE(figures.SampleNetwork(received, sent));
     m_fixture.Write("proc/net/dev", NetDevText({{"eth0", 0, 0}}));
@@ -121,7 +121,7 @@ TEST_F(SystemFiguresNetworkTest, NoNetworkCounters) {
 TEST(SystemFiguresRealTest, NetworkAgreesWithTheKernel) {
     auto totals = [](uint64_t& received, uint64_t& sent) {
         std::string text;
-        ASSERT_TRUE(tavik::ReadProcFile("/proc/net/dev", text));
+        ASSERT_TRUE(tavik::MachineProcRoot().ReadFile("/proc/net/dev", text));
         std::vector<tavik::NetDevLine> lines;
         tavik::ParseNetDev(text, lines);
         received = sent = 0;

@@ -1,12 +1,8 @@
-// After every test, in every test program: no seam of the program may still
-// be set, or the next test would run on what this one left behind.
+// After every test, in every test program: no clock or D2XX backend may still
+// be installed, or the next test would run on what this one left behind.
 #include <gtest/gtest.h>
 
-#include "afx/AfxLoop.h"
-#include "afx/AfxMsgBox.h"
 #include "d2xx/D2xxBackend.h"
-#include "panel/FtDevice.h"
-#include "proc/ProcFile.h"
 #include "win32/Clock.h"
 
 namespace {
@@ -15,10 +11,6 @@ class CHookCheck : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override {
         EXPECT_EQ(tavik::GetClock(), nullptr) << "a clock was left installed";
         EXPECT_EQ(tavik::GetD2xxBackend(), nullptr) << "a D2XX backend was left installed";
-        EXPECT_FALSE(tavik::GetMessageBoxHook()) << "a message box hook was left installed";
-        EXPECT_FALSE(tavik::GetNotifyIconHook()) << "a tray icon hook was left installed";
-        EXPECT_EQ(tavik::GetFtStatusObserver(), nullptr) << "a status observer was left installed";
-        EXPECT_EQ(tavik::GetProcRoot(), "") << "a /proc root was left in place";
     }
 };
 

@@ -1,5 +1,5 @@
-// A folder of kernel files made by the test and put behind the /proc readers,
-// with builders for the files the counters read.
+// A folder of kernel files made by the test, for the /proc readers built with
+// its root, with builders for the files the counters read.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,14 +13,15 @@
 #include <string>
 
 #include "proc/ProcFile.h"
-#include "tests/support/Hooks.h"
+#include "win32/Machine.h"
 
 namespace tavik_test {
 
 class CProcFixture {
 public:
     // bWithProc false leaves out the proc folder itself, as on a machine without /proc.
-    explicit CProcFixture(bool bWithProc = true) : m_root(MakeFolder()), m_scopedRoot(m_root) {
+    explicit CProcFixture(bool bWithProc = true)
+        : m_root(MakeFolder()), m_procRoot(m_root.string()) {
         if (bWithProc) std::filesystem::create_directories(m_root / "proc");
     }
     ~CProcFixture() {
@@ -56,13 +57,15 @@ public:
         LookAgain();
     }
 
+    // Where the readers built with it look: the folder.
+    const tavik::CProcRoot& Root() const { return m_procRoot; }
+    tavik::CMachine Machine() const { return tavik::CMachine{&m_procRoot}; }
+    // The readers open their files afresh and ask /sys again.
+    void LookAgain() const { m_procRoot.LookAgain(); }
+
     std::filesystem::path m_root;
 
 private:
-    // Setting the same root again makes the readers open their files afresh
-    // and ask /sys again.
-    void LookAgain() const { tavik::SetProcRoot(tavik::GetProcRoot().c_str()); }
-
     static std::filesystem::path MakeFolder() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "tavik-proc-XXXXXX").string();
@@ -70,7 +73,7 @@ private:
         return pattern;
     }
 
-    CScopedProcRoot m_scopedRoot;
+    mutable tavik::CProcRoot m_procRoot;
 };
 
 // One /proc/stat with the given "cpu" line and a per-processor line that the

@@ -188,8 +188,8 @@ TEST_F(AfxLoopTest, PostedMessagesGoInOrderBeforeADueTimer) {
     dlg.onInit = [](CLoopDlg& d) { d.SetTimer(1, 100, nullptr); };
     dlg.onTimer = [](CLoopDlg& d, UINT) {
         if (timeGetTime() - 5000 == 100) {
-            d.PostMessage(WM_TEST_PING, 1);
-            d.PostMessage(WM_TEST_PING, 2);
+            ::PostMessageA(d.m_hWnd, WM_TEST_PING, 1, 0);
+            ::PostMessageA(d.m_hWnd, WM_TEST_PING, 2, 0);
             // Sent: handled at once, its result returned.
             EXPECT_EQ(d.SendMessage(WM_TEST_PING, 3, 4), 7);
             // The timer is due again before the posted messages are handled.
@@ -216,7 +216,7 @@ TEST_F(AfxLoopTest, IdleWorkRunsOnceTheLoopHasNothingElseToDo) {
     dlg.onTimer = [&](CLoopDlg& d, UINT) {
         if (timeGetTime() - 5000 == 100) {
             tavik::AfxCallWhenIdle([&d] { d.Record("idle"); });
-            d.PostMessage(WM_TEST_PING, 1);
+            ::PostMessageA(d.m_hWnd, WM_TEST_PING, 1, 0);
             tavik::AfxCancelIdle(tavik::AfxCallWhenIdle([&] { ++nCancelled; }));
         } else {
             d.EndDialog(IDOK);
@@ -240,7 +240,8 @@ struct ExitCase {
 void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 const ExitCase kExitWays[] = {
-    {"Command", [](CLoopDlg& d) { d.PostMessage(WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, 0), 0); }},
+    {"Command",
+     [](CLoopDlg& d) { ::PostMessageA(d.m_hWnd, WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, 0), 0); }},
     {"PostAppExit", [](CLoopDlg&) { tavik::AfxPostAppExit(); }},
     {"Sigint", [](CLoopDlg&) { raise(SIGINT); }},
     {"Sigterm", [](CLoopDlg&) { raise(SIGTERM); }},
@@ -372,7 +373,7 @@ TEST_F(AfxLoopTest, CommandsTheDialogDoesNotHandle) {
         // An unknown command does nothing; IDCANCEL reaches CDialog's OnCancel.
         EXPECT_EQ(d.SendMessage(WM_COMMAND, MAKEWPARAM(1234, 0), 0), 0);
         d.Record("after unknown");
-        d.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+        ::PostMessageA(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
     };
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     ASSERT_EQ(dlg.events.size(), 3u);

@@ -260,7 +260,7 @@ protected:
     // meet whatever this machine has plugged in at the same ports.
     tavik_test::CUsbFixture m_usb;
     CFakeLibftdi m_lib;
-    CD2xxLibftdi m_backend{m_lib};
+    CD2xxLibftdi m_backend{m_lib, m_usb.Root()};
 };
 
 // ---------------------------------------------------------------- opening
@@ -305,7 +305,7 @@ TEST_F(LibftdiBackendTest, FailuresOnTheWayInGiveEverythingBack) {
         lib.nInitResult = c.nInit;
         lib.nFindResult = c.nFind;
         lib.nOpenResult = c.nOpen;
-        CD2xxLibftdi backend(lib);
+        CD2xxLibftdi backend(lib, m_usb.Root());
         FT_HANDLE h = FT_NO_HANDLE;
         EXPECT_EQ(backend.Open(0, &h), c.expected) << c.nInit << " " << c.nFind << " " << c.nOpen;
         EXPECT_EQ(h, FT_NO_HANDLE);
@@ -475,7 +475,7 @@ TEST(LibftdiReportTest, SaysWhyNoChipOpened) {
         lib.chips = c.chips;
         lib.nDevices = 0;
         lib.nOpenResult = c.nOpenResult;
-        CD2xxLibftdi backend(lib);
+        CD2xxLibftdi backend(lib, usb.Root());
         std::vector<std::string> reports;
         backend.SetReporter([&](const std::string& text) { reports.push_back(text); });
         if (*c.device) {
@@ -514,7 +514,7 @@ TEST_F(LibftdiChoiceTest, ANewReasonIsSaidAndNothingOnceAChipHasOpened) {
 // A chip whose serial port another program has open is refused before
 // anything touches it: claiming it would hang that program's port up.
 TEST_F(LibftdiChoiceTest, AChipWhosePortIsOpenElsewhereIsInUse) {
-    tavik_test::CUsbFixture fixture;
+    const tavik_test::CUsbFixture& fixture = m_usb;
     fixture.BindDriver("1-1.4", "ftdi_sio", "ttyUSB0");
     fixture.BindDriver("1-2", "ftdi_sio", "ttyUSB1");
     fixture.OpenIn(4242, "arduino", 7, "/dev/ttyUSB0");
@@ -541,7 +541,7 @@ TEST_F(LibftdiChoiceTest, AChipWhosePortIsOpenElsewhereIsInUse) {
 }
 
 TEST_F(LibftdiChoiceTest, AChipClaimedThroughLibusbIsInUse) {
-    tavik_test::CUsbFixture fixture;
+    const tavik_test::CUsbFixture& fixture = m_usb;
     fixture.BindDriver("1-1.4", "usbfs");
     EXPECT_EQ(OpenedChip(), -1);
     EXPECT_EQ(m_status, FT_DEVICE_NOT_OPENED);
@@ -550,7 +550,7 @@ TEST_F(LibftdiChoiceTest, AChipClaimedThroughLibusbIsInUse) {
 }
 
 TEST_F(LibftdiChoiceTest, ListShowsEveryChipWithDefaultIdsAndWhatHoldsIt) {
-    tavik_test::CUsbFixture fixture;
+    const tavik_test::CUsbFixture& fixture = m_usb;
     fixture.BindDriver("1-1.4", "ftdi_sio", "ttyUSB0");
     fixture.OpenIn(4242, "minicom", 3, "/dev/ttyUSB0");
     fixture.BindDriver("1-2", "ftdi_sio", "ttyUSB1");

@@ -128,7 +128,7 @@ TEST(UsbSerialPortTest, TellsWhatHoldsTheChipAndWhoHasItsPort) {
         SCOPED_TRACE(c.name);
         CUsbFixture fixture;
         c.build(fixture);
-        const UsbSerialPortState state = ReadUsbSerialPortState("1-1.4", 0);
+        const UsbSerialPortState state = ReadUsbSerialPortState(fixture.Root(), "1-1.4", 0);
         EXPECT_EQ(state.driver, c.driver);
         EXPECT_EQ(state.tty, c.tty);
         EXPECT_EQ(state.holder, c.holder);
@@ -141,8 +141,8 @@ TEST(UsbSerialPortTest, OtherPortsAndNoPortAtAllHoldNothing) {
     fixture.BindDriver("1-1.4", "ftdi_sio", "ttyUSB0");
     fixture.OpenIn(4242, "minicom", 3, "/dev/ttyUSB0");
     // A chip at 1-1 is not the one at 1-1.4.
-    EXPECT_EQ(ReadUsbSerialPortState("1-1", 0).driver, "");
-    EXPECT_FALSE(ReadUsbSerialPortState("", 0).InUse());
+    EXPECT_EQ(ReadUsbSerialPortState(fixture.Root(), "1-1", 0).driver, "");
+    EXPECT_FALSE(ReadUsbSerialPortState(fixture.Root(), "", 0).InUse());
 }
 
 }  // namespace

@@ -20,16 +20,17 @@ using tavik_test::CProcFixture;
 
 TEST(SystemFiguresTest, UptimeAndLoadFromProc) {
     CProcFixture fixture;
+    tavik::CUptimeAndLoad figures(fixture.Machine());
     ULONGLONG seconds = 7;
     tavik::LoadAverages load;
-    EXPECT_FALSE(tavik::ReadUptime(seconds));  // no file
-    EXPECT_FALSE(tavik::ReadLoadAverages(load));
+    EXPECT_FALSE(figures.Uptime(seconds));  // no file
+    EXPECT_FALSE(figures.LoadAverage(load));
 
     fixture.Write("proc/uptime", "350000.99 1.00\n");
     fixture.Write("proc/loadavg", "0.52 1.07 12.00 2/300 999\n");
-    ASSERT_TRUE(tavik::ReadUptime(seconds));
+    ASSERT_TRUE(figures.Uptime(seconds));
     EXPECT_EQ(seconds, 350000u);
-    ASSERT_TRUE(tavik::ReadLoadAverages(load));
+    ASSERT_TRUE(figures.LoadAverage(load));
     EXPECT_EQ(load.one, 52u);
     EXPECT_EQ(load.five, 107u);
     EXPECT_EQ(load.fifteen, 1200u);
@@ -37,9 +38,9 @@ TEST(SystemFiguresTest, UptimeAndLoadFromProc) {
     // Read afresh each time, from the file kept open.
     fixture.Write("proc/uptime", "350001.00 1.00\n");
     fixture.Write("proc/loadavg", "garbled\n");
-    ASSERT_TRUE(tavik::ReadUptime(seconds));
+    ASSERT_TRUE(figures.Uptime(seconds));
     EXPECT_EQ(seconds, 350001u);
-    EXPECT_FALSE(tavik::ReadLoadAverages(load));
+    EXPECT_FALSE(figures.LoadAverage(load));
 }
 
 // Intel's coretemp, as it lists itself.
@@ -59,7 +60,7 @@ TEST(SystemFiguresTest, TemperatureOfTheCpuPackage) {
     fixture.Write("sys/class/thermal/thermal_zone0/temp", "27800\n");
     WriteCoretemp(fixture, "47500\n");
 
-    tavik::CCpuTemperature temperature;
+    tavik::CCpuTemperature temperature(fixture.Machine());
     int tenths = 0;
     ASSERT_TRUE(temperature.Read(tenths));
     EXPECT_EQ(tenths, 475);
@@ -75,7 +76,7 @@ TEST(SystemFiguresTest, TemperatureWithoutASensor) {
     CProcFixture fixture;
     fixture.Write("sys/class/hwmon/hwmon0/name", "nvme\n");
     fixture.Write("sys/class/hwmon/hwmon0/temp1_input", "35000\n");
-    tavik::CCpuTemperature temperature;
+    tavik::CCpuTemperature temperature(fixture.Machine());
     int tenths = 4242;
     EXPECT_FALSE(temperature.Read(tenths));
     EXPECT_EQ(tenths, 4242);
@@ -101,14 +102,15 @@ TEST(SystemFiguresTest, TemperatureWithoutASensor) {
 // The same figures the kernel gives this machine, by other ways of asking.
 TEST(SystemFiguresTest, AgreeWithThisMachine) {
     ULONGLONG seconds = 0;
-    ASSERT_TRUE(tavik::ReadUptime(seconds));
+    tavik::CUptimeAndLoad figures;  // this machine's
+    ASSERT_TRUE(figures.Uptime(seconds));
     timespec boot{};
     clock_gettime(CLOCK_BOOTTIME, &boot);
     EXPECT_NEAR(static_cast<double>(seconds), static_cast<double>(boot.tv_sec), 2.0);
 
     tavik::LoadAverages load;
     double system[3];
-    ASSERT_TRUE(tavik::ReadLoadAverages(load));
+    ASSERT_TRUE(figures.LoadAverage(load));
     ASSERT_EQ(getloadavg(system, 3), 3);
     // The load moves only every five seconds; a read across a change may differ.
     EXPECT_NEAR(load.one / 100.0, system[0], 0.5 + system[0] / 4);
@@ -116,9 +118,9 @@ TEST(SystemFiguresTest, AgreeWithThisMachine) {
 
     // A CPU sensor where the kernel lists one, reading what its file says.
     std::vector<tavik::TemperatureSensor> sensors;
-    tavik::ListTemperatureSensors(sensors);
+    tavik::ListTemperatureSensors(tavik::MachineProcRoot(), sensors);
     const int nChosen = tavik::ChooseCpuSensor(sensors);
-    tavik::CCpuTemperature temperature;
+    tavik::CCpuTemperature temperature;  // this machine's
     int tenths = 0;
     const bool bRead = temperature.Read(tenths);
     if (nChosen < 0) {
@@ -127,7 +129,8 @@ TEST(SystemFiguresTest, AgreeWithThisMachine) {
     }
     std::string text;
     int direct = 0;
-    ASSERT_TRUE(tavik::ReadProcFile(sensors[static_cast<size_t>(nChosen)].path.c_str(), text));
+    ASSERT_TRUE(tavik::MachineProcRoot().ReadFile(
+        sensors[static_cast<size_t>(nChosen)].path.c_str(), text));
     ASSERT_TRUE(tavik::ParseMillidegrees(text, direct));
     ASSERT_TRUE(bRead);
     EXPECT_NEAR(tenths, direct, 50);  // five degrees: it moves between the reads

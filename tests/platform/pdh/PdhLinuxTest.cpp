@@ -38,7 +38,7 @@ protected:
     ~PdhTest() override {
         if (m_hQuery) PdhCloseQuery(m_hQuery);
     }
-    void Open() { ASSERT_EQ(PdhOpenQueryA(nullptr, 0, &m_hQuery), ERROR_SUCCESS); }
+    void Open() { ASSERT_EQ(tavik::OpenQuery(m_fixture.Machine(), &m_hQuery), ERROR_SUCCESS); }
     PDH_HCOUNTER Add(const char* pszPath) {
         PDH_HCOUNTER hCounter = nullptr;
         EXPECT_EQ(PdhAddCounterA(m_hQuery, pszPath, 0, &hCounter), ERROR_SUCCESS) << pszPath;

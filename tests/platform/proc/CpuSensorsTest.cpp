@@ -81,7 +81,7 @@ TEST(CpuSensorsTest, ListsHwmonThenZonesByNumber) {
     fixture.Write("sys/class/thermal/cooling_device0/type", "Fan\n");  // not a zone
 
     std::vector<TemperatureSensor> sensors;
-    tavik::ListTemperatureSensors(sensors);
+    tavik::ListTemperatureSensors(fixture.Root(), sensors);
     std::vector<std::string> listed;
     for (const TemperatureSensor& s : sensors)
         listed.push_back(std::string(s.kind == Hwmon ? "hwmon " : "zone ") + s.chip + " '" +
@@ -97,7 +97,7 @@ TEST(CpuSensorsTest, ListsHwmonThenZonesByNumber) {
 TEST(CpuSensorsTest, NoSysListsNothing) {
     tavik_test::CProcFixture fixture;
     std::vector<TemperatureSensor> sensors{{Zone, "left over", "", "x"}};
-    tavik::ListTemperatureSensors(sensors);
+    tavik::ListTemperatureSensors(fixture.Root(), sensors);
     EXPECT_TRUE(sensors.empty());
 }
 

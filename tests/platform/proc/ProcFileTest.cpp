@@ -20,7 +20,7 @@ TEST(ProcFileTest, EachReadGivesTheFileAsItIsNow) {
     for (auto records : {tavik::CProcFile::Records::One, tavik::CProcFile::Records::Many}) {
         SCOPED_TRACE(records == tavik::CProcFile::Records::One ? "one record" : "many");
         CProcFixture fixture;
-        tavik::CProcFile file("/proc/stat", records);
+        tavik::CProcFile file(fixture.Root(), "/proc/stat", records);
         fixture.Write("proc/stat", "cpu  1 2 3 4\nintr 5\n");
         ASSERT_TRUE(file.Read());
         EXPECT_EQ(file.Text(), "cpu  1 2 3 4\nintr 5\n");
@@ -36,16 +36,16 @@ TEST(ProcFileTest, EachReadGivesTheFileAsItIsNow) {
 
 // The file stays open between reads: taken away behind the reader's back, it
 // still reads, until the reader is told to look again.
-TEST(ProcFileTest, KeptOpenUntilTheRootIsSetAgain) {
+TEST(ProcFileTest, KeptOpenUntilTheRootSaysToLookAgain) {
     CProcFixture fixture;
-    tavik::CProcFile file("/proc/meminfo");
+    tavik::CProcFile file(fixture.Root(), "/proc/meminfo");
     fixture.Write("proc/meminfo", "MemTotal: 1 kB\n");
     ASSERT_TRUE(file.Read());
     std::filesystem::remove(fixture.m_root / "proc/meminfo");
     ASSERT_TRUE(file.Read());
     EXPECT_EQ(file.Text(), "MemTotal: 1 kB\n");
 
-    tavik::SetProcRoot(tavik::GetProcRoot().c_str());
+    fixture.LookAgain();
     EXPECT_FALSE(file.Read());
     EXPECT_EQ(file.Text(), "");
     // Once it is there again, it is opened at the next read.
@@ -54,17 +54,21 @@ TEST(ProcFileTest, KeptOpenUntilTheRootIsSetAgain) {
     EXPECT_EQ(file.Text(), "MemTotal: 2 kB\n");
 }
 
-TEST(ProcFileTest, ReadsUnderTheRootInPlace) {
+// Each file reads under the root it was built with, two roots at once.
+TEST(ProcFileTest, ReadsUnderItsOwnRoot) {
     CProcFixture outer;
     outer.Write("proc/diskstats", "outer\n");
-    tavik::CProcFile file("/proc/diskstats");
+    tavik::CProcFile file(outer.Root(), "/proc/diskstats");
     ASSERT_TRUE(file.Read());
     EXPECT_EQ(file.Text(), "outer\n");
     {
         CProcFixture inner;
         inner.Write("proc/diskstats", "inner\n");
+        tavik::CProcFile innerFile(inner.Root(), "/proc/diskstats");
+        ASSERT_TRUE(innerFile.Read());
+        EXPECT_EQ(innerFile.Text(), "inner\n");
         ASSERT_TRUE(file.Read());
-        EXPECT_EQ(file.Text(), "inner\n");
+        EXPECT_EQ(file.Text(), "outer\n");
     }
     ASSERT_TRUE(file.Read());
     EXPECT_EQ(file.Text(), "outer\n");
@@ -73,33 +77,34 @@ TEST(ProcFileTest, ReadsUnderTheRootInPlace) {
 TEST(ProcFileTest, FolderIsNoFile) {
     CProcFixture fixture;
     std::filesystem::create_directories(fixture.m_root / "proc/stat");
-    tavik::CProcFile file("/proc/stat");
+    tavik::CProcFile file(fixture.Root(), "/proc/stat");
     EXPECT_FALSE(file.Read());
     std::string text = "left over";
-    EXPECT_FALSE(tavik::ReadProcFile("/proc/stat", text));
+    EXPECT_FALSE(fixture.Root().ReadFile("/proc/stat", text));
     EXPECT_EQ(text, "");
 }
 
 TEST(ProcFileTest, OneOffReadOpensAndReadsTheWholeFile) {
     CProcFixture fixture;
     std::string text = "left over";
-    EXPECT_FALSE(tavik::ReadProcFile("/proc/locks", text));
+    EXPECT_FALSE(fixture.Root().ReadFile("/proc/locks", text));
     EXPECT_EQ(text, "");
     const std::string large(40000, 'y');
     fixture.Write("proc/locks", large);
-    ASSERT_TRUE(tavik::ReadProcFile("/proc/locks", text));
+    ASSERT_TRUE(fixture.Root().ReadFile("/proc/locks", text));
     EXPECT_EQ(text, large);
-    EXPECT_TRUE(tavik::ProcPathExists("/proc/locks"));
-    EXPECT_FALSE(tavik::ProcPathExists("/proc/nothing"));
+    EXPECT_TRUE(fixture.Root().Exists("/proc/locks"));
+    EXPECT_FALSE(fixture.Root().Exists("/proc/nothing"));
 }
 
 // The kernel writes its files afresh for a read from the start, as many times
 // as they are read through the one descriptor.
 TEST(ProcFileTest, ThisMachinesKernelFiles) {
-    tavik::CProcFile stat("/proc/stat", tavik::CProcFile::Records::One);
-    tavik::CProcFile meminfo("/proc/meminfo", tavik::CProcFile::Records::One);
+    const tavik::CProcRoot& machine = tavik::MachineProcRoot();
+    tavik::CProcFile stat(machine, "/proc/stat", tavik::CProcFile::Records::One);
+    tavik::CProcFile meminfo(machine, "/proc/meminfo", tavik::CProcFile::Records::One);
     // Read as one record, the file ends where a read a record at a time ends.
-    tavik::CProcFile statByRecords("/proc/stat");
+    tavik::CProcFile statByRecords(machine, "/proc/stat");
     ASSERT_TRUE(stat.Read());
     ASSERT_TRUE(statByRecords.Read());
     EXPECT_EQ(std::count(stat.Text().begin(), stat.Text().end(), '\n'),
@@ -115,7 +120,7 @@ TEST(ProcFileTest, ThisMachinesKernelFiles) {
         EXPECT_TRUE(tavik::ParseMeminfo(meminfo.Text(), memory));
         EXPECT_GT(memory.totalKb, 0u);
         std::string once;
-        ASSERT_TRUE(tavik::ReadProcFile("/proc/meminfo", once));
+        ASSERT_TRUE(machine.ReadFile("/proc/meminfo", once));
         EXPECT_EQ(once.substr(0, once.find('\n')),
                   std::string(meminfo.Text().substr(0, meminfo.Text().find('\n'))));
     }

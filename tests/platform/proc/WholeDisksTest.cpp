@@ -32,7 +32,7 @@ TEST(WholeDisksTest, FromSys) {
     fixture.AddVirtualDisk("nbd0");  // no device link: not a real disk
     // loop0 has a device link here, but its name tells it is not a disk.
     fixture.AddWholeDisk("loop0");
-    tavik::CWholeDisks wholeDisks;
+    tavik::CWholeDisks wholeDisks(fixture.Root());
     EXPECT_EQ(Select(wholeDisks, {{"sdb", 1},
                                   {"sdb1", 2},
                                   {"nvme0n1", 3},
@@ -46,7 +46,7 @@ TEST(WholeDisksTest, FromSys) {
 
 TEST(WholeDisksTest, ByNameWithoutSys) {
     CProcFixture fixture;
-    tavik::CWholeDisks wholeDisks;
+    tavik::CWholeDisks wholeDisks(fixture.Root());
     EXPECT_EQ(Select(wholeDisks, {{"sda", 1},
                                   {"sda1", 2},
                                   {"sda2", 3},
@@ -60,12 +60,12 @@ TEST(WholeDisksTest, ByNameWithoutSys) {
 }
 
 // /sys is asked once for a set of devices, and again when the names in
-// /proc/diskstats change or the root is set again.
+// /proc/diskstats change or the root says to look again.
 TEST(WholeDisksTest, SysIsAskedAgainWhenTheDevicesChange) {
     CProcFixture fixture;
     fixture.AddWholeDisk("sda");
     fixture.AddWholeDisk("sdb");
-    tavik::CWholeDisks wholeDisks;
+    tavik::CWholeDisks wholeDisks(fixture.Root());
     EXPECT_EQ(Select(wholeDisks, {{"sda", 1}, {"sdb", 2}}), (Disks{{"sda", 1}, {"sdb", 2}}));
 
     // Behind the reader's back: what /sys said is kept while the devices stay.
@@ -80,7 +80,7 @@ TEST(WholeDisksTest, SysIsAskedAgainWhenTheDevicesChange) {
 
     std::filesystem::remove_all(fixture.m_root / "sys/block/sdc");
     EXPECT_EQ(Select(wholeDisks, {{"sdc", 32}, {"sda", 13}}), (Disks{{"sda", 13}, {"sdc", 32}}));
-    tavik::SetProcRoot(tavik::GetProcRoot().c_str());
+    fixture.LookAgain();
     EXPECT_EQ(Select(wholeDisks, {{"sdc", 33}, {"sda", 14}}), (Disks{{"sda", 14}}));
 }
 
