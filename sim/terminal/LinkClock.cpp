@@ -24,7 +24,14 @@ void CLinkClock::WaitUntilNs(uint64_t qwNs) {
 }
 
 void CLinkClock::SleepUs(ULONGLONG qwUs) {
-    // The program's own waits pass in real time.
+    // The pacing's waits between two instructions (tens of microseconds) are
+    // shorter than a wake-up costs: they move the clock on, as the link's time
+    // does, and the panel, on the same clock, sees them pass all the same.
+    if (qwUs < kLongestAccountedWaitUs) {
+        m_qwAheadNs += qwUs * 1000u;
+        return;
+    }
+    // The program's longer waits (the panel's power-up, a clear) pass in real time.
     const uint64_t qwUntil = MonotonicNs() + qwUs * 1000u;
     timespec ts{static_cast<time_t>(qwUntil / 1000000000u),
                 static_cast<long>(qwUntil % 1000000000u)};

@@ -2,8 +2,9 @@
 // monotonic clock, moved on by the time each D2XX call spends on the emulated
 // link instead of sleeping through it. The program then sees the time a real
 // USB link would cost it (and paces the panel by it), without a wake-up per
-// call. Its time runs ahead of the system's by the link time so far, some
-// 8 ms a second while the pages are drawn.
+// call; the program's waits of less than a millisecond pass the same way. Its
+// time runs ahead of the system's by the link time so far and those waits,
+// some 10 ms a second while the pages are drawn.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@ namespace sim {
 
 class CLinkClock : public tavik::IClock, public ITimeBase {
 public:
+    static constexpr ULONGLONG kLongestAccountedWaitUs = 1000;
+
     // The program's side.
     ULONGLONG NowUs() override { return NowNs() / 1000u; }
     void SleepUs(ULONGLONG qwUs) override;
