@@ -27,7 +27,7 @@ namespace {
 
 using tavik_test::CaseName;
 using tavik_test::CChildProcess;
-using tavik_test::ChipSpec;
+using tavik_test::ChipDesc;
 using tavik_test::CUsbdevfsBench;
 using tavik_test::CUsbdevfsChip;
 using tavik_test::Driver;
@@ -39,8 +39,8 @@ const char kTitle[] = "= Quillomarve = ";
 
 // A user's bus: an FT232R made a serial port by ftdi_sio, an FT2232 that no
 // driver has taken, and an FT232H without a serial number behind a hub.
-ChipSpec Ft232r() {
-    ChipSpec s;
+ChipDesc Ft232r() {
+    ChipDesc s;
     s.serial = "A50285BI";
     s.port = "1-1";
     s.nDevnum = 4;
@@ -48,8 +48,8 @@ ChipSpec Ft232r() {
     return s;
 }
 
-ChipSpec Ft2232() {
-    ChipSpec s;
+ChipDesc Ft2232() {
+    ChipDesc s;
     s.nProduct = 0x6010;
     s.nBcdDevice = 0x0500;
     s.nInterfaces = 2;
@@ -60,8 +60,8 @@ ChipSpec Ft2232() {
     return s;
 }
 
-ChipSpec Ft232h() {
-    ChipSpec s;
+ChipDesc Ft232h() {
+    ChipDesc s;
     s.nProduct = 0x6014;
     s.nBcdDevice = 0x0900;
     s.product = "Single RS232-HS";
@@ -72,8 +72,8 @@ ChipSpec Ft232h() {
 
 // A device's strings are its own to choose: an FT232R whose serial number
 // clears a terminal and whose description breaks a line.
-ChipSpec Ft232rWithControlCharacters() {
-    ChipSpec s;
+ChipDesc Ft232rWithControlCharacters() {
+    ChipDesc s;
     s.serial = "A1\x1b[2J";
     s.product = "FT232R\nUART";
     s.port = "1-4";
@@ -113,8 +113,8 @@ protected:
         if (bus == Bus::ControlCharacters) Plug(Ft232rWithControlCharacters());
     }
 
-    CUsbdevfsChip& Plug(const ChipSpec& spec) {
-        m_plugged.push_back(&m_bench.Plug(spec));
+    CUsbdevfsChip& Plug(const ChipDesc& desc) {
+        m_plugged.push_back(&m_bench.Plug(desc));
         return *m_plugged.back();
     }
 
@@ -153,7 +153,7 @@ protected:
     std::string Shown(const CChildProcess& tavik) const {
         std::string text = "--- stdout:\n" + tavik.Out() + "--- stderr:\n" + tavik.Err();
         for (CUsbdevfsChip* pChip : m_plugged) {
-            text += "--- " + pChip->Spec().port + ":";
+            text += "--- " + pChip->Desc().port + ":";
             const std::vector<std::string> log = pChip->Log();
             // The last lines say what went wrong.
             for (size_t i = log.size() > 40 ? log.size() - 40 : 0; i < log.size(); ++i) {
@@ -229,7 +229,7 @@ TEST_P(TavikListTest, PrintsOneChipALine) {
     EXPECT_EQ(tavik.OutLines(), c.lines);
     EXPECT_EQ(tavik.Err(), c.err);
     for (CUsbdevfsChip* pChip : m_plugged) {
-        EXPECT_EQ(Count(pChip->Log(), "disconnect-claim 0"), 0) << pChip->Spec().port;
+        EXPECT_EQ(Count(pChip->Log(), "disconnect-claim 0"), 0) << pChip->Desc().port;
         EXPECT_EQ(pChip->PinBytes(), 0u);
     }
     if (m_pR) {
@@ -392,7 +392,7 @@ TEST_P(TavikOpenTest, DrawsTheTitleThenTheCpuPageOnAKey) {
 
     for (CUsbdevfsChip* pOther : {m_pR, m_pDual, m_pH}) {
         if (pOther == &chip) continue;
-        EXPECT_EQ(Count(pOther->Log(), "disconnect-claim 0"), 0) << pOther->Spec().port;
+        EXPECT_EQ(Count(pOther->Log(), "disconnect-claim 0"), 0) << pOther->Desc().port;
         EXPECT_EQ(pOther->PinBytes(), 0u);
     }
     EXPECT_EQ(tavik.Err(), "");
@@ -553,7 +553,7 @@ TEST_P(TavikRefusalTest, SaysWhyAndWaits) {
     EXPECT_TRUE(tavik.StillRunning());
     EXPECT_EQ(tavik.Err(), std::string("tavik: ") + c.reason + "\ntavik: Device can't open !\n");
     for (CUsbdevfsChip* pChip : m_plugged) {
-        EXPECT_EQ(Count(pChip->Log(), "disconnect-claim 0"), 0) << pChip->Spec().port;
+        EXPECT_EQ(Count(pChip->Log(), "disconnect-claim 0"), 0) << pChip->Desc().port;
     }
     ExpectCleanEnd(tavik);
 }
@@ -737,7 +737,7 @@ TEST_F(TavikOnUsbdevfsTest, AMalformedDeviceInTheEnvironmentIsACommandLineError)
                                    ": d: takes BUS/DEVICE, as in d:001/004\n"
                                    "Try 'tavik --help' for more information.\n");
     }
-    for (CUsbdevfsChip* pChip : m_plugged) EXPECT_EQ(pChip->Opens(), 0) << pChip->Spec().port;
+    for (CUsbdevfsChip* pChip : m_plugged) EXPECT_EQ(pChip->Opens(), 0) << pChip->Desc().port;
 }
 
 // Its messages on a pipe whose reader has gone (a journal restarted, a

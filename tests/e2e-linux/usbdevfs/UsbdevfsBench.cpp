@@ -29,19 +29,19 @@ std::recursive_mutex& CUsbdevfsBench::Lock() {
     return s_mutex;
 }
 
-CUsbdevfsChip::CUsbdevfsChip(CUsbdevfsBench& bench, const ChipSpec& spec)
-    : m_bench(bench), m_spec(spec), m_pImpl(std::make_shared<Impl>()) {
-    m_pImpl->nDevnum = spec.nDevnum;
+CUsbdevfsChip::CUsbdevfsChip(CUsbdevfsBench& bench, const ChipDesc& desc)
+    : m_bench(bench), m_desc(desc), m_pImpl(std::make_shared<Impl>()) {
+    m_pImpl->nDevnum = desc.nDevnum;
 }
 
 sim::CEmulatedPanel& CUsbdevfsChip::Panel() { return *m_pImpl->pPanel; }
 
 std::string CUsbdevfsChip::DevNode() const {
     std::lock_guard<std::recursive_mutex> lock(m_bench.Lock());
-    return "/dev/bus/usb/" + Three(BusOf(m_spec.port)) + "/" + Three(m_pImpl->nDevnum);
+    return "/dev/bus/usb/" + Three(BusOf(m_desc.port)) + "/" + Three(m_pImpl->nDevnum);
 }
 
-std::string CUsbdevfsChip::SysPath() const { return SysPathOfPort(m_spec.port); }
+std::string CUsbdevfsChip::SysPath() const { return SysPathOfPort(m_desc.port); }
 
 Driver CUsbdevfsChip::InterfaceDriver(int nInterface) const {
     std::lock_guard<std::recursive_mutex> lock(m_bench.Lock());
@@ -154,9 +154,9 @@ void CUsbdevfsBench::AddHub(const std::string& port, int nDevnum) {
                              {{"product", "USB2.0 Hub"}}, false));
 }
 
-CUsbdevfsChip& CUsbdevfsBench::Plug(const ChipSpec& spec) {
+CUsbdevfsChip& CUsbdevfsBench::Plug(const ChipDesc& desc) {
     std::lock_guard<std::recursive_mutex> lock(Lock());
-    m_chips.push_back(std::unique_ptr<CUsbdevfsChip>(new CUsbdevfsChip(*this, spec)));
+    m_chips.push_back(std::unique_ptr<CUsbdevfsChip>(new CUsbdevfsChip(*this, desc)));
     CUsbdevfsChip& chip = *m_chips.back();
     LiveChips().insert(&chip);
     auto* pHandler = static_cast<TavikChipHandler*>(g_object_new(ChipHandlerType(), nullptr));
@@ -168,7 +168,7 @@ CUsbdevfsChip& CUsbdevfsBench::Plug(const ChipSpec& spec) {
 
 void CUsbdevfsBench::AddDevice(CUsbdevfsChip& chip) {
     CUsbdevfsChip::Impl& d = *chip.m_pImpl;
-    const ChipSpec& s = chip.m_spec;
+    const ChipDesc& s = chip.m_desc;
     ++d.nGeneration;
     d.bPlugged = true;
     for (Driver& driver : d.drivers) driver = Driver::None;
@@ -195,7 +195,7 @@ void CUsbdevfsBench::AddDevice(CUsbdevfsChip& chip) {
 }
 
 std::string InterfacePath(const CUsbdevfsChip& chip, int nInterface) {
-    return chip.SysPath() + "/" + chip.Spec().port + ":1." + std::to_string(nInterface);
+    return chip.SysPath() + "/" + chip.Desc().port + ":1." + std::to_string(nInterface);
 }
 
 void CUsbdevfsBench::SetDriverLink(const CUsbdevfsChip& chip, int nInterface,
@@ -214,13 +214,13 @@ void CUsbdevfsBench::BindSerialDriver(CUsbdevfsChip& chip) {
     std::lock_guard<std::recursive_mutex> lock(Lock());
     chip.m_pImpl->drivers[0] = Driver::Serial;
     SetDriverLink(chip, 0, "ftdi_sio");
-    const std::string serial = InterfacePath(chip, 0) + "/" + chip.m_spec.tty;
-    const std::string minor = chip.m_spec.tty.substr(6);
+    const std::string serial = InterfacePath(chip, 0) + "/" + chip.m_desc.tty;
+    const std::string minor = chip.m_desc.tty.substr(6);
     AddFromString("P: " + serial.substr(4) +
                   "\nE: SUBSYSTEM=usb-serial\nE: DRIVER=ftdi_sio\nA: port_number=0\\n\n\n"
                   "P: " +
-                  serial.substr(4) + "/tty/" + chip.m_spec.tty + "\nN: " + chip.m_spec.tty + "=00" +
-                  "\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + chip.m_spec.tty +
+                  serial.substr(4) + "/tty/" + chip.m_desc.tty + "\nN: " + chip.m_desc.tty + "=00" +
+                  "\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + chip.m_desc.tty +
                   "\nE: MAJOR=" + std::to_string(kTtyUsbMajor) + "\nE: MINOR=" + minor +
                   "\nA: dev=" + std::to_string(kTtyUsbMajor) + ":" + minor + "\\n\n");
 }
@@ -232,8 +232,8 @@ void CUsbdevfsBench::RemoveDevice(const std::string& sysPath) {
 
 void CUsbdevfsBench::UnbindSerialDriver(CUsbdevfsChip& chip) {
     std::lock_guard<std::recursive_mutex> lock(Lock());
-    const std::string serial = InterfacePath(chip, 0) + "/" + chip.m_spec.tty;
-    RemoveDevice(serial + "/tty/" + chip.m_spec.tty);
+    const std::string serial = InterfacePath(chip, 0) + "/" + chip.m_desc.tty;
+    RemoveDevice(serial + "/tty/" + chip.m_desc.tty);
     RemoveDevice(serial);
     chip.m_pImpl->drivers[0] = Driver::None;
     SetDriverLink(chip, 0, nullptr);
@@ -249,11 +249,11 @@ void CUsbdevfsBench::Unplug(CUsbdevfsChip& chip) {
     d.pPanel->Unplug();
     // The children go before the device, each with its "remove".
     if (d.drivers[0] == Driver::Serial) {
-        const std::string serial = InterfacePath(chip, 0) + "/" + chip.m_spec.tty;
-        RemoveDevice(serial + "/tty/" + chip.m_spec.tty);
+        const std::string serial = InterfacePath(chip, 0) + "/" + chip.m_desc.tty;
+        RemoveDevice(serial + "/tty/" + chip.m_desc.tty);
         RemoveDevice(serial);
     }
-    for (int i = chip.m_spec.nInterfaces - 1; i >= 0; --i) RemoveDevice(InterfacePath(chip, i));
+    for (int i = chip.m_desc.nInterfaces - 1; i >= 0; --i) RemoveDevice(InterfacePath(chip, i));
     RemoveDevice(chip.SysPath());
     GError* pError = nullptr;
     umockdev_testbed_detach_ioctl(m_pTestbed, d.attachedNode.c_str(), &pError);

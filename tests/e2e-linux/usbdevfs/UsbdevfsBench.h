@@ -25,7 +25,7 @@ typedef struct _UMockdevTestbed UMockdevTestbed;
 
 namespace tavik_test {
 
-struct ChipSpec {
+struct ChipDesc {
     int nProduct = 0x6001;
     int nBcdDevice = 0x0600;  // FT232R; 0x0500 FT2232C/D, 0x0900 FT232H
     int nInterfaces = 1;
@@ -50,7 +50,7 @@ public:
     template <typename F>
     auto WithPanel(F f);
 
-    const ChipSpec& Spec() const { return m_spec; }
+    const ChipDesc& Desc() const { return m_desc; }
     std::string DevNode() const;  // "/dev/bus/usb/001/004"
     std::string SysPath() const;  // "/sys/devices/.../1-1"
     Driver InterfaceDriver(int nInterface) const;
@@ -74,11 +74,11 @@ private:
     struct Client;
     struct Impl;
 
-    CUsbdevfsChip(CUsbdevfsBench& bench, const ChipSpec& spec);
+    CUsbdevfsChip(CUsbdevfsBench& bench, const ChipDesc& desc);
     sim::CEmulatedPanel& Panel();
 
     CUsbdevfsBench& m_bench;
-    ChipSpec m_spec;
+    ChipDesc m_desc;
     std::shared_ptr<Impl> m_pImpl;
 };
 
@@ -93,7 +93,7 @@ public:
     void AddHub(const std::string& port, int nDevnum);
     // Plugs a chip in: the device, its interfaces, ftdi_sio's port if bound,
     // each announced by an "add" uevent.
-    CUsbdevfsChip& Plug(const ChipSpec& spec);
+    CUsbdevfsChip& Plug(const ChipDesc& desc);
     // Pulls it out: its URBs fail with ENODEV from now on, its node goes and
     // udev says "remove"; the panel loses power.
     void Unplug(CUsbdevfsChip& chip);

@@ -49,9 +49,9 @@ struct CUsbdevfsChip::Impl {
 // calls in for any other is turned away.
 std::set<CUsbdevfsChip*>& LiveChips();
 
-inline FtdiFamily FamilyOf(const ChipSpec& spec) {
-    if (spec.nBcdDevice >= 0x0700 && spec.nBcdDevice <= 0x0900) return FtdiFamily::H;
-    return spec.nInterfaces > 1 ? FtdiFamily::DualPort : FtdiFamily::R;
+inline FtdiFamily FamilyOf(const ChipDesc& desc) {
+    if (desc.nBcdDevice >= 0x0700 && desc.nBcdDevice <= 0x0900) return FtdiFamily::H;
+    return desc.nInterfaces > 1 ? FtdiFamily::DualPort : FtdiFamily::R;
 }
 
 // The GObject type of the chips' ioctl handler (a UMockdevIoctlBase).

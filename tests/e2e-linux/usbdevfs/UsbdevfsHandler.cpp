@@ -50,7 +50,7 @@ struct ChipHandlerAccess {
     void Log(const std::string& line) { d.log.push_back(line); }
     void Unexpected(const std::string& line) {
         Log(line);
-        chip.m_bench.Note(chip.m_spec.port + ": " + line);
+        chip.m_bench.Note(chip.m_desc.port + ": " + line);
     }
 
     // Port A (0) drives the panel while it is claimed.
@@ -65,7 +65,7 @@ struct ChipHandlerAccess {
     }
 
     int Claim(unsigned nInterface, int& nErrno) {
-        if (nInterface >= static_cast<unsigned>(chip.m_spec.nInterfaces)) {
+        if (nInterface >= static_cast<unsigned>(chip.m_desc.nInterfaces)) {
             nErrno = ENOENT;
             return -1;
         }
@@ -118,7 +118,7 @@ struct ChipHandlerAccess {
     }
 
     int AttachSerial(unsigned nInterface, int& nErrno) {
-        if (nInterface != 0 || !chip.m_spec.bSerialDriver) {
+        if (nInterface != 0 || !chip.m_desc.bSerialDriver) {
             // No driver of this machine takes the interface.
             return 0;
         }
@@ -142,7 +142,7 @@ struct ChipHandlerAccess {
             return -1;
         }
         const unsigned nPort = wIndex & 0xFFu;
-        const bool bPortA = chip.m_spec.nInterfaces == 1 || nPort <= 1;
+        const bool bPortA = chip.m_desc.nInterfaces == 1 || nPort <= 1;
         const bool bIn = (nType & 0x80) != 0;
         // Port B has no panel; what it is told changes nothing here.
         const bool bPanel = bPortA && d.bPanelOpen;
@@ -156,7 +156,7 @@ struct ChipHandlerAccess {
                 }
                 return 0;
             case kSioBaudRate: {
-                const FtdiBaud baud = DecodeBaudDivisor(FamilyOf(chip.m_spec), wValue, wIndex);
+                const FtdiBaud baud = DecodeBaudDivisor(FamilyOf(chip.m_desc), wValue, wIndex);
                 const ULONG nBaud = static_cast<ULONG>(baud.dBaud + 0.5);
                 Log("baud " + std::to_string(nBaud));
                 if (bPanel) d.pPanel->SetBaudRate(d.hPanel, nBaud);
@@ -209,7 +209,7 @@ struct ChipHandlerAccess {
         std::vector<uint8_t> d2;
         const unsigned nType = wValue >> 8;
         const unsigned nIndex = wValue & 0xFFu;
-        const ChipSpec& s = chip.m_spec;
+        const ChipDesc& s = chip.m_desc;
         if (nType == 3) {
             if (nIndex == 0) d2 = {4, 3, 0x09, 0x04};
             if (nIndex == 1) d2 = StringDescriptor(s.manufacturer);
@@ -275,7 +275,7 @@ struct ChipHandlerAccess {
             const unsigned nInterface =
                 (pUrb->endpoint & 0x0Fu) / 2u - ((pUrb->endpoint & 0x80u) ? 0u : 1u);
             const bool bIn = (pUrb->endpoint & 0x80u) != 0;
-            if (nInterface >= static_cast<unsigned>(chip.m_spec.nInterfaces)) {
+            if (nInterface >= static_cast<unsigned>(chip.m_desc.nInterfaces)) {
                 nErrno = ENOENT;
                 if (pBuffer) g_object_unref(pBuffer);
                 return -1;
@@ -424,7 +424,7 @@ struct HandlerGlue {
                 g_object_unref(pData);
                 ++d.nDisconnectClaims;
                 int n = 0;
-                if (nInterface >= static_cast<unsigned>(a.chip.m_spec.nInterfaces)) {
+                if (nInterface >= static_cast<unsigned>(a.chip.m_desc.nInterfaces)) {
                     nErrno = ENOENT;
                     n = -1;
                 } else if (d.claimedBy[nInterface] == a.pClient) {
@@ -447,7 +447,7 @@ struct HandlerGlue {
                 auto* pGet = reinterpret_cast<usbdevfs_getdriver*>(pData->data);
                 const unsigned nInterface = pGet->interface;
                 long n = 0;
-                if (nInterface >= static_cast<unsigned>(a.chip.m_spec.nInterfaces) ||
+                if (nInterface >= static_cast<unsigned>(a.chip.m_desc.nInterfaces) ||
                     d.drivers[nInterface] == Driver::None) {
                     nErrno = ENODATA;
                     n = -1;
@@ -467,7 +467,7 @@ struct HandlerGlue {
                 const int nInterface = pCommand->ifno;
                 const int nCode = pCommand->ioctl_code;
                 g_object_unref(pData);
-                if (nInterface < 0 || nInterface >= a.chip.m_spec.nInterfaces) {
+                if (nInterface < 0 || nInterface >= a.chip.m_desc.nInterfaces) {
                     nErrno = EINVAL;
                     return -1;
                 }
