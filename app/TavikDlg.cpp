@@ -23,6 +23,7 @@ CTavikDlg::CTavikDlg(CWnd* pParent, CDesktop desktop, const tavik::CMachine& mac
     : CDialog(CTavikDlg::IDD, pParent),
       m_desktop(std::move(desktop)),
       m_hIcon(NULL),
+      m_lcd(settings.panel),
       m_bShowAllowed(FALSE),
       m_nid(),
       m_counters(m_desktop.showMessage, machine),

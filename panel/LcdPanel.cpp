@@ -38,7 +38,8 @@ ULONGLONG SlowestExecUs(int nExecUs) {
 
 }  // namespace
 
-CLcdPanel::CLcdPanel() : m_qwReadyUs(0), m_bOpened(FALSE), m_bLost(FALSE) {}
+CLcdPanel::CLcdPanel(const PanelConfig& config)
+    : m_qwReadyUs(0), m_config(config), m_nKeysAtOpen(-1), m_bOpened(FALSE), m_bLost(FALSE) {}
 
 CLcdPanel::~CLcdPanel() {}
 

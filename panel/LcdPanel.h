@@ -8,6 +8,7 @@
 #pragma once
 
 #include "panel/FtDevice.h"
+#include "panel/PanelConfig.h"
 
 enum {
     LCD_CLEAR = 0,
@@ -42,7 +43,9 @@ struct LCD_COMMAND {
 
 class CLcdPanel {
 public:
-    CLcdPanel();
+    // The panel config describes: its size, wiring and keys; the default
+    // panel without one.
+    explicit CLcdPanel(const PanelConfig& config = PanelConfig());
     virtual ~CLcdPanel();
     CLcdPanel(const CLcdPanel&) = delete;
     CLcdPanel& operator=(const CLcdPanel&) = delete;
@@ -60,6 +63,12 @@ public:
     void Wait(int nMs);
 
     BOOL IsOpened() const { return m_bOpened; }
+    const PanelConfig& Config() const { return m_config; }
+    const PanelGeometry& Geometry() const { return m_config.geometry; }
+    // The key lines as they were read the moment the link came up in the last
+    // Open, before the controller's wake-up: a key down then was held through
+    // whatever came before. -1 when they could not be read.
+    int KeysAtOpen() const { return m_nKeysAtOpen; }
     // A D2XX call failed on the open panel: it closed itself, and sends
     // nothing more until the next Open is tried.
     BOOL IsLost() const { return m_bLost; }
@@ -70,6 +79,8 @@ protected:
     // The fine clock's time from which the next instruction may go out, and
     // from which the pins are free of the last one's bytes.
     ULONGLONG m_qwReadyUs;
+    PanelConfig m_config;
+    int m_nKeysAtOpen;
     CFtDevice m_ft;
     BOOL m_bOpened;
     BOOL m_bLost;

@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "panel/PanelConfig.h"
+
 enum class PageKind {
     Title,
     CpuMem,
@@ -53,6 +55,8 @@ struct CSettings {
     uint64_t diskFullBytes = 1000 * 1024;  // 1000 KB/s
     uint64_t networkFullBytes = 10 * 1024 * 1024;
     int temperatureFullC = 100;
+    // [panel]: the panel's size, wiring and keys; the default panel without it.
+    PanelConfig panel;
 };
 
 // The settings in the file at path. A file that is not there gives the
