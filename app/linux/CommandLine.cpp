@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/Socket.h"
+
 #ifndef TAVIK_VERSION
 #define TAVIK_VERSION "unknown"
 #endif
@@ -16,14 +18,19 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
     CommandLine line;
     const bool bDeviceOptions = options == Options::Device;
     static const option kDeviceLong[] = {
-        {"device", required_argument, nullptr, 'd'}, {"list", no_argument, nullptr, 'l'},
-        {"config", required_argument, nullptr, 'c'}, {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+        {"device", required_argument, nullptr, 'd'},
+        {"list", no_argument, nullptr, 'l'},
+        {"config", required_argument, nullptr, 'c'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {"server", optional_argument, nullptr, 'S'},
+        {nullptr, 0, nullptr, 0},
     };
     static const option kPlainLong[] = {
         {"config", required_argument, nullptr, 'c'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
+        {"server", optional_argument, nullptr, 'S'},
         {nullptr, 0, nullptr, 0},
     };
     const option* pLong = bDeviceOptions ? kDeviceLong : kPlainLong;
@@ -60,6 +67,18 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
                 line.config = optarg;
                 line.bConfig = true;
                 break;
+            case 'S':
+                if (line.bServer) return fail("--server given twice");
+                line.bServer = true;
+                // "--server ADDR:PORT" as well as "--server=ADDR:PORT": a
+                // next word that is no option is its address.
+                if (optarg != nullptr) {
+                    line.server = optarg;
+                } else if (optind < argc && argv[optind][0] != '-' &&
+                           std::strchr(argv[optind], ':') != nullptr) {
+                    line.server = argv[optind++];
+                }
+                break;
             case 'h':
                 line.action = CommandLine::Help;
                 return line;
@@ -87,6 +106,16 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
     }
     if (optind < argc) return fail(std::string("unexpected argument '") + argv[optind] + "'");
     return line;
+}
+
+bool ServerListenText(const CommandLine& line, std::string& listen, std::string& error) {
+    ListenAddress address;
+    if (!line.server.empty() && !ParseListenAddress(line.server, address, error)) {
+        error = "--server: " + error;
+        return false;
+    }
+    listen = address.Text();
+    return true;
 }
 
 std::string PrintableText(const std::string& text) {
