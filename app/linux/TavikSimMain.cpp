@@ -37,10 +37,10 @@ const char kUsage[] =
     "\n"
     "  -c, --config=FILE  read the settings from FILE, rather than from\n"
     "                     $XDG_CONFIG_HOME/tavik/tavik.conf or /etc/tavik.conf\n"
-    "      --server[=ADDR:PORT]  serve the LCDproc protocol on ADDR:PORT (127.0.0.1:13666\n"
-    "                     without one), so that LCDproc's clients show their screens\n"
-    "                     after the pages; an address other than loopback only when\n"
-    "                     written out\n"
+    "      --server[=ADDR:PORT]  serve the LCDproc protocol on ADDR:PORT\n"
+    "                     (127.0.0.1:13666 without one), so that LCDproc's clients\n"
+    "                     show their screens after the pages; an address other\n"
+    "                     than loopback only when written out\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n";
 
