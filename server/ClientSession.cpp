@@ -378,7 +378,8 @@ bool CClientSession::SetWidget(CWidget& widget, const std::vector<std::string>& 
             return false;
         }
         int nDigit = -1;
-        if (!ParseCoordinate(args[1], nDigit) || nDigit > 10) {
+        // LCDd takes any number from 0; only 0-9 and 10, the colon, draw.
+        if (!ParseCoordinate(args[1], nDigit)) {
             Huh("Invalid number");
             return false;
         }

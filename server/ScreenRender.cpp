@@ -161,6 +161,7 @@ void DrawVBar(const RenderState& state, const CCanvas& canvas, const CWidget& wi
 
 void DrawNum(const RenderState& state, const CCanvas& canvas, const CWidget& widget) {
     const int nDigit = widget.nLength;
+    if (nDigit < 0 || nDigit > 10) return;
     if (state.glyphs != ClientGlyphs::BigNum) {
         canvas.Put(widget.x, 1, nDigit == 10 ? ':' : static_cast<char>('0' + nDigit));
         return;
