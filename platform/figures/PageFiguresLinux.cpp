@@ -203,20 +203,6 @@ bool CNetworkTraffic::Read(uint64_t& received, uint64_t& sent) {
 
 // --- Filesystems -----------------------------------------------------------------
 
-FilesystemFill FillOf(uint64_t nBlockSize, uint64_t nBlocks, uint64_t nFree, uint64_t nAvailable) {
-    FilesystemFill fill;
-    if (nFree > nBlocks) nFree = nBlocks;
-    if (nAvailable > nFree) nAvailable = nFree;
-    fill.totalBytes = nBlocks * nBlockSize;
-    fill.freeBytes = nAvailable * nBlockSize;
-    // df's rule: used of what users may fill (the blocks kept for root left
-    // out), rounded up, so that a nearly full disk never reads less full.
-    const uint64_t nUsed = nBlocks - nFree;
-    const uint64_t nUsable = nUsed + nAvailable;
-    fill.usedPercent = nUsable == 0 ? 0 : static_cast<int>((nUsed * 100 + nUsable - 1) / nUsable);
-    return fill;
-}
-
 bool ReadFilesystemFill(const std::string& mountPoint, FilesystemFill& fill,
                         const CMachine& machine) {
     struct statvfs st {};
