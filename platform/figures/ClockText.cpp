@@ -1,7 +1,5 @@
 #include "figures/ClockText.h"
 
-#include <cstdio>
-
 namespace {
 
 const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
@@ -23,9 +21,16 @@ unsigned DayOfYear(const SYSTEMTIME& t) {
     return kBefore[nMonth - 1] + t.wDay + (nMonth > 2 && IsLeapYear(t.wYear) ? 1u : 0u);
 }
 
+// n in at least nWidth digits, padded with pad.
 std::string Number(unsigned n, int nWidth, char pad) {
-    char text[16];
-    std::snprintf(text, sizeof text, pad == '0' ? "%0*u" : "%*u", nWidth, n);
+    char digits[12];
+    int nDigits = 0;
+    do {
+        digits[nDigits++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    std::string text(nWidth > nDigits ? static_cast<size_t>(nWidth - nDigits) : 0, pad);
+    while (nDigits > 0) text += digits[--nDigits];
     return text;
 }
 
@@ -130,7 +135,10 @@ const char* Expansion(char c) {
 }
 
 void Append(std::string& row, const std::string& text) {
-    if (row.size() < kMostRowText) row += text.substr(0, kMostRowText - row.size());
+    if (row.size() < kMostRowText) row.append(text, 0, kMostRowText - row.size());
+}
+void Append(std::string& row, char c) {
+    if (row.size() < kMostRowText) row += c;
 }
 
 void Expand(const char* pszPattern, const SYSTEMTIME& t, std::vector<std::string>& rows,
@@ -138,12 +146,12 @@ void Expand(const char* pszPattern, const SYSTEMTIME& t, std::vector<std::string
     std::string converted;
     for (const char* p = pszPattern; *p; ++p) {
         if (*p != '%') {
-            Append(rows.back(), std::string(1, *p));
+            Append(rows.back(), *p);
             continue;
         }
         const char c = p[1];
         if (c == '\0') {  // a lone % at the end stands for itself
-            Append(rows.back(), "%");
+            Append(rows.back(), '%');
             break;
         }
         ++p;
@@ -155,7 +163,8 @@ void Expand(const char* pszPattern, const SYSTEMTIME& t, std::vector<std::string
         } else if (Convert(c, t, converted)) {
             Append(rows.back(), converted);
         } else {
-            Append(rows.back(), std::string("%") + c);
+            Append(rows.back(), '%');
+            Append(rows.back(), c);
         }
     }
 }
@@ -182,7 +191,8 @@ std::vector<std::string> ClockRows(const char* pszPattern, const SYSTEMTIME& tim
             continue;
         }
         const size_t nLeft = (nWidth - row.size()) / 2;
-        row = std::string(nLeft, ' ') + row + std::string(nWidth - row.size() - nLeft, ' ');
+        row.insert(0, nLeft, ' ');
+        row.resize(nWidth, ' ');
     }
     return rows;
 }
