@@ -14,6 +14,13 @@
 
 namespace tavik {
 
+namespace {
+
+// --server has no short form: its code is none a letter could have.
+constexpr int kServerOption = 0x100;
+
+}  // namespace
+
 CommandLine ParseCommandLine(int argc, char** argv, Options options) {
     CommandLine line;
     const bool bDeviceOptions = options == Options::Device;
@@ -23,14 +30,15 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
         {"config", required_argument, nullptr, 'c'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
-        {"server", optional_argument, nullptr, 'S'},
+        {"list-sensors", no_argument, nullptr, 'S'},
+        {"server", optional_argument, nullptr, kServerOption},
         {nullptr, 0, nullptr, 0},
     };
     static const option kPlainLong[] = {
         {"config", required_argument, nullptr, 'c'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
-        {"server", optional_argument, nullptr, 'S'},
+        {"server", optional_argument, nullptr, kServerOption},
         {nullptr, 0, nullptr, 0},
     };
     const option* pLong = bDeviceOptions ? kDeviceLong : kPlainLong;
@@ -62,12 +70,15 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
             case 'l':
                 line.action = CommandLine::List;
                 break;
+            case 'S':  // long only
+                line.action = CommandLine::ListSensors;
+                break;
             case 'c':
                 if (line.bConfig) return fail("--config given twice");
                 line.config = optarg;
                 line.bConfig = true;
                 break;
-            case 'S':
+            case kServerOption:
                 if (line.bServer) return fail("--server given twice");
                 line.bServer = true;
                 // "--server ADDR:PORT" as well as "--server=ADDR:PORT": a
@@ -176,6 +187,7 @@ int AnswerCommandLine(const CommandLine& line, const char* pszProgram, const cha
             return CommandLineError(pszProgram, line.error);
         case CommandLine::Run:
         case CommandLine::List:
+        case CommandLine::ListSensors:
             break;
     }
     return -1;
