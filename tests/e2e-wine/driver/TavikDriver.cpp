@@ -1007,17 +1007,16 @@ void CDriver::Run(const std::vector<std::string>& w) {
         bool bConnected = false;
         const DWORD dwStart = GetTickCount();
         while (!bConnected && GetTickCount() - dwStart < kWaitMs) {
-            bConnected = connect(m_client, reinterpret_cast<const sockaddr*>(&address),
-                                 sizeof address) == 0;
+            bConnected =
+                connect(m_client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
             if (!bConnected) Sleep(100);
         }
         if (!bConnected) throw Failure{"no LCDproc server on 127.0.0.1:" + w[1]};
     } else if (verb == "lcdproc-send") {
         need(1);
         const std::string line = w[1] + "\n";
-        if (m_client == INVALID_SOCKET ||
-            send(m_client, line.data(), static_cast<int>(line.size()), 0) !=
-                static_cast<int>(line.size()))
+        if (m_client == INVALID_SOCKET || send(m_client, line.data(), static_cast<int>(line.size()),
+                                               0) != static_cast<int>(line.size()))
             throw Failure{"the client cannot send \"" + w[1] + "\""};
     } else if (verb == "lcdproc-reply") {
         need(1);
