@@ -1,7 +1,7 @@
 // CStatusPages: what the panel shows and when. It decides which page is shown
 // (the keys step through the pages the settings list, in their order), samples
-// that page's figures, and writes the rows the page makes of them
-// (status/Pages), driven by the dialog's two timers.
+// that page's figures, and writes the rows the page makes of them for the
+// panel's columns and rows (status/Pages), driven by the dialog's two timers.
 #pragma once
 
 #include <deque>
@@ -14,9 +14,6 @@
 
 // The places of the pages shown without a settings file.
 enum { PAGE_TITLE = 0, PAGE_CPU_MEM, PAGE_DISK, PAGE_COUNT };
-
-// The panel's columns: the width the pages are made for.
-#define PANEL_COLUMNS 16
 
 class CStatusPages {
 public:
@@ -70,7 +67,9 @@ private:
     // the history, from the same collection where the page makes one.
     PageFigures Sample(PageKind kind, bool bTick);
     void KeepHistory(int nCpu);
-    // Writes fields, each from its own address.
+    // Writes fields, each from its own address; on a one-row panel addressed
+    // in two halves, a field that runs into the second half is addressed
+    // again there.
     void WriteFields(const std::vector<PageField>& fields);
     // The machine's memory in MB, read on first use and kept: it does not
     // change while the program runs. A failed read is tried again next time.
@@ -81,11 +80,12 @@ private:
     IFigureSource* m_pFigures;  // null: no figures beyond the counters'
     CSettings m_settings;
     bool m_bHistory;            // the CPU history is among the pages
-    std::deque<int> m_history;  // the last seconds' CPU load, oldest first
+    std::deque<int> m_history;  // the last seconds' CPU load, oldest first, one a column
     bool m_bHistoryGlyphs;      // the panel holds the history's glyphs, not the bars'
     int m_nLastKeys;            // the key lines last read, -1 before the first read
     bool m_bKeysUnknown;        // the panel came back: the next read is where presses count from
     int m_nPage;
     int m_nShownPage;
+    unsigned m_nTurn;   // the redraws of the page shown since it was reached
     int m_nTotalMemMB;  // 0 until read
 };
