@@ -164,15 +164,9 @@ void CStatusPages::KeepHistory(int nCpu) {
 }
 
 void CStatusPages::WriteFields(const std::vector<PageField>& fields) {
-    const int nSplit = m_lcd.Geometry().nSplitColumn;
     for (const PageField& field : fields) {
         m_lcd.Locate(field.nCol, field.nRow);
-        int nCol = field.nCol;
         for (char c : field.codes) {
-            // The display memory does not run on from the first half's end
-            // into the second's.
-            if (nSplit > 0 && nCol == nSplit && nCol != field.nCol) m_lcd.Locate(nCol, field.nRow);
-            ++nCol;
             // A text ends at its first failed write, as WriteString does.
             if (!m_lcd.WriteData(static_cast<BYTE>(c))) break;
         }

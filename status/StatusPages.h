@@ -67,9 +67,7 @@ private:
     // the history, from the same collection where the page makes one.
     PageFigures Sample(PageKind kind, bool bTick);
     void KeepHistory(int nCpu);
-    // Writes fields, each from its own address; on a one-row panel addressed
-    // in two halves, a field that runs into the second half is addressed
-    // again there.
+    // Writes fields, each from its own address.
     void WriteFields(const std::vector<PageField>& fields);
     // The machine's memory in MB, read on first use and kept: it does not
     // change while the program runs. A failed read is tried again next time.
