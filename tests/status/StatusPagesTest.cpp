@@ -10,6 +10,7 @@
 
 #include "d2xx/D2xxBackend.h"
 #include "sim/EmulatedPanel.h"
+#include "sim/PanelModule.h"
 #include "status/BarGraph.h"
 #include "status/StatusPages.h"
 #include "tests/support/CaseName.h"
@@ -658,14 +659,23 @@ TEST_F(StatusPagesTest, TotalMemoryIsReadUntilAReadSucceeds) {
 
 // --- other panel sizes
 
-// A panel of the size given, on the same emulated chip, with the pages of
-// settings; the default panel of the fixture is closed for it.
+// A panel of the size given, with the pages of settings: the fixture's
+// default panel is closed, and the emulated chip is plugged in again with a
+// module of that size.
 class SizedPanel {
 public:
-    SizedPanel(CLcdPanel& defaultLcd, const char* pszSize, ICounterSource& counters,
-               IFigureSource& figures, const CSettings& settings, bool bPlainOneRow = false)
+    SizedPanel(sim::CEmulatedPanel& emulated, CLcdPanel& defaultLcd, const char* pszSize,
+               ICounterSource& counters, IFigureSource& figures, const CSettings& settings,
+               bool bPlainOneRow = false)
         : m_lcd(Config(pszSize, bPlainOneRow)), m_pages(m_lcd, counters, figures, settings) {
         defaultLcd.Close();
+        sim::PanelModule module;
+        EXPECT_TRUE(sim::ModuleForSize(
+            pszSize, bPlainOneRow ? sim::OneRowAddressing::Plain : sim::OneRowAddressing::Split,
+            module));
+        emulated.Unplug();
+        emulated.SetModule(module);
+        emulated.Replug();
         m_bOpened = m_lcd.Open(0) && m_pages.DefineGlyphs();
     }
 
@@ -680,18 +690,6 @@ public:
     bool m_bOpened = false;
 };
 
-// Row nRow of the panel as the controller holds it at the geometry's
-// addresses, each cell as RowPicture shows it.
-std::string HeldRow(const sim::CEmulatedPanel& panel, const PanelGeometry& geometry, int nRow) {
-    std::string picture;
-    for (int c = 0; c < geometry.nColumns; ++c) {
-        const BYTE code = panel.Ddram(geometry.Address(c, nRow));
-        picture +=
-            code < 8 ? "{" + std::to_string(code) + "}" : std::string(1, static_cast<char>(code));
-    }
-    return picture;
-}
-
 // A 20x2 holds its rows where the 16x2 does, each four cells longer: the
 // bars take them, the CPU history keeps a second more a column.
 TEST_F(StatusPagesTest, TheWiderPanelsRowsAreFilled) {
@@ -700,17 +698,13 @@ TEST_F(StatusPagesTest, TheWiderPanelsRowsAreFilled) {
     settings.pages = {PageKind::CpuMem, PageKind::CpuHistory};
     m_counters.m_nCpu = 50;
     SetMemory(1024, 200);
-    SizedPanel panel(m_lcd, "20x2", m_counters, figures, settings);
+    SizedPanel panel(m_panel, m_lcd, "20x2", m_counters, figures, settings);
     ASSERT_TRUE(panel.m_bOpened);
-    const PanelGeometry& geometry = panel.m_lcd.Geometry();
-    auto picture = [&] {
-        return HeldRow(m_panel, geometry, 0) + "\n" + HeldRow(m_panel, geometry, 1);
-    };
 
     m_rec.ClearCalls();
     panel.m_pages.Refresh();
-    EXPECT_EQ(HeldRow(m_panel, geometry, 0), "CPU: 50% " + Bar("55555200000")) << picture();
-    EXPECT_EQ(HeldRow(m_panel, geometry, 1), "MEM:200M " + Bar("55000000000")) << picture();
+    EXPECT_EQ(m_panel.RowPicture(0), "CPU: 50% " + Bar("55555200000")) << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(1), "MEM:200M " + Bar("55000000000")) << m_panel.Picture();
     // The clear, four addresses, two texts of eight and two bars of eleven.
     EXPECT_EQ(m_rec.Count(Fn::Write), 1 + 4 + 8 + 11 + 8 + 11);
 
@@ -723,8 +717,8 @@ TEST_F(StatusPagesTest, TheWiderPanelsRowsAreFilled) {
     PressPageKey(panel.m_pages);
     ASSERT_EQ(panel.m_pages.ChosenPage(), PageKind::CpuHistory);
     panel.m_pages.Refresh();
-    EXPECT_EQ(HeldRow(m_panel, geometry, 0), Repeat(' ', 19) + Bar("7")) << picture();
-    EXPECT_EQ(HeldRow(m_panel, geometry, 1), Repeat(' ', 19) + Bar("7")) << picture();
+    EXPECT_EQ(m_panel.RowPicture(0), Repeat(' ', 19) + Bar("7")) << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(1), Repeat(' ', 19) + Bar("7")) << m_panel.Picture();
 }
 
 // On one row the page's lines take their turns, one each second, each
@@ -735,10 +729,9 @@ TEST_F(StatusPagesTest, OneRowShowsTheLinesInTurn) {
     settings.pages = {PageKind::Title, PageKind::CpuMem};
     m_counters.m_nCpu = 50;
     SetMemory(1024, 200);
-    SizedPanel panel(m_lcd, "16x1", m_counters, figures, settings, true);
+    SizedPanel panel(m_panel, m_lcd, "16x1", m_counters, figures, settings, true);
     ASSERT_TRUE(panel.m_bOpened);
-    const PanelGeometry& geometry = panel.m_lcd.Geometry();
-    auto row = [&] { return HeldRow(m_panel, geometry, 0); };
+    auto row = [&] { return m_panel.RowPicture(0); };
 
     panel.m_pages.Refresh();
     EXPECT_EQ(row(), "= Quillomarve = ");
@@ -763,7 +756,7 @@ TEST_F(StatusPagesTest, TheFourRowPageSamplesWhatItShowsOnce) {
     figures.m_bNetwork = true;
     CSettings settings;
     settings.pages = {PageKind::CpuMem, PageKind::Disk};
-    SizedPanel panel(m_lcd, "20x4", m_counters, figures, settings);
+    SizedPanel panel(m_panel, m_lcd, "20x4", m_counters, figures, settings);
     ASSERT_TRUE(panel.m_bOpened);
     for (int i = 0; i < 3; ++i) panel.m_pages.Refresh();
     EXPECT_EQ(m_counters.m_nCollections, 3);
