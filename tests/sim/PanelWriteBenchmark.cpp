@@ -45,7 +45,8 @@ struct Bench {
         clock.Advance(3);
         for (int nRow = 0; nRow < 2; ++nRow) {
             page.push_back(Framed(static_cast<BYTE>(0x80 | (nRow * 0x40)), false, nIdle));
-            for (int i = 0; i < 16; ++i) page.push_back(Framed(static_cast<BYTE>('A' + i), true, nIdle));
+            for (int i = 0; i < 16; ++i)
+                page.push_back(Framed(static_cast<BYTE>('A' + i), true, nIdle));
         }
     }
     void Write(std::vector<BYTE> pins) {
