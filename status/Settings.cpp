@@ -120,8 +120,9 @@ void ReadPages(CReporter& reporter, const SettingsSection& section, CSettings& s
             reporter.Add(entry.nLine,
                          text + ": no such page (there are " + PageList() + "); left out");
         } else if (int& nFirst = lineOfPage[static_cast<size_t>(kind)]; nFirst != 0) {
-            reporter.Add(entry.nLine, text + ": " + PageName(kind) + " is listed already, on line " +
-                                          std::to_string(nFirst) + "; left out");
+            reporter.Add(entry.nLine, text + ": " + PageName(kind) +
+                                          " is listed already, on line " + std::to_string(nFirst) +
+                                          "; left out");
         } else {
             nFirst = entry.nLine;
             numbered.push_back({nNumber, kind});
