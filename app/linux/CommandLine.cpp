@@ -22,6 +22,7 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
         {"panel", required_argument, nullptr, 'p'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
+        {"list-sensors", no_argument, nullptr, 'S'},
         {nullptr, 0, nullptr, 0},
     };
     static const option kPlainLong[] = {
@@ -59,6 +60,9 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
                 break;
             case 'l':
                 line.action = CommandLine::List;
+                break;
+            case 'S':  // long only
+                line.action = CommandLine::ListSensors;
                 break;
             case 'c':
                 if (line.bConfig) return fail("--config given twice");
@@ -160,6 +164,7 @@ int AnswerCommandLine(const CommandLine& line, const char* pszProgram, const cha
             return CommandLineError(pszProgram, line.error);
         case CommandLine::Run:
         case CommandLine::List:
+        case CommandLine::ListSensors:
             break;
     }
     return -1;

@@ -13,6 +13,7 @@
 #include "app/linux/ProgramSettings.h"
 #include "d2xx/D2xxLibftdi.h"
 #include "d2xx/FtdiChips.h"
+#include "figures/SystemFigures.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ const char kUsage[] =
     "                            wired as PRESET (tavik, lcdproc, ft245r), over\n"
     "                            the settings file's [panel]\n"
     "  -l, --list                list the FTDI chips found (those DEVICE names)\n"
+    "                            and exit\n"
+    "      --list-sensors        list the temperature sensors and their readings\n"
     "                            and exit\n"
     "  -h, --help                show this help and exit\n"
     "  -V, --version             show the version and exit\n"
@@ -61,8 +64,9 @@ const char kUsage[] =
     "the chips to the plugdev group (see tavik(1)).\n"
     "\n"
     "Exit status: 0 when ended, 1 when --list found no chip or the bus could not\n"
-    "be read or the output could not be written, 2 for a wrong command line,\n"
-    "DEVICE or panel, or a settings file named that cannot be read.\n";
+    "be read, --list-sensors found no sensor, or the output could not be written,\n"
+    "2 for a wrong command line, DEVICE or panel, or a settings file named that\n"
+    "cannot be read.\n";
 
 void ReportToStderr(const std::string& text) { tavik::ReportError("tavik", text); }
 
@@ -88,12 +92,23 @@ int ListChips(tavik::CD2xxLibftdi& backend, const tavik::DeviceChoice& choice) {
     return 1;
 }
 
+// --list-sensors: each temperature sensor by the name the settings choose it by.
+int ListSensors() {
+    const std::vector<std::string> lines = tavik::SensorListLines(tavik::ReadTemperatureSensors());
+    for (const std::string& line : lines) std::printf("%s\n", tavik::PrintableText(line).c_str());
+    if (tavik::FinishOutput("tavik") != 0) return 1;
+    if (!lines.empty()) return 0;
+    ReportToStderr("no temperature sensor found");
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const tavik::CommandLine line = tavik::ParseCommandLine(argc, argv, tavik::Options::Device);
     const int nAnswered = tavik::AnswerCommandLine(line, "tavik", kUsage);
     if (nAnswered >= 0) return nAnswered;
+    if (line.action == tavik::CommandLine::ListSensors) return ListSensors();
     const int nPanel = tavik::CheckPanelOption(line, "tavik");
     if (nPanel >= 0) return nPanel;
 
