@@ -25,9 +25,9 @@
 //     backlight = on     ; where the pins wire one
 //
 // A section or key is read once: one given again is told of, and the first
-// counts. A rate is a number (a decimal point allowed) and B/s, KB/s, MB/s or GB/s,
-// binary multiples, as the memory row counts. A comment takes a line of its
-// own or follows a value after a blank and ";".
+// counts. A rate is a number (a decimal point allowed) and B/s, KB/s, MB/s or
+// GB/s, binary multiples, as the memory row counts. A comment takes a line of
+// its own or follows a value after a blank and ";".
 #pragma once
 
 #include <cstdint>
