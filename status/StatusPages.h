@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 
 #include "panel/LcdPanel.h"
 #include "status/CounterSource.h"
@@ -53,6 +54,17 @@ public:
     // the panel is open).
     void UseSettings(const CSettings& settings, bool bDraw);
 
+    // Something shown beside the pages (the protocol server's screens) hears
+    // first of each change of the key lines (nLastKeys -1 before the first
+    // read); when it returns true it took the change, and the pages do not step.
+    void SetKeyFilter(std::function<bool(int nKeys, int nLastKeys)> filter) {
+        m_keyFilter = std::move(filter);
+    }
+    // The panel comes back to the pages from another's drawing: page nPage
+    // (-1: the one chosen before) is drawn afresh, cleared and with its glyphs.
+    void TakePanelBack(int nPage);
+    int PageCount() const { return static_cast<int>(m_settings.pages.size()); }
+
     // A bar of nCells glyphs at the panel's cursor, nValue against nMax; for
     // a value of FIGURE_UNKNOWN, nCells blank cells.
     void DrawBar(int nValue, int nMax, int nCells);
@@ -94,4 +106,5 @@ private:
     int m_nPage;
     int m_nShownPage;
     int m_nTotalMemMB;  // 0 until read
+    std::function<bool(int nKeys, int nLastKeys)> m_keyFilter;
 };

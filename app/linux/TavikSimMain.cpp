@@ -44,6 +44,11 @@ const char kUsage[] =
     "  -p, --panel=SIZE[,PRESET]  a panel of SIZE columns x rows (16x2, 20x4...),\n"
     "                             wired as PRESET (tavik, lcdproc, ft245r), over\n"
     "                             the settings file's [panel]\n"
+    "      --server[=ADDR:PORT]   serve the LCDproc protocol on ADDR:PORT\n"
+    "                             (127.0.0.1:13666 without one), so that LCDproc's\n"
+    "                             clients show their screens after the pages; an\n"
+    "                             address other than loopback only when written\n"
+    "                             out\n"
     "  -h, --help                 show this help and exit\n"
     "  -V, --version              show the version and exit\n";
 
