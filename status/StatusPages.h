@@ -45,6 +45,12 @@ public:
     // new press. After a glitch it is a poll like any other.
     void Reestablish(bool bWasAway);
 
+    // Settings read again while it runs: their pages and scales from now on.
+    // The page chosen stays chosen while it is among the pages, else the first
+    // is; the next drawing clears the panel first. bDraw: drawn at once (when
+    // the panel is open).
+    void UseSettings(const CSettings& settings, bool bDraw);
+
     // Something shown beside the pages (the protocol server's screens) hears
     // first of each change of the key lines (nLastKeys -1 before the first
     // read); when it returns true it took the change, and the pages do not step.
