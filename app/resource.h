@@ -8,3 +8,9 @@
 #define IDD_TAVIK_DIALOG 102
 #define IDR_MAINFRAME 128
 #define IDR_TRAYMENU 129
+// The message boxes' texts (MessageTexts.h has the English ones).
+#define IDS_DEVICE_CANT_OPEN 200
+#define IDS_PDH_OPEN_QUERY 201
+#define IDS_PDH_ADD_COUNTER 202
+#define IDS_SETTINGS_PROBLEMS 203
+#define IDS_SETTINGS_LINE 204
