@@ -9,6 +9,9 @@
 #ifndef TAVIK_VERSION
 #define TAVIK_VERSION "unknown"
 #endif
+#ifndef TAVIK_COPYRIGHT
+#define TAVIK_COPYRIGHT "Copyright (C) The Tavik developers"
+#endif
 
 namespace tavik {
 
@@ -111,16 +114,16 @@ std::string PrintableText(const std::string& text) {
     return shown;
 }
 
-void ReportError(const char* pszProgram, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", pszProgram, PrintableText(text).c_str());
+void ReportError(const char* pszProgram, const std::string& text, Priority priority) {
+    WriteStderrLine(priority, pszProgram, PrintableText(text));
 }
 
-void ReportLines(const char* pszProgram, const std::string& text) {
+void ReportLines(const char* pszProgram, const std::string& text, Priority priority) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        ReportError(pszProgram, text.substr(start, end - start));
+        ReportError(pszProgram, text.substr(start, end - start), priority);
         start = end + 1;
     }
 }
@@ -141,7 +144,11 @@ int AnswerCommandLine(const CommandLine& line, const char* pszProgram, const cha
             std::fputs(pszUsage, stdout);
             return FinishOutput(pszProgram);
         case CommandLine::Version:
-            std::printf("%s %s\n", pszProgram, TAVIK_VERSION);
+            // As GNU programs give it: the version, the copyright, the licence.
+            std::printf("%s %s\n%s\n%s", pszProgram, TAVIK_VERSION, TAVIK_COPYRIGHT,
+                        "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                        "This is free software: you are free to change and redistribute it.\n"
+                        "There is NO WARRANTY, to the extent permitted by law.\n");
             return FinishOutput(pszProgram);
         case CommandLine::Error:
             return CommandLineError(pszProgram, line.error);
