@@ -95,8 +95,8 @@ symbols=$(x86_64-w64-mingw32-nm "$packages/Tavik.exe" 2>&1 || true)
 grep -q 'no symbols' <<<"$symbols" || fail "Tavik.exe keeps its symbols"
 [ -f "$packages/Tavik.exe.debug" ] || fail "no Tavik.exe.debug beside Tavik.exe"
 cmp -s "$packages/Tavik.exe.debug" "$exe.debug" || fail "Tavik.exe.debug is not the build's"
-x86_64-w64-mingw32-objcopy -O binary --only-section=.gnu_debuglink "$packages/Tavik.exe" \
-    "$work/debuglink.bin" || fail "Tavik.exe's debug link cannot be read"
+x86_64-w64-mingw32-objcopy --dump-section .gnu_debuglink="$work/debuglink.bin" \
+    "$packages/Tavik.exe" "$work/discarded.exe" || fail "Tavik.exe's debug link cannot be read"
 python3 - "$work/debuglink.bin" "$packages/Tavik.exe.debug" <<'PY' || fail "Tavik.exe's debug link"
 import struct, sys, zlib
 dump, debug = open(sys.argv[1], "rb").read(), sys.argv[2]
