@@ -19,9 +19,13 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
     CommandLine line;
     const bool bDeviceOptions = options == Options::Device;
     static const option kDeviceLong[] = {
-        {"device", required_argument, nullptr, 'd'}, {"list", no_argument, nullptr, 'l'},
-        {"config", required_argument, nullptr, 'c'}, {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+        {"device", required_argument, nullptr, 'd'},
+        {"list", no_argument, nullptr, 'l'},
+        {"config", required_argument, nullptr, 'c'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {"list-sensors", no_argument, nullptr, 'S'},
+        {nullptr, 0, nullptr, 0},
     };
     static const option kPlainLong[] = {
         {"config", required_argument, nullptr, 'c'},
@@ -57,6 +61,9 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
                 break;
             case 'l':
                 line.action = CommandLine::List;
+                break;
+            case 'S':  // long only
+                line.action = CommandLine::ListSensors;
                 break;
             case 'c':
                 if (line.bConfig) return fail("--config given twice");
@@ -154,6 +161,7 @@ int AnswerCommandLine(const CommandLine& line, const char* pszProgram, const cha
             return CommandLineError(pszProgram, line.error);
         case CommandLine::Run:
         case CommandLine::List:
+        case CommandLine::ListSensors:
             break;
     }
     return -1;
@@ -161,7 +169,9 @@ int AnswerCommandLine(const CommandLine& line, const char* pszProgram, const cha
 
 int CommandLineError(const char* pszProgram, const std::string& error) {
     ReportError(pszProgram, error);
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", pszProgram);
+    // The error's second line, of the same priority.
+    std::fprintf(stderr, "%sTry '%s --help' for more information.\n",
+                 StderrIsJournal() ? "<3>" : "", pszProgram);
     return 2;
 }
 

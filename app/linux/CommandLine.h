@@ -11,7 +11,7 @@
 namespace tavik {
 
 struct CommandLine {
-    enum Action { Run, Help, Version, List, Error } action = Run;
+    enum Action { Run, Help, Version, List, ListSensors, Error } action = Run;
     std::string error;     // for Error: what was wrong, without the program's name
     bool bDevice = false;  // --device was given
     std::string device;    // its DEVICE
@@ -23,7 +23,7 @@ struct CommandLine {
 // (-c, --config=FILE).
 enum class Options {
     None,
-    Device,  // --device DEVICE (-d, --device=DEVICE) and --list (-l)
+    Device,  // --device DEVICE (-d, --device=DEVICE), --list (-l) and --list-sensors
 };
 
 // The first of --help, --version or an argument the program does not take
@@ -34,7 +34,7 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options = Options::N
 
 // Acts on Help, Version and Error: help and version on stdout with exit code
 // 0 (1, with a message, when they could not be written), an error on stderr
-// with exit code 2. Returns -1 for Run and List.
+// with exit code 2. Returns -1 for Run, List and ListSensors.
 int AnswerCommandLine(const CommandLine& line, const char* pszProgram, const char* pszUsage);
 
 // Reports an error the way AnswerCommandLine does; returns its exit code, 2.

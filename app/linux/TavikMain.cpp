@@ -12,6 +12,7 @@
 #include "app/linux/CommandLine.h"
 #include "d2xx/D2xxLibftdi.h"
 #include "d2xx/FtdiChips.h"
+#include "figures/SystemFigures.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ const char kUsage[] =
     "  -d, --device=DEVICE  drive the chip that DEVICE names\n"
     "  -c, --config=FILE    read the settings from FILE (see below)\n"
     "  -l, --list           list the FTDI chips found (those DEVICE names) and exit\n"
+    "      --list-sensors   list the temperature sensors and their readings and exit\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -54,8 +56,8 @@ const char kUsage[] =
     "the chips to the plugdev group (see tavik(1)).\n"
     "\n"
     "Exit status: 0 when ended, 1 when --list found no chip or the bus could not\n"
-    "be read or the output could not be written, 2 for a wrong command line or\n"
-    "DEVICE.\n";
+    "be read, --list-sensors found no sensor, or the output could not be written,\n"
+    "2 for a wrong command line or DEVICE.\n";
 
 void ReportToStderr(const std::string& text) { tavik::ReportError("tavik", text); }
 // Why the panel cannot be opened, told before the program's "Device can't
@@ -86,12 +88,23 @@ int ListChips(tavik::CD2xxLibftdi& backend, const tavik::DeviceChoice& choice) {
     return 1;
 }
 
+// --list-sensors: each temperature sensor by the name the settings choose it by.
+int ListSensors() {
+    const std::vector<std::string> lines = tavik::SensorListLines(tavik::ReadTemperatureSensors());
+    for (const std::string& line : lines) std::printf("%s\n", tavik::PrintableText(line).c_str());
+    if (tavik::FinishOutput("tavik") != 0) return 1;
+    if (!lines.empty()) return 0;
+    ReportToStderr("no temperature sensor found");
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const tavik::CommandLine line = tavik::ParseCommandLine(argc, argv, tavik::Options::Device);
     const int nAnswered = tavik::AnswerCommandLine(line, "tavik", kUsage);
     if (nAnswered >= 0) return nAnswered;
+    if (line.action == tavik::CommandLine::ListSensors) return ListSensors();
 
     // The panel: --device, else TAVIK_DEVICE (how the service is told), else
     // the first chip found; an empty DEVICE, given either way, is the first

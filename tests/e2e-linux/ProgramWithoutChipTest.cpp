@@ -9,9 +9,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "d2xx/D2xxLibftdi.h"
+#include "figures/SystemFigures.h"
 #include "tests/support/TempFile.h"
 
 namespace {
@@ -78,6 +80,22 @@ TEST(TavikWithoutChipTest, ToTheJournalEachLineCarriesItsPriority) {
                              "left out\n"
                              "<4>tavik: no FTDI chip found\n"
                              "<3>tavik: Device can't open !\n");
+}
+
+// --list-sensors lists this machine's sensors, a line each, by the names the
+// readers list them by (their readings move between the two looks), and
+// says so when there is none.
+TEST(TavikWithoutChipTest, ListsTheTemperatureSensors) {
+    tavik_test::CChildProcess tavik;
+    ASSERT_TRUE(tavik.Start(TAVIK_PATH, {"--list-sensors"}));
+    ASSERT_TRUE(tavik.WaitForExit(3000));
+    const std::vector<tavik::SensorReading> sensors = tavik::ReadTemperatureSensors();
+    EXPECT_EQ(tavik.ExitCode(), sensors.empty() ? 1 : 0);
+    EXPECT_EQ(tavik.Err(), sensors.empty() ? "tavik: no temperature sensor found\n" : "");
+    const std::vector<std::string> lines = tavik.OutLines();
+    ASSERT_EQ(lines.size(), sensors.size()) << tavik.Out();
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].rfind(sensors[i].name + " ", 0), 0u) << lines[i];
 }
 
 }  // namespace

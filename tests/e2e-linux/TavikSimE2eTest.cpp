@@ -489,9 +489,9 @@ TEST(CommandLineTest, TaviksHelpShowsHowToChooseThePanel) {
     ASSERT_TRUE(tavik.Start(TAVIK_PATH, {"--help"}));
     ASSERT_TRUE(tavik.WaitForExit(kExitMs));
     for (const char* pszPart :
-         {"--device=DEVICE", "--config=FILE", "/etc/tavik.conf", "--list", "TAVIK_DEVICE",
-          "d:BUS/DEVICE", "p:PORT", "i:VENDOR:PRODUCT", "s:VENDOR:PRODUCT:SERIAL", "60-tavik.rules",
-          "plugdev", "SIGHUP", "in use"}) {
+         {"--device=DEVICE", "--config=FILE", "/etc/tavik.conf", "--list", "--list-sensors",
+          "TAVIK_DEVICE", "d:BUS/DEVICE", "p:PORT", "i:VENDOR:PRODUCT", "s:VENDOR:PRODUCT:SERIAL",
+          "60-tavik.rules", "plugdev", "SIGHUP", "in use"}) {
         EXPECT_NE(tavik.Out().find(pszPart), std::string::npos) << pszPart;
     }
     for (const std::string& line : tavik.OutLines()) EXPECT_LE(line.size(), 79u) << line;
