@@ -186,6 +186,8 @@ for program in "$root"/usr/bin/*; do
             probe_due { if ($0 !~ /orq +\$0x0,\(%rsp\)/) print held; probe_due = 0 }
             /sub +\$0x[0-9a-f]+,%rsp/ {
                 match($0, /\$0x[0-9a-f]+/)
+                # A negative one (sub $-128 frees 128 bytes) shows as 64 bits.
+                if (RLENGTH - 3 > 8) next
                 size = hex(substr($0, RSTART + 3, RLENGTH - 3))
                 if (size > 4096) print
                 else if (size == 4096) { held = $0; probe_due = 1 }
