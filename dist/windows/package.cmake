@@ -181,41 +181,33 @@ run(${MSIBUILD} ${stage}/${msi_name}
     -q "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'"
     -q "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('${upgrade_code}', '${VERSION}', 513, 'WIX_UPGRADE_DETECTED')")
 
-# The installer's pages, which this wixl cannot say at all (it knows no <UI>):
-# shown when msiexec runs with its user interface, as from a double-click on
-# the MSI, and never with /qn or /qb, which skip the sequence that shows them.
-# The dialogs, their controls and what the buttons do are tables of their own,
-# in ui/ (Windows Installer's text form of a table, one row a line); here they
-# join the sequence:
+# The installer's pages, which this wixl cannot say at all (it knows no <UI>,
+# <Dialog> or <Show>): shown when msiexec runs with its user interface, as from
+# a double-click on the MSI, and never with /qn or /qb, which skip the
+# sequence that shows them. The dialogs, their controls and what the buttons
+# do are tables of their own, in ui/ (Windows Installer's text form of a
+# table, one row a line); here they join the UI sequence. Tavik.wxs has what
+# they need that wixl can say: the boxes' properties and the program's start.
 # - WelcomeDlg, before the install: what Tavik is and where it goes, and the
 #   start at sign-in, a box ticked as AUTOSTART says (1 by default, or the
-#   choice of the install before); Install turns the box into AUTOSTART, 1 or 0.
+#   choice of the install before); Install turns the box into AUTOSTART, 1
+#   or 0 (a box's property is cleared when it is unticked, and the default
+#   would then make it 1 again).
 # - ProgressDlg while the install runs; ExitDlg after it, with "Start Tavik
-#   now" ticked: Finish starts the installed Tavik.exe (LaunchTavik, not
-#   waited for); UserExitDlg after a cancel, FatalErrorDlg after a failure.
-# The UI sequence's AUTOSTART defaults come before the first page, which shows
-# them (wixl puts them after the install, where they did nothing).
+#   now" ticked: Finish starts the installed Tavik.exe (LaunchTavik);
+#   UserExitDlg after a cancel, FatalErrorDlg after a failure. After a
+#   removal run with the pages, ExitDlg says so and starts nothing.
 set(ui_imports)
 foreach(table ${ui_tables})
     list(APPEND ui_imports -i ${here}/ui/${table}.idt)
 endforeach()
-set(insert_ca "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES")
 set(insert_ui "INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES")
 run(${MSIBUILD} ${stage}/${msi_name} ${ui_imports}
-    -q "UPDATE `InstallUISequence` SET `Sequence` = 51 WHERE `Action` = 'AutostartAsBefore'"
-    -q "UPDATE `InstallUISequence` SET `Sequence` = 52 WHERE `Action` = 'AutostartByDefault'"
-    # 51: set a property; 210: run an installed file (18), without waiting for
-    # it (128) or minding how it ends (64).
-    -q "${insert_ca} ('TickAutostart', 51, 'AUTOSTARTBOX', '1')"
-    -q "${insert_ca} ('LaunchTavik', 210, 'TavikExe', '')"
-    -q "${insert_ui} ('TickAutostart', 'AUTOSTART = \"1\"', 53)"
     -q "${insert_ui} ('WelcomeDlg', 'NOT Installed', 1297)"
     -q "${insert_ui} ('ProgressDlg', '', 1299)"
     -q "${insert_ui} ('ExitDlg', '', -1)"
     -q "${insert_ui} ('UserExitDlg', '', -2)"
-    -q "${insert_ui} ('FatalErrorDlg', '', -3)"
-    -q "INSERT INTO `Property` (`Property`, `Value`) VALUES ('DefaultUIFont', 'TavikText')"
-    -q "INSERT INTO `Property` (`Property`, `Value`) VALUES ('LAUNCHTAVIK', '1')")
+    -q "${insert_ui} ('FatalErrorDlg', '', -3)")
 sign_file(${stage}/${msi_name} "Tavik installer")
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${stage}/${zip_name} --format=zip
