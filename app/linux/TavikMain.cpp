@@ -32,6 +32,10 @@ const char kUsage[] =
     "  -c, --config=FILE    read the settings from FILE (see below)\n"
     "  -l, --list           list the FTDI chips found (those DEVICE names) and exit\n"
     "      --list-sensors   list the temperature sensors and their readings and exit\n"
+    "      --server[=ADDR:PORT]  serve the LCDproc protocol on ADDR:PORT\n"
+    "                     (127.0.0.1:13666 without one), so that LCDproc's clients\n"
+    "                     show their screens after the pages; an address other\n"
+    "                     than loopback only when written out\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -126,8 +130,14 @@ int main(int argc, char** argv) {
     // The settings: told of at start, on stderr, like the rest; a problem
     // with them leaves the defaults in its place and the program running.
     std::string settingsMessage;
-    theApp.UseSettings(
-        LoadProgramSettings(line.bConfig ? line.config.c_str() : nullptr, settingsMessage));
+    CSettings settings =
+        LoadProgramSettings(line.bConfig ? line.config.c_str() : nullptr, settingsMessage);
+    if (line.bServer) {
+        std::string error;
+        if (!tavik::ServerListenText(line, settings.serverListen, error))
+            return tavik::CommandLineError("tavik", error);
+    }
+    theApp.UseSettings(settings);
     tavik::ReportLines("tavik", settingsMessage);
     // Its messages go to stderr, whoever reads it: a reader gone away (a
     // closed pipe, a journal restarted) is no reason to die.
