@@ -154,16 +154,16 @@ std::string PrintableText(const std::string& text) {
     return shown;
 }
 
-void ReportError(const char* pszProgram, const std::string& text, Priority priority) {
-    WriteStderrLine(priority, pszProgram, PrintableText(text));
+void ReportError(const char* pszProgram, const std::string& text, Severity severity) {
+    WriteStderrLine(severity, pszProgram, PrintableText(text));
 }
 
-void ReportLines(const char* pszProgram, const std::string& text, Priority priority) {
+void ReportLines(const char* pszProgram, const std::string& text, Severity severity) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        ReportError(pszProgram, text.substr(start, end - start), priority);
+        ReportError(pszProgram, text.substr(start, end - start), severity);
         start = end + 1;
     }
 }

@@ -51,11 +51,11 @@ int CommandLineError(const char* pszProgram, const std::string& error);
 // characters (a newline in a DEVICE, say) are written as \n, \t, \r or \xHH.
 // When stderr is the journal, the line carries its priority.
 void ReportError(const char* pszProgram, const std::string& text,
-                 Priority priority = Priority::Error);
+                 Severity severity = Severity::Error);
 // Each line of text so, as the settings' several problems are told: warnings,
 // since the program runs on with the rest.
 void ReportLines(const char* pszProgram, const std::string& text,
-                 Priority priority = Priority::Warning);
+                 Severity severity = Severity::Warning);
 std::string PrintableText(const std::string& text);
 
 // Flushes stdout; 0 when all that was written reached it, else 1 after saying

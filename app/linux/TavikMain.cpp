@@ -67,7 +67,7 @@ void ReportToStderr(const std::string& text) { tavik::ReportError("tavik", text)
 // Why the panel cannot be opened, told before the program's "Device can't
 // open !": it runs on, and opens the panel once it can.
 void ReportPanelTrouble(const std::string& text) {
-    tavik::ReportError("tavik", text, tavik::Priority::Warning);
+    tavik::ReportError("tavik", text, tavik::Severity::Warning);
 }
 
 // --list: the chips choice names, numbered as FT_Open numbers them.

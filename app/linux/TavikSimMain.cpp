@@ -125,12 +125,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string>& violations = panel.Violations();
     for (size_t i = 0; i < violations.size() && i < kShown; ++i) {
         tavik::ReportError("tavik-sim", "a real panel would not accept this: " + violations[i],
-                           tavik::Priority::Warning);
+                           tavik::Severity::Warning);
     }
     if (panel.ViolationCount() > kShown) {
         tavik::ReportError("tavik-sim",
                            "and " + std::to_string(panel.ViolationCount() - kShown) + " more",
-                           tavik::Priority::Warning);
+                           tavik::Severity::Warning);
     }
     return nResult;
 }

@@ -21,7 +21,7 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT /*nIDHelp*/) {
     // A line on stderr has no buttons. The program's boxes tell what it cannot
     // do: errors, unless the box's icon says it is only a warning.
     const bool bWarning = (nType & MB_ICONMASK) == MB_ICONEXCLAMATION;
-    tavik::WriteStderrLine(bWarning ? tavik::Priority::Warning : tavik::Priority::Error, "tavik",
+    tavik::WriteStderrLine(bWarning ? tavik::Severity::Warning : tavik::Severity::Error, "tavik",
                            lpszText);
     return IDOK;
 #endif

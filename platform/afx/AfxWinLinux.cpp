@@ -484,7 +484,7 @@ int AfxRunApp(int /*argc*/, char** /*argv*/) {
     // --help and --version themselves before coming here.
     CWinApp* pApp = AfxGetApp();
     if (pApp == nullptr) {
-        tavik::WriteStderrLine(tavik::Priority::Error, "tavik", "no application object");
+        tavik::WriteStderrLine(tavik::Severity::Error, "tavik", "no application object");
         return 1;
     }
     EnsureWakePipe();

@@ -10,8 +10,8 @@
 
 namespace tavik {
 
-// syslog's levels, those the programs use.
-enum class Priority { Error = 3, Warning = 4, Info = 6 };
+// syslog's levels (the journal's priorities), those the programs use.
+enum class Severity { Error = 3, Warning = 4, Info = 6 };
 
 // True when JOURNAL_STREAM's value ("DEVICE:INODE", in decimal, as systemd
 // sets it for a service whose output goes to the journal) names the file of
@@ -25,6 +25,6 @@ bool StderrIsJournal();
 
 // "PROGRAM: TEXT" on stderr, with the prefix the journal reads when stderr is
 // the journal. TEXT is written as it is: one line, without its newline.
-void WriteStderrLine(Priority priority, const char* pszProgram, const std::string& text);
+void WriteStderrLine(Severity severity, const char* pszProgram, const std::string& text);
 
 }  // namespace tavik

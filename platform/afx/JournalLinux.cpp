@@ -43,9 +43,9 @@ bool StderrIsJournal() {
     return IsJournalStream(pszJournalStream, st.st_dev, st.st_ino);
 }
 
-void WriteStderrLine(Priority priority, const char* pszProgram, const std::string& text) {
+void WriteStderrLine(Severity severity, const char* pszProgram, const std::string& text) {
     if (StderrIsJournal())
-        std::fprintf(stderr, "<%d>%s: %s\n", static_cast<int>(priority), pszProgram, text.c_str());
+        std::fprintf(stderr, "<%d>%s: %s\n", static_cast<int>(severity), pszProgram, text.c_str());
     else
         std::fprintf(stderr, "%s: %s\n", pszProgram, text.c_str());
 }

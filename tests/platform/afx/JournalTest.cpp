@@ -58,8 +58,8 @@ std::string WrittenWith(const char* pszJournalStream(const struct stat&)) {
     std::fflush(stderr);
     const int fdSaved = dup(STDERR_FILENO);
     dup2(fdFile, STDERR_FILENO);
-    tavik::WriteStderrLine(tavik::Priority::Warning, "tavik", "a warning");
-    tavik::WriteStderrLine(tavik::Priority::Error, "tavik", "an error");
+    tavik::WriteStderrLine(tavik::Severity::Warning, "tavik", "a warning");
+    tavik::WriteStderrLine(tavik::Severity::Error, "tavik", "an error");
     std::fflush(stderr);
     dup2(fdSaved, STDERR_FILENO);
     close(fdSaved);
