@@ -107,6 +107,10 @@ private:
     // on the serial line, then bit-bang mode with every pin an output; a
     // failure gives the device back.
     BOOL SetUpLink(int nDevice);
+    // The key lines (in nKeys; -1 when they could not be read): the data pins
+    // turned into inputs, read, and turned back into outputs. FALSE when any
+    // of the three calls failed.
+    BOOL ReadKeyLines(int& nKeys);
     // Gives the panel up after a failed call: its state is unknown.
     void Lose();
     // Back to the normal interface, with up to nModeResetTries tries, and the

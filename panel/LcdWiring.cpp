@@ -64,10 +64,28 @@ BOOL CLcdPanel::SetUpLink(int nDevice) {
     BYTE zero = 0x00;
     DWORD dwWritten = 0;
     if (m_ft.Write(&zero, 1, &dwWritten) != FT_OK) return AbandonOpen(m_ft, false);
+    // The key read that follows changes the mode again: not before the byte is out.
+    m_qwReadyUs = tavik::MicrosecondsNow() + PinsUs(1);
     if (m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG) != FT_OK) {
         return AbandonOpen(m_ft, false);
     }
     return TRUE;
+}
+
+BOOL CLcdPanel::ReadKeyLines(int& nKeys) {
+    // The keys take the data lines only once the last instruction is done and
+    // its bytes are off them: nothing says a mode change waits for the chip's
+    // buffer. The last pin byte of every write has E low, so the controller
+    // ignores the data lines while the keys drive them.
+    WaitUntilReady();
+    UCHAR nPins = 0;
+    const bool bRead = m_ft.SetBitMode(kKeyLinesIn, FT_BITMODE_ASYNC_BITBANG) == FT_OK &&
+                       m_ft.GetBitMode(&nPins) == FT_OK;
+    // The byte is not the key lines when the read failed: no key, rather than
+    // a press that never happened.
+    nKeys = bRead ? (nPins & LCD_DATA) : -1;
+    // Pins 0-3 left as inputs would take the next instruction's data lines.
+    return bRead && m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG) == FT_OK;
 }
 
 // The link first, then the controller over it; a controller that was not
@@ -75,7 +93,13 @@ BOOL CLcdPanel::SetUpLink(int nDevice) {
 BOOL CLcdPanel::Open(int nDevice) {
     if (m_bOpened) return FALSE;
     m_bLost = FALSE;  // an open starts afresh
+    m_nKeysAtOpen = -1;
     if (!SetUpLink(nDevice)) return FALSE;
+    // The keys as they are the moment the link is up, before the controller's
+    // wake-up waits: a key already down now was down before the panel came,
+    // and a press from here on is one to act on. A link that cannot even be
+    // read leaves nothing to drive the panel with.
+    if (!ReadKeyLines(m_nKeysAtOpen)) return AbandonOpen(m_ft, true);
     if (!InitialiseController()) return AbandonOpen(m_ft, true);
     m_bOpened = TRUE;
     return TRUE;
@@ -112,22 +136,10 @@ void CLcdPanel::Lose() {
 
 int CLcdPanel::ReadKeys() {
     if (m_bLost) return -1;
-    // The keys take the data lines only once the last instruction is done and
-    // its bytes are off them: nothing says a mode change waits for the chip's
-    // buffer. The last pin byte of every write has E low, so the controller
-    // ignores the data lines while the keys drive them.
-    WaitUntilReady();
-    UCHAR nPins = 0;
-    const bool bRead = m_ft.SetBitMode(kKeyLinesIn, FT_BITMODE_ASYNC_BITBANG) == FT_OK &&
-                       m_ft.GetBitMode(&nPins) == FT_OK;
-    if (!bRead) {
-        // The byte is not the key lines: no key, rather than a press that never happened.
-        if (m_bOpened) Lose();
-        return -1;
-    }
-    // Pins 0-3 left as inputs would take the next instruction's data lines:
-    // the panel is given up. The lines were read all the same, and a press
+    int nKeys = -1;
+    // A failed call leaves the panel in a state nobody knows. The lines were
+    // read all the same when only turning the pins back failed, and a press
     // among them counts.
-    if (m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG) != FT_OK && m_bOpened) Lose();
-    return nPins & LCD_DATA;
+    if (!ReadKeyLines(nKeys) && m_bOpened) Lose();
+    return nKeys;
 }

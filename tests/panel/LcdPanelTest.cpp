@@ -31,6 +31,8 @@ constexpr ULONGLONG kAfterDataUs = 62 + 12;
 constexpr ULONGLONG kAfterShortUs = 53 + 12;
 // The wake-up's nibbles: three bytes, four periods.
 constexpr ULONGLONG kAfterNibbleUs = 53 + 7;
+// The settling byte before the key read's mode change: two periods.
+constexpr ULONGLONG kAfterSettlingByteUs = 4;
 
 // Everything a successful Open sends, in order.
 const Calls kOpenCalls = {
@@ -40,7 +42,10 @@ const Calls kOpenCalls = {
     "SetBaudRate(38400)",
     "Write(00)",          // still the serial line
     "SetBitMode(ff,01)",  // all pins outputs, bit-bang
-    "Write(03 23 03)",    // wake-up nibble 3, three times
+    "SetBitMode(f0,01)",  // the keys as the link comes up
+    "GetBitMode",
+    "SetBitMode(ff,01)",
+    "Write(03 23 03)",  // wake-up nibble 3, three times
     "Write(03 23 03)",
     "Write(03 23 03)",
     "Write(02 22 02)",           // to the 4-bit interface
@@ -245,16 +250,18 @@ TEST_F(LcdPanelTest, OpenSendsTheWakeUpSequenceWithItsWaits) {
     for (size_t i = 1; i < m_d2xx.Calls().size(); ++i) {
         EXPECT_EQ(m_d2xx.Calls()[i].hDevice, CStubD2xx::OpenedHandle()) << "call " << i;
     }
-    // 15 ms after entering bit-bang mode, 5 ms (more than 4.1) after the first
+    // The key read's mode change once the settling byte is out; then 15 ms
+    // after entering bit-bang mode, 5 ms (more than 4.1) after the first
     // nibble 3, 100 ms after the second and the third. On this link that
     // answers at once, the switch to 4 bits (a function set, the nibble's three
     // bytes) and display on then wait for their execution times.
-    EXPECT_EQ(m_clock.m_sleeps, (Sleeps{{15000, 6},
-                                        {5000, 7},
-                                        {100000, 8},
-                                        {100000, 9},
-                                        {kAfterNibbleUs, 10},
-                                        {kAfterShortUs, 11}}));
+    EXPECT_EQ(m_clock.m_sleeps, (Sleeps{{kAfterSettlingByteUs, 6},
+                                        {15000, 9},
+                                        {5000, 10},
+                                        {100000, 11},
+                                        {100000, 12},
+                                        {kAfterNibbleUs, 13},
+                                        {kAfterShortUs, 14}}));
     EXPECT_TRUE(m_panel.Opened());
     // The clear's time runs from its return.
     EXPECT_EQ(m_panel.ReadyUs(), m_clock.NowUs() + kAfterClearUs);
@@ -262,7 +269,8 @@ TEST_F(LcdPanelTest, OpenSendsTheWakeUpSequenceWithItsWaits) {
 
 TEST_F(LcdPanelTest, OpenThatDoesNotReachThePanelGivesTheDeviceBack) {
     const Calls kLeaveBitBang = {"SetBitMode(00,00)", "Close"};
-    const ULONGLONG kAllWaitsUs = 220000 + kAfterNibbleUs + kAfterShortUs;
+    const ULONGLONG kWakeUpUs = kAfterSettlingByteUs + 220000;
+    const ULONGLONG kAllWaitsUs = kWakeUpUs + kAfterNibbleUs + kAfterShortUs;
     struct Case {
         const char* what;
         Fn fn;
@@ -275,11 +283,17 @@ TEST_F(LcdPanelTest, OpenThatDoesNotReachThePanelGivesTheDeviceBack) {
         {"FT_Open", Fn::Open, 0, 1, {}, 0},
         {"the byte in the normal interface", Fn::Write, 0, 5, {"Close"}, 0},
         {"the change to bit-bang mode", Fn::SetBitMode, 0, 6, {"Close"}, 0},
-        {"the first wake-up nibble", Fn::Write, 1, 7, kLeaveBitBang, 15000},
-        {"the second wake-up nibble", Fn::Write, 2, 8, kLeaveBitBang, 20000},
-        {"the switch to 4 bits", Fn::Write, 4, 10, kLeaveBitBang, 220000},
-        {"display on", Fn::Write, 5, 11, kLeaveBitBang, 220000 + kAfterNibbleUs},
-        {"the clear", Fn::Write, 6, 12, kLeaveBitBang, kAllWaitsUs},
+        // A link that cannot read the keys cannot be relied on to drive the panel.
+        {"the key lines turned into inputs", Fn::SetBitMode, 1, 7, kLeaveBitBang,
+         kAfterSettlingByteUs},
+        {"the key read", Fn::GetBitMode, 0, 8, kLeaveBitBang, kAfterSettlingByteUs},
+        {"the key lines turned back", Fn::SetBitMode, 2, 9, kLeaveBitBang, kAfterSettlingByteUs},
+        {"the first wake-up nibble", Fn::Write, 1, 10, kLeaveBitBang, kAfterSettlingByteUs + 15000},
+        {"the second wake-up nibble", Fn::Write, 2, 11, kLeaveBitBang,
+         kAfterSettlingByteUs + 20000},
+        {"the switch to 4 bits", Fn::Write, 4, 13, kLeaveBitBang, kWakeUpUs},
+        {"display on", Fn::Write, 5, 14, kLeaveBitBang, kWakeUpUs + kAfterNibbleUs},
+        {"the clear", Fn::Write, 6, 15, kLeaveBitBang, kAllWaitsUs},
         // Any failure leaves the chip in a state nobody knows.
         {"the reset", Fn::ResetDevice, 0, 2, {"Close"}, 0},
         {"the purge", Fn::Purge, 0, 3, {"Close"}, 0},
