@@ -83,9 +83,9 @@ TEST_F(PanelOnEmulatedPanelTest, OpenLeavesThePanelInitialisedAndEmpty) {
     EXPECT_EQ(m_sim.BaudRate(), 38400u);
     // The settling byte went out on the serial line, before bit-bang mode.
     EXPECT_EQ(m_sim.SerialOut(), std::vector<BYTE>{0x00});
-    // The wake-up's waits, then the controller's time after the switch to 4
-    // bits and after display on, counted from each write's return.
-    EXPECT_EQ(m_clock.m_nSleeps, 6);
+    // The wake-up's waits, and none for the switch to 4 bits and display on,
+    // which the pins hold for.
+    EXPECT_EQ(m_clock.m_nSleeps, 4);
     EXPECT_EQ(m_clock.SleptMs(), 220u);
 }
 
