@@ -12,6 +12,7 @@
 #include "afx/AfxWin.h"
 #include "app/resource.h"
 #include "panel/LcdPanel.h"
+#include "server/Display.h"
 #include "status/PanelRecovery.h"
 #include "status/Settings.h"
 #include "status/StatusPages.h"
@@ -65,6 +66,7 @@ protected:
     void WaitForPanel();
     void ReconnectPanel();
     void TellSettingsProblem();
+    void StartServer();
 
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnPaint();
@@ -88,6 +90,7 @@ protected:
     CSettings m_settings;
     std::string m_settingsMessage;
     CStatusPages m_pages;
+    tavik::CDisplay m_display;  // what the panel shows: the pages, the clients' screens
     CPanelRecovery m_recovery;
     BOOL m_bStarted;  // the counters were tried: the start-up after the panel has run
     BOOL m_bRunning;  // they opened: the pages run on the timers

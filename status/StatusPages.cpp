@@ -65,12 +65,22 @@ void CStatusPages::PollKeys() {
         return;
     }
     if (nKeys == m_nLastKeys) return;
+    const int nLastKeys = m_nLastKeys;
     m_nLastKeys = nKeys;
+    if (m_keyFilter && m_keyFilter(nKeys, nLastKeys)) return;
     // Holding a key does not repeat: only a change of the lines counts.
     if ((nKeys & kPageKeys) != kPageKeys) {
         m_nPage = (m_nPage + 1) % static_cast<int>(m_settings.pages.size());
         ShowPage(false);
     }
+}
+
+void CStatusPages::TakePanelBack(int nPage) {
+    if (nPage >= 0 && nPage < PageCount()) m_nPage = nPage;
+    m_nShownPage = -1;
+    // Neither set is known to be there: the page loads its own.
+    m_bHistoryGlyphs = ChosenPage() != PageKind::CpuHistory;
+    if (m_lcd.IsOpened()) ShowPage(false);
 }
 
 void CStatusPages::Refresh() {

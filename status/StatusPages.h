@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 
 #include "panel/LcdPanel.h"
 #include "status/CounterSource.h"
@@ -47,6 +48,17 @@ public:
     // new press. After a glitch it is a poll like any other.
     void Reestablish(bool bWasAway);
 
+    // Something shown beside the pages (the protocol server's screens) hears
+    // first of each change of the key lines (nLastKeys -1 before the first
+    // read); when it returns true it took the change, and the pages do not step.
+    void SetKeyFilter(std::function<bool(int nKeys, int nLastKeys)> filter) {
+        m_keyFilter = std::move(filter);
+    }
+    // The panel comes back to the pages from another's drawing: page nPage
+    // (-1: the one chosen before) is drawn afresh, cleared and with its glyphs.
+    void TakePanelBack(int nPage);
+    int PageCount() const { return static_cast<int>(m_settings.pages.size()); }
+
     // A bar of nCells glyphs at the panel's cursor, nValue against nMax; for
     // a value of FIGURE_UNKNOWN, nCells blank cells.
     void DrawBar(int nValue, int nMax, int nCells);
@@ -88,4 +100,5 @@ private:
     int m_nPage;
     int m_nShownPage;
     int m_nTotalMemMB;  // 0 until read
+    std::function<bool(int nKeys, int nLastKeys)> m_keyFilter;
 };

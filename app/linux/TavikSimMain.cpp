@@ -37,6 +37,10 @@ const char kUsage[] =
     "\n"
     "  -c, --config=FILE  read the settings from FILE, rather than from\n"
     "                     $XDG_CONFIG_HOME/tavik/tavik.conf or /etc/tavik.conf\n"
+    "      --server[=ADDR:PORT]  serve the LCDproc protocol on ADDR:PORT\n"
+    "                     (127.0.0.1:13666 without one), so that LCDproc's clients\n"
+    "                     show their screens after the pages; an address other\n"
+    "                     than loopback only when written out\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n";
 
@@ -48,8 +52,14 @@ int main(int argc, char** argv) {
     if (nAnswered >= 0) return nAnswered;
 
     std::string settingsMessage;
-    theApp.UseSettings(
-        LoadProgramSettings(line.bConfig ? line.config.c_str() : nullptr, settingsMessage));
+    CSettings settings =
+        LoadProgramSettings(line.bConfig ? line.config.c_str() : nullptr, settingsMessage);
+    if (line.bServer) {
+        std::string error;
+        if (!tavik::ServerListenText(line, settings.serverListen, error))
+            return tavik::CommandLineError("tavik-sim", error);
+    }
+    theApp.UseSettings(settings);
     tavik::ReportLines("tavik-sim", settingsMessage);
 
     // A reader that goes away is not a reason to die mid-shutdown; the writes
