@@ -60,16 +60,24 @@ struct CEmulatedPanel::Impl {
     unsigned nBacklightChanges = 0;
     bool bBacklightSeen = true;
 
-    int Controllers() const { return module.Controllers(); }
+    // Worked out from the module and the wiring at power-up, as every pin
+    // change needs them.
+    int nControllers = 1;
+    BYTE nBusPins = 0;
+    bool bDataOnLowPins = true;  // DB4-DB7 on pins 0-3, in order
+
+    int Controllers() const { return nControllers; }
 
     // Takes the module and wiring to be: at power-up.
     void Build() {
         module = nextModule;
         wiring = nextWiring;
         chip.SetKeyPins(wiring.data);
-        const bool bTwo = module.Controllers() == 2;
-        lcds[0].SetName(bTwo ? "controller 1 (E)" : "");
-        lcds[1].SetName(bTwo ? "controller 2 (E2)" : "");
+        nControllers = module.Controllers();
+        nBusPins = wiring.BusPins();
+        bDataOnLowPins = wiring.data == PinWiring().data;
+        lcds[0].SetName(ControllerName(0));
+        lcds[1].SetName(ControllerName(1));
         bBacklightSeen = BacklightOn();
     }
 
@@ -85,6 +93,16 @@ struct CEmulatedPanel::Impl {
         unsigned n = nBacklightChanges;
         for (const CHd44780& lcd : lcds) n += lcd.SightChanges();
         return n;
+    }
+
+    // What leads a violation line of controller n's: nothing on a module
+    // with one.
+    std::string ControllerName(int n) const {
+        if (nControllers < 2) return "";
+        return n == 0 ? "controller 1 (E)" : "controller 2 (E2)";
+    }
+    std::string Named(int n, const std::string& what) const {
+        return nControllers < 2 ? what : ControllerName(n) + ": " + what;
     }
 
     // The E line of controller n.
@@ -150,15 +168,21 @@ struct CEmulatedPanel::Impl {
         }
         const BYTE nLevels = chip.Levels();
         CHd44780::Lines lines;
-        for (size_t i = 0; i < 4; ++i) {
-            if (nLevels & wiring.data[i]) lines.nData = static_cast<BYTE>(lines.nData | (1u << i));
+        if (bDataOnLowPins) {
+            lines.nData = nLevels & 0x0F;
+        } else {
+            for (size_t i = 0; i < 4; ++i) {
+                if (nLevels & wiring.data[i]) {
+                    lines.nData = static_cast<BYTE>(lines.nData | (1u << i));
+                }
+            }
         }
         lines.bRs = (nLevels & wiring.nRs) != 0;
         // Not wired, R/W is tied low on the module.
         lines.bRw = wiring.nRw != 0 && (nLevels & wiring.nRw) != 0;
         // The nibble was set up while E was high, so pins that were inputs then
         // count as much as pins that are inputs now.
-        const BYTE nInputs = static_cast<BYTE>(~(chip.OutputMask() & nSeenMask) & wiring.BusPins());
+        const BYTE nInputs = static_cast<BYTE>(~(chip.OutputMask() & nSeenMask) & nBusPins);
         nSeenMask = chip.OutputMask();
         for (int n = 0; n < Controllers(); ++n) {
             CHd44780& lcd = lcds[static_cast<size_t>(n)];
@@ -166,9 +190,7 @@ struct CEmulatedPanel::Impl {
             const BYTE nE = EnablePin(n);
             lines.bE = nE != 0 && (nLevels & nE) != 0;
             if (lcd.CurrentLines().bE && !lines.bE && nInputs != 0) {
-                log.Add(std::string(Controllers() == 2 ? (n == 0 ? "E" : "E2") : "") +
-                        (Controllers() == 2 ? ": " : "") + "nibble latched while pins " +
-                        Hex(nInputs) + " are inputs");
+                log.Add(Named(n, "nibble latched while pins " + Hex(nInputs) + " are inputs"));
             }
             lcd.SetLines(lines, qwPinsNs);
         }
@@ -198,8 +220,7 @@ struct CEmulatedPanel::Impl {
         for (int n = 0; n < Controllers(); ++n) {
             const CHd44780& lcd = lcds[static_cast<size_t>(n)];
             if (lcd.IsFourBit() && lcd.IsHalfPair()) {
-                log.Add(std::string(Controllers() == 2 ? (n == 0 ? "E: " : "E2: ") : "") +
-                        "nibble pair left half done " + pszWhere);
+                log.Add(Named(n, std::string("nibble pair left half done ") + pszWhere));
             }
         }
     }
