@@ -66,6 +66,7 @@ BOOL CTavikDlg::OnInitDialog() {
     // Before the panel, so the icon (and with it the way out) is there even
     // when the panel or the counters fail.
     AddTrayIcon();
+    m_settingsWatch.Start(m_hWnd, ID_SETTINGS_CHANGED);
     StartServer();
 
     if (m_recovery.TryOpen() != CPanelRecovery::kOpened) {
@@ -92,6 +93,25 @@ void CTavikDlg::TellSettingsProblem() {
     m_desktop.showMessage(message.c_str(), MB_OK);
 }
 
+void CTavikDlg::ApplySettings(const CSettings& settings) {
+    const bool bNewPanel = settings.panel != m_settings.panel;
+    const bool bNewServer = settings.serverListen != m_settings.serverListen;
+    m_settings = settings;
+    // Drawn at once unless a client's screen has the panel: the pages get it
+    // back afresh when that screen is left.
+    m_pages.UseSettings(settings, m_bRunning && !bNewPanel && m_display.ShownScreen() == nullptr);
+    // A server asked for where none ran; one that runs keeps its address.
+    if (bNewServer && m_display.Server() == nullptr) StartServer();
+    if (!bNewPanel) return;
+    m_lcd.Close();
+    m_lcd.Reconfigure(settings.panel);
+    // Without the counters nothing runs, and nothing is opened again.
+    if (m_bStarted && !m_bRunning) return;
+    // As after a sleep: what the keys did meanwhile is not known.
+    m_recovery.MarkAway();
+    WaitForPanel();
+}
+
 // The LCDproc server, when the settings ask for one: its clients may connect
 // while the panel is still away, their screens shown once it is there.
 void CTavikDlg::StartServer() {
@@ -104,6 +124,7 @@ void CTavikDlg::StartServer() {
 
 void CTavikDlg::OnDestroy() {
     CDialog::OnDestroy();
+    m_settingsWatch.Stop();
     DeleteTrayIcon();
     m_lcd.Close();
     KillTimer(TIMER_KEYS);

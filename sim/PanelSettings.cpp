@@ -1,6 +1,6 @@
 #include "sim/PanelSettings.h"
 
-#include "win32/Win32.h"
+#include "settings/SettingsFile.h"
 
 namespace sim {
 
@@ -8,10 +8,14 @@ namespace {
 
 constexpr const char* kSection = "panel";
 
-std::string Value(const std::string& path, const char* pszKey) {
-    char szValue[256] = "";
-    GetPrivateProfileStringA(kSection, pszKey, "", szValue, sizeof szValue, path.c_str());
-    return szValue;
+// The file's [panel] value of key, "" when it has none.
+std::string Value(const tavik::SettingsModel& model, const char* pszKey) {
+    for (const tavik::SettingsSection& section : model.sections) {
+        if (!tavik::SameSettingName(section.name, kSection)) continue;
+        for (const tavik::SettingsEntry& entry : section.entries)
+            if (tavik::SameSettingName(entry.key, pszKey)) return entry.value;
+    }
+    return std::string();
 }
 
 void Note(std::string& note, const std::string& line) {
@@ -24,17 +28,20 @@ void Note(std::string& note, const std::string& line) {
 PanelSettings ReadPanelSettings(const std::string& path) {
     PanelSettings settings;
     if (path.empty()) return settings;
+    const tavik::SettingsFileText file = tavik::ReadSettingsFile(path);
+    if (file.status != tavik::SettingsFileText::Read) return settings;
+    const tavik::SettingsModel model = tavik::ParseSettingsText(file.text);
 
     OneRowAddressing addressing = OneRowAddressing::Split;
-    const std::string addressingText = Value(path, "addressing");
+    const std::string addressingText = Value(model, "addressing");
     if (!addressingText.empty() && !ParseOneRowAddressing(addressingText, addressing)) {
         Note(settings.note, "addressing = " + addressingText + " is neither split nor plain");
     }
-    const std::string size = Value(path, "size");
+    const std::string size = Value(model, "size");
     if (!size.empty() && !ModuleForSize(size, addressing, settings.module)) {
         Note(settings.note, "size = " + size + " is no module size; a 16x2 is plugged in");
     }
-    const std::string pins = Value(path, "pins");
+    const std::string pins = Value(model, "pins");
     std::string error;
     if (!pins.empty() && !ParseWiring(pins, settings.wiring, error)) {
         Note(settings.note, "pins = " + pins + ": " + error + "; the tavik wiring is taken");

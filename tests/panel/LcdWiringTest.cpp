@@ -79,6 +79,27 @@ TEST_F(LcdWiringTest, EachLineGoesOutOnItsPin) {
     }
 }
 
+// Settings that describe another panel take effect from the next Open: the
+// open panel is given back first, and the new wiring's bytes follow.
+TEST_F(LcdWiringTest, AReconfiguredPanelIsDrivenOnItsNewWiring) {
+    CPanelProbe panel;
+    ASSERT_TRUE(panel.Open(0));
+    m_d2xx.ClearCalls();
+    panel.Reconfigure(ConfigFor("20x4", "lcdproc", false));
+    EXPECT_EQ(m_d2xx.Described(), (Calls{"SetBitMode(00,00)", "Close"}));
+    EXPECT_FALSE(panel.Opened());
+    EXPECT_EQ(panel.Geometry().nColumns, 20);
+
+    m_d2xx.ClearCalls();
+    ASSERT_TRUE(panel.Open(0));
+    ASSERT_TRUE(panel.Locate(0, 3));
+    const Calls writes = WritesAfterSettling();
+    ASSERT_EQ(writes.size(), 9u);
+    EXPECT_EQ(writes[0], "Write(03 13 03)");
+    // Row 3 of a 20x4 at 0x54, with the backlight pin low: it was switched off.
+    EXPECT_EQ(writes.back(), "Write(0d 1d 0d 04 14 04 +34)");
+}
+
 // The key lines are read back in DB4-DB7 order whatever pins they are on; only
 // the data pins become inputs.
 TEST_F(LcdWiringTest, TheKeysAreReadOnTheDataLinesWhereverTheyAre) {

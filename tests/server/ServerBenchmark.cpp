@@ -40,7 +40,7 @@ void BM_CpuMemPage(benchmark::State& state) {
     figures.nTotalMB = 1024;
     const CSettings settings;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ComposePage(PageKind::CpuMem, figures, settings, 16));
+        benchmark::DoNotOptimize(ComposePage(PageKind::CpuMem, figures, settings, 16, 2, 0));
     }
 }
 BENCHMARK(BM_CpuMemPage);
