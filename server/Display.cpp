@@ -38,7 +38,6 @@ bool CDisplay::StartServer(const ListenAddress& address, std::string& error,
     m_pServer = std::make_unique<CLcdServer>(*this, limits, m_log);
     if (!m_pServer->Listen(address, error)) {
         m_pServer.reset();
-        if (m_log) m_log("the LCDproc server cannot listen on " + error);
         return false;
     }
     if (m_log) {
@@ -49,6 +48,16 @@ bool CDisplay::StartServer(const ListenAddress& address, std::string& error,
                                     : ", which is not loopback: other machines may reach it"));
     }
     return true;
+}
+
+void CDisplay::StopServer() {
+    if (!m_pServer) return;
+    const unsigned short nPort = m_pServer->Port();
+    // The sessions go first, their screens with them, while the display still
+    // hears of it.
+    m_pServer->Stop();
+    m_pServer.reset();
+    if (m_log) m_log("LCDproc server on port " + std::to_string(nPort) + " stopped");
 }
 
 const CScreen* CDisplay::ShownScreen() const {

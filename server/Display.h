@@ -44,9 +44,13 @@ public:
     CDisplay& operator=(const CDisplay&) = delete;
 
     // The server on address; said in the log, and an address other than
-    // loopback said as such. False, with why in error, when it cannot listen.
+    // loopback said as such. False, with why in error, when it cannot listen
+    // (the caller tells of it).
     bool StartServer(const ListenAddress& address, std::string& error,
                      const ServerLimits& limits = ServerLimits());
+    // The server gone, if one ran: its clients dropped, their sockets closed
+    // and their screens with them; said in the log.
+    void StopServer();
     CLcdServer* Server() { return m_pServer.get(); }
 
     void PollKeys();
