@@ -4,12 +4,16 @@
 
 BEGIN_MESSAGE_MAP(CTavikApp, CWinApp)
 ON_COMMAND(ID_HELP, CWinApp::OnHelp)
+ON_COMMAND(ID_SETTINGS_RELOAD, OnReloadSettings)
+ON_COMMAND(ID_SETTINGS_CHANGED, OnSettingsChanged)
 END_MESSAGE_MAP()
 
 CTavikApp::CTavikApp() : CWinApp(NULL), m_bSettingsGiven(false) {}
 
-void CTavikApp::UseSettings(const CSettings& settings) {
-    m_settings = settings;
+void CTavikApp::UseSettings(const CSettingsLoad& load, const CSettingsSource& source) {
+    m_lastRead = load;
+    m_settings = load.settings;
+    m_source = source;
     m_bSettingsGiven = true;
 }
 
@@ -28,7 +32,11 @@ BOOL CTavikApp::InitInstance() {
     // A file that is not there is the defaults, in silence; what was wrong
     // with one that is the dialog tells once it has started.
     std::string settingsMessage;
-    if (!m_bSettingsGiven) m_settings = LoadProgramSettings(nullptr, settingsMessage);
+    if (!m_bSettingsGiven) {
+        m_lastRead = LoadProgramSettings(m_source);
+        m_settings = m_lastRead.settings;
+        settingsMessage = m_lastRead.message;
+    }
 
     CTavikDlg dlg(NULL, m_desktop, m_machine, m_settings, settingsMessage);
     m_pMainWnd = &dlg;
@@ -38,4 +46,26 @@ BOOL CTavikApp::InitInstance() {
 
     // The dialog has ended: so does the program.
     return FALSE;
+}
+
+void CTavikApp::OnReloadSettings() { ReloadSettings(true); }
+
+void CTavikApp::OnSettingsChanged() { ReloadSettings(false); }
+
+void CTavikApp::ReloadSettings(bool bAsked) {
+    CSettingsLoad load = LoadProgramSettings(m_source, true);
+    if (!bAsked && load.settings == m_lastRead.settings && load.message == m_lastRead.message)
+        return;
+    m_lastRead = load;
+    if (!load.message.empty()) {
+        if (m_tellSettings)
+            m_tellSettings(load.message);
+        else
+            m_desktop.showMessage(load.message.c_str(), MB_OK);
+        return;
+    }
+    if (load.settings == m_settings) return;
+    m_settings = load.settings;
+    // The commands come through the main dialog, which runs while they can.
+    if (CTavikDlg* pDlg = static_cast<CTavikDlg*>(m_pMainWnd)) pDlg->ApplySettings(m_settings);
 }

@@ -65,6 +65,7 @@ BOOL CTavikDlg::OnInitDialog() {
     // Before the panel, so the icon (and with it the way out) is there even
     // when the panel or the counters fail.
     AddTrayIcon();
+    m_settingsWatch.Start(m_hWnd, ID_SETTINGS_CHANGED);
 
     if (m_recovery.TryOpen() != CPanelRecovery::kOpened) {
         m_desktop.showMessage("Device can't open !", MB_OK);
@@ -90,8 +91,23 @@ void CTavikDlg::TellSettingsProblem() {
     m_desktop.showMessage(message.c_str(), MB_OK);
 }
 
+void CTavikDlg::ApplySettings(const CSettings& settings) {
+    const bool bNewPanel = settings.panel != m_settings.panel;
+    m_settings = settings;
+    m_pages.UseSettings(settings, m_bRunning && !bNewPanel);
+    if (!bNewPanel) return;
+    m_lcd.Close();
+    m_lcd.Reconfigure(settings.panel);
+    // Without the counters nothing runs, and nothing is opened again.
+    if (m_bStarted && !m_bRunning) return;
+    // As after a sleep: what the keys did meanwhile is not known.
+    m_recovery.MarkAway();
+    WaitForPanel();
+}
+
 void CTavikDlg::OnDestroy() {
     CDialog::OnDestroy();
+    m_settingsWatch.Stop();
     DeleteTrayIcon();
     m_lcd.Close();
     KillTimer(TIMER_KEYS);

@@ -12,6 +12,7 @@
 #include "afx/AfxWin.h"
 #include "app/resource.h"
 #include "panel/LcdPanel.h"
+#include "settings/SettingsWatch.h"
 #include "status/PanelRecovery.h"
 #include "status/Settings.h"
 #include "status/StatusPages.h"
@@ -45,6 +46,11 @@ public:
     ~CTavikDlg() override;
 
     enum { IDD = IDD_TAVIK_DIALOG };
+
+    // Settings read again while it runs: the pages and their scales from now
+    // on, drawn at once; a panel described otherwise is given back and opened
+    // again as now described.
+    void ApplySettings(const CSettings& settings);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -89,6 +95,7 @@ protected:
     std::string m_settingsMessage;
     CStatusPages m_pages;
     CPanelRecovery m_recovery;
+    tavik::CSettingsWatch m_settingsWatch;  // Windows: news of the settings file's folder
     BOOL m_bStarted;  // the counters were tried: the start-up after the panel has run
     BOOL m_bRunning;  // they opened: the pages run on the timers
 

@@ -8,3 +8,7 @@
 #define IDD_TAVIK_DIALOG 102
 #define IDR_MAINFRAME 128
 #define IDR_TRAYMENU 129
+// Commands without a menu item: the settings read again when asked (Linux's
+// SIGHUP), or when their file may have changed (Windows' watch on its folder).
+#define ID_SETTINGS_RELOAD 32771
+#define ID_SETTINGS_CHANGED 32772

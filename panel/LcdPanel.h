@@ -52,6 +52,9 @@ public:
 
     BOOL Open(int nDevice);
     void Close();
+    // The panel to drive from the next Open on (the settings describe another);
+    // while the panel is closed.
+    void Reconfigure(const PanelConfig& config) { m_config = config; }
     BOOL Command(int nCmd, BYTE nArg);
     BOOL Clear();
     BOOL Locate(int nCol, int nRow);

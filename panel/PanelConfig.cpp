@@ -1,5 +1,6 @@
 #include "panel/PanelConfig.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -76,6 +77,23 @@ BYTE PanelPins::Outputs() const {
     BYTE n = static_cast<BYTE>(rs | e | e2 | rw | backlight);
     for (BYTE d : data) n = static_cast<BYTE>(n | d);
     return n;
+}
+
+bool operator==(const PanelConfig& a, const PanelConfig& b) {
+    const PanelGeometry& g = a.geometry;
+    const PanelGeometry& h = b.geometry;
+    const PanelPins& p = a.pins;
+    const PanelPins& q = b.pins;
+    return g.nColumns == h.nColumns && g.nRows == h.nRows &&
+           std::equal(std::begin(g.rowStart), std::end(g.rowStart), std::begin(h.rowStart)) &&
+           std::equal(std::begin(g.rowController), std::end(g.rowController),
+                      std::begin(h.rowController)) &&
+           g.nSplitColumn == h.nSplitColumn && g.bTwoLineMode == h.bTwoLineMode &&
+           std::equal(std::begin(p.data), std::end(p.data), std::begin(q.data)) && p.rs == q.rs &&
+           p.e == q.e && p.e2 == q.e2 && p.rw == q.rw && p.backlight == q.backlight &&
+           p.bBacklightActiveLow == q.bBacklightActiveLow &&
+           std::equal(std::begin(a.keys.line), std::end(a.keys.line), std::begin(b.keys.line)) &&
+           a.bBacklightOn == b.bBacklightOn && a.bExplicitSetUp == b.bExplicitSetUp;
 }
 
 bool ParsePanelSize(std::string_view text, bool bPlainOneRow, PanelGeometry& geometry) {

@@ -57,7 +57,7 @@ tavik_apt_get() {
     return "$status"
 }
 
-TAVIK_BUILD_PACKAGES=(cmake make g++ pkg-config libftdi1-dev libusb-1.0-0-dev libudev-dev libinih-dev)
+TAVIK_BUILD_PACKAGES=(cmake make g++ pkg-config libftdi1-dev libusb-1.0-0-dev libudev-dev)
 # cpack's DEB generator: dpkg-shlibdeps for the dependencies, file to find the ELF files.
 TAVIK_PACKAGE_PACKAGES=(dpkg-dev file)
 # The Windows installer: wixl and msibuild (msitools); osslsigncode signs it

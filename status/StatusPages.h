@@ -47,6 +47,12 @@ public:
     // new press. After a glitch it is a poll like any other.
     void Reestablish(bool bWasAway);
 
+    // Settings read again while it runs: their pages and scales from now on.
+    // The page chosen stays chosen while it is among the pages, else the first
+    // is; the next drawing clears the panel first. bDraw: drawn at once (when
+    // the panel is open).
+    void UseSettings(const CSettings& settings, bool bDraw);
+
     // A bar of nCells glyphs at the panel's cursor, nValue against nMax; for
     // a value of FIGURE_UNKNOWN, nCells blank cells.
     void DrawBar(int nValue, int nMax, int nCells);

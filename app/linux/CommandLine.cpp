@@ -19,6 +19,7 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
         {"device", required_argument, nullptr, 'd'},
         {"list", no_argument, nullptr, 'l'},
         {"config", required_argument, nullptr, 'c'},
+        {"panel", required_argument, nullptr, 'p'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {"list-sensors", no_argument, nullptr, 'S'},
@@ -26,6 +27,7 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
     };
     static const option kPlainLong[] = {
         {"config", required_argument, nullptr, 'c'},
+        {"panel", required_argument, nullptr, 'p'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -34,7 +36,7 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
     // '+': the options end at the first argument that is not one, so that the
     // first thing on the line that is wrong is the one reported; ':': a missing
     // DEVICE is told apart from an unknown option.
-    const char* pszShort = bDeviceOptions ? "+:d:lc:hV" : "+:c:hV";
+    const char* pszShort = bDeviceOptions ? "+:d:lc:p:hV" : "+:c:p:hV";
     auto fail = [&](const std::string& error) {
         line.action = CommandLine::Error;
         line.error = error;
@@ -67,6 +69,11 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
                 line.config = optarg;
                 line.bConfig = true;
                 break;
+            case 'p':
+                if (line.bPanel) return fail("--panel given twice");
+                line.panel = optarg;
+                line.bPanel = true;
+                break;
             case 'h':
                 line.action = CommandLine::Help;
                 return line;
@@ -77,6 +84,9 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
                 if (optopt == 'c')
                     return fail(std::string("option '") + (bLong ? "--config" : "-c") +
                                 "' needs a FILE");
+                if (optopt == 'p')
+                    return fail(std::string("option '") + (bLong ? "--panel" : "-p") +
+                                "' needs a SIZE");
                 return fail(std::string("option '") + (bLong ? "--device" : "-d") +
                             "' needs a DEVICE");
             default:

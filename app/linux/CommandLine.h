@@ -1,6 +1,6 @@
 // What the Linux programs take from their command line: --help and --version,
-// as a Linux user expects them; the settings file to read; and for tavik,
-// which panel to drive. Read with
+// as a Linux user expects them; the settings file to read and the panel's
+// size; and for tavik, which chip to drive. Read with
 // getopt_long: long options may be abbreviated, short ones grouped.
 #pragma once
 
@@ -15,10 +15,12 @@ struct CommandLine {
     std::string device;    // its DEVICE
     bool bConfig = false;  // --config was given
     std::string config;    // its FILE
+    bool bPanel = false;   // --panel was given
+    std::string panel;     // its SIZE[,PRESET]
 };
 
-// What a program takes beyond --help (-h), --version (-V) and --config FILE
-// (-c, --config=FILE).
+// What a program takes beyond --help (-h), --version (-V), --config FILE
+// (-c, --config=FILE) and --panel SIZE[,PRESET] (-p, --panel=SIZE[,PRESET]).
 enum class Options {
     None,
     Device,  // --device DEVICE (-d, --device=DEVICE), --list (-l) and --list-sensors
@@ -26,8 +28,8 @@ enum class Options {
 
 // The first of --help, --version or an argument the program does not take
 // decides; else --list lists; else the program runs. --device may come
-// anywhere among the options, once, and so may --config. The options end at "--" or at the first
-// word that is not one.
+// anywhere among the options, once, and so may --config and --panel. The
+// options end at "--" or at the first word that is not one.
 CommandLine ParseCommandLine(int argc, char** argv, Options options = Options::None);
 
 // Acts on Help, Version and Error: help and version on stdout with exit code

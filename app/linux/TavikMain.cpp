@@ -10,6 +10,7 @@
 #include "afx/DeviceWatch.h"
 #include "app/TavikApp.h"
 #include "app/linux/CommandLine.h"
+#include "app/linux/ProgramSettings.h"
 #include "d2xx/D2xxLibftdi.h"
 #include "d2xx/FtdiChips.h"
 #include "figures/SystemFigures.h"
@@ -24,16 +25,22 @@ const char kUsage[] =
     "the first one found, or the one --device names. A chip that another program\n"
     "has (its serial port open, or claimed through libusb) is left alone, as in\n"
     "use. A panel that is not there, or goes away, is waited for and opened as\n"
-    "soon as it is plugged in. Runs until ended (Ctrl-C, Ctrl-\\, SIGTERM or\n"
-    "SIGHUP), then puts the chip back in its normal mode and gives it back to the\n"
-    "serial driver.\n"
+    "soon as it is plugged in. Runs until ended (Ctrl-C, Ctrl-\\, SIGTERM, or\n"
+    "SIGHUP once its terminal has gone), then puts the chip back in its normal\n"
+    "mode and gives it back to the serial driver. SIGHUP otherwise reads the\n"
+    "settings file again.\n"
     "\n"
-    "  -d, --device=DEVICE  drive the chip that DEVICE names\n"
-    "  -c, --config=FILE    read the settings from FILE (see below)\n"
-    "  -l, --list           list the FTDI chips found (those DEVICE names) and exit\n"
-    "      --list-sensors   list the temperature sensors and their readings and exit\n"
-    "  -h, --help           show this help and exit\n"
-    "  -V, --version        show the version and exit\n"
+    "  -d, --device=DEVICE       drive the chip that DEVICE names\n"
+    "  -c, --config=FILE         read the settings from FILE (see below)\n"
+    "  -p, --panel=SIZE[,PRESET] a panel of SIZE columns x rows (16x2, 20x4...),\n"
+    "                            wired as PRESET (tavik, lcdproc, ft245r), over\n"
+    "                            the settings file's [panel]\n"
+    "  -l, --list                list the FTDI chips found (those DEVICE names)\n"
+    "                            and exit\n"
+    "      --list-sensors        list the temperature sensors and their readings\n"
+    "                            and exit\n"
+    "  -h, --help                show this help and exit\n"
+    "  -V, --version             show the version and exit\n"
     "\n"
     "DEVICE is one of:\n"
     "  TEXT                     the chip whose serial number is TEXT, or else the\n"
@@ -47,17 +54,19 @@ const char kUsage[] =
     "--list prints one chip a line: its number, serial number, description,\n"
     "d: and p: forms, and what holds it (its serial port and driver, in use).\n"
     "\n"
-    "The settings file chooses the pages and their bars' full scales; without\n"
-    "--config it is $XDG_CONFIG_HOME/tavik/tavik.conf (~/.config/tavik/tavik.conf)\n"
-    "when there, else /etc/tavik.conf, and with none the three pages above are\n"
-    "shown. What is wrong in it is said on stderr, and the rest is used.\n"
+    "The settings file chooses the pages, their bars' full scales and the panel;\n"
+    "without --config it is $XDG_CONFIG_HOME/tavik/tavik.conf\n"
+    "(~/.config/tavik/tavik.conf) when there, else /etc/tavik.conf, and with none\n"
+    "the three pages above are shown. What is wrong in it is said on stderr, and\n"
+    "the rest is used; read again on SIGHUP, a file with a fault is not used.\n"
     "\n"
     "Without root the chip must be open to you: the udev rule 60-tavik.rules gives\n"
     "the chips to the plugdev group (see tavik(1)).\n"
     "\n"
     "Exit status: 0 when ended, 1 when --list found no chip or the bus could not\n"
     "be read, --list-sensors found no sensor, or the output could not be written,\n"
-    "2 for a wrong command line or DEVICE.\n";
+    "2 for a wrong command line, DEVICE or panel, or a settings file named that\n"
+    "cannot be read.\n";
 
 void ReportToStderr(const std::string& text) { tavik::ReportError("tavik", text); }
 
@@ -100,6 +109,8 @@ int main(int argc, char** argv) {
     const int nAnswered = tavik::AnswerCommandLine(line, "tavik", kUsage);
     if (nAnswered >= 0) return nAnswered;
     if (line.action == tavik::CommandLine::ListSensors) return ListSensors();
+    const int nPanel = tavik::CheckPanelOption(line, "tavik");
+    if (nPanel >= 0) return nPanel;
 
     // The panel: --device, else TAVIK_DEVICE (how the service is told), else
     // the first chip found; an empty DEVICE, given either way, is the first
@@ -119,11 +130,10 @@ int main(int argc, char** argv) {
     backend.SetChoice(choice);
     if (line.action == tavik::CommandLine::List) return ListChips(backend, choice);
     // The settings: told of at start, on stderr, like the rest; a problem
-    // with them leaves the defaults in its place and the program running.
-    std::string settingsMessage;
-    theApp.UseSettings(
-        LoadProgramSettings(line.bConfig ? line.config.c_str() : nullptr, settingsMessage));
-    tavik::ReportLines("tavik", settingsMessage);
+    // with them leaves the defaults in its place and the program running,
+    // unless the file named cannot be read at all. SIGHUP reads them again.
+    const int nSettings = tavik::StartSettings(line, "tavik");
+    if (nSettings >= 0) return nSettings;
     // Its messages go to stderr, whoever reads it: a reader gone away (a
     // closed pipe, a journal restarted) is no reason to die.
     signal(SIGPIPE, SIG_IGN);

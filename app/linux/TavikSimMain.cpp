@@ -9,6 +9,7 @@
 #include "afx/AfxLoop.h"
 #include "app/TavikApp.h"
 #include "app/linux/CommandLine.h"
+#include "app/linux/ProgramSettings.h"
 #include "sim/EmulatedPanel.h"
 #include "sim/terminal/LinkClock.h"
 #include "sim/terminal/TerminalSession.h"
@@ -23,8 +24,9 @@ const char kUsage[] =
     "\n"
     "Keys: 1 to 4 press the panel's four keys (1 and 2 step to the next page);\n"
     "u pulls the panel's cable out for a second and puts it back;\n"
-    "q quits, as do Ctrl-C, Ctrl-\\, SIGTERM and SIGHUP, with the chip put back in\n"
-    "its normal mode. Ctrl-Z stops it with the terminal as it was; fg or bg\n"
+    "q quits, as do Ctrl-C, Ctrl-\\, SIGTERM and SIGHUP once the terminal has\n"
+    "gone, with the chip put back in its normal mode. SIGHUP otherwise reads the\n"
+    "settings file again. Ctrl-Z stops it with the terminal as it was; fg or bg\n"
     "continues it.\n"
     "\n"
     "When the output is not a terminal, or is one without escapes (TERM=dumb),\n"
@@ -35,10 +37,15 @@ const char kUsage[] =
     "accepted (a nibble while the controller was busy, say) is listed on stderr at\n"
     "the end.\n"
     "\n"
-    "  -c, --config=FILE  read the settings from FILE, rather than from\n"
-    "                     $XDG_CONFIG_HOME/tavik/tavik.conf or /etc/tavik.conf\n"
-    "  -h, --help         show this help and exit\n"
-    "  -V, --version      show the version and exit\n";
+    "  -c, --config=FILE          read the settings from FILE, rather than from\n"
+    "                             $XDG_CONFIG_HOME/tavik/tavik.conf or\n"
+    "                             /etc/tavik.conf; one that cannot be read ends\n"
+    "                             the program (exit status 2)\n"
+    "  -p, --panel=SIZE[,PRESET]  a panel of SIZE columns x rows (16x2, 20x4...),\n"
+    "                             wired as PRESET (tavik, lcdproc, ft245r), over\n"
+    "                             the settings file's [panel]\n"
+    "  -h, --help                 show this help and exit\n"
+    "  -V, --version              show the version and exit\n";
 
 }  // namespace
 
@@ -47,10 +54,10 @@ int main(int argc, char** argv) {
     const int nAnswered = tavik::AnswerCommandLine(line, "tavik-sim", kUsage);
     if (nAnswered >= 0) return nAnswered;
 
-    std::string settingsMessage;
-    theApp.UseSettings(
-        LoadProgramSettings(line.bConfig ? line.config.c_str() : nullptr, settingsMessage));
-    tavik::ReportLines("tavik-sim", settingsMessage);
+    const int nPanel = tavik::CheckPanelOption(line, "tavik-sim");
+    if (nPanel >= 0) return nPanel;
+    const int nSettings = tavik::StartSettings(line, "tavik-sim");
+    if (nSettings >= 0) return nSettings;
 
     // A reader that goes away is not a reason to die mid-shutdown; the writes
     // then just fail.
