@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/AboutDlg.h"
+#include "d2xx/D2xxDeviceList.h"
 
 BEGIN_MESSAGE_MAP(CTavikDlg, CDialog)
 ON_WM_SYSCOMMAND()
@@ -67,6 +68,7 @@ BOOL CTavikDlg::OnInitDialog() {
     AddTrayIcon();
     m_settingsWatch.Start(m_hWnd, ID_SETTINGS_CHANGED);
 
+    tavik::UseDeviceSetting(m_settings.device);
     if (m_recovery.TryOpen() != CPanelRecovery::kOpened) {
         m_desktop.showMessage("Device can't open !", MB_OK);
         // Said once; from here on the panel is waited for quietly. Unless it
@@ -92,8 +94,10 @@ void CTavikDlg::TellSettingsProblem() {
 }
 
 void CTavikDlg::ApplySettings(const CSettings& settings) {
-    const bool bNewPanel = settings.panel != m_settings.panel;
+    const bool bNewPanel =
+        settings.panel != m_settings.panel || settings.device != m_settings.device;
     m_settings = settings;
+    tavik::UseDeviceSetting(settings.device);
     m_pages.UseSettings(settings, m_bRunning && !bNewPanel);
     if (!bNewPanel) return;
     m_lcd.Close();

@@ -108,8 +108,8 @@ inline const FileCase kFileCases[] = {
      10 << 20,
      100,
      "FILE:4: [pages] 3 = Disk: disk is listed already, on line 2; left out"},
-    {"EmptyPages", "[pages]\n; none yet\n[disk]\nfull = 1MB/s\n", kDefaultPages, 1 << 20,
-     10 << 20, 100, "FILE:1: [pages] names no page; the pages stay as they were"},
+    {"EmptyPages", "[pages]\n; none yet\n[disk]\nfull = 1MB/s\n", kDefaultPages, 1 << 20, 10 << 20,
+     100, "FILE:1: [pages] names no page; the pages stay as they were"},
     {"NulByte",
      Bytes("[pages]\n1 = cl\0ock\n2 = title\n"),
      {PageKind::Title},
@@ -138,16 +138,15 @@ inline const FileCase kFileCases[] = {
     // [panel]: any such section describes the panel, which then has the
     // explicit set-up; rows 2 and 3 of a 20x4 follow rows 0 and 1 at 0x14.
     {"PanelTwentyByFour",
-     "[panel]\nsize = 20x4\npins = lcdproc\nkeys = next previous\nbacklight = off\n",
-     kDefaultPages, 1000 * 1024, 10 << 20, 100, "",
+     "[panel]\nsize = 20x4\npins = lcdproc\nkeys = next previous\nbacklight = off\n", kDefaultPages,
+     1000 * 1024, 10 << 20, 100, "",
      "20x4 rows 00 40 14 54; db4=0 db5=1 db6=2 db7=3 rs=5 e=4 rw=6 backlight=7; "
      "keys next previous none none; backlight off; explicit"},
     {"PanelSectionAlone", "[panel]\n", kDefaultPages, 1000 * 1024, 10 << 20, 100, "",
      "16x2 rows 00 40; db4=0 db5=1 db6=2 db7=3 rs=4 e=5; keys next next none none; "
      "backlight on; explicit"},
     // The common 16x1 is an 8x2 behind the glass; the plain one is one line.
-    {"PanelSixteenByOne", "[panel]\nsize = 16x1\n", kDefaultPages, 1000 * 1024, 10 << 20, 100,
-     "",
+    {"PanelSixteenByOne", "[panel]\nsize = 16x1\n", kDefaultPages, 1000 * 1024, 10 << 20, 100, "",
      "16x1 rows 00, cells 8 on at 0x40; db4=0 db5=1 db6=2 db7=3 rs=4 e=5; "
      "keys next next none none; backlight on; explicit"},
     {"PanelSixteenByOnePlain", "[panel]\nsize = 16X1\naddressing = Plain\n", kDefaultPages,
@@ -155,8 +154,8 @@ inline const FileCase kFileCases[] = {
      "16x1 rows 00, one line; db4=0 db5=1 db6=2 db7=3 rs=4 e=5; keys next next none none; "
      "backlight on; explicit"},
     // Two controllers: rows 2 and 3 on a second E, pin 6 where the wiring leaves it free.
-    {"PanelFortyByFour", "[panel]\nsize = 40x4\nkeys = previous none none next\n",
-     kDefaultPages, 1000 * 1024, 10 << 20, 100, "",
+    {"PanelFortyByFour", "[panel]\nsize = 40x4\nkeys = previous none none next\n", kDefaultPages,
+     1000 * 1024, 10 << 20, 100, "",
      "40x4 rows 00 40 00/E2 40/E2; db4=0 db5=1 db6=2 db7=3 rs=4 e=5 e2=6; "
      "keys previous none none next; backlight on; explicit"},
     {"PanelPinsWrittenOut",
@@ -176,11 +175,11 @@ inline const FileCase kFileCases[] = {
      "FILE:6: [panel] backlight = off: the wiring has no backlight pin (pins = ... "
      "backlight=PIN, or the lcdproc preset); left out\n"
      "FILE:7: [panel] colour: no such setting (there are size, addressing, pins, keys, "
-     "backlight)",
+     "backlight, device)",
      "16x2 rows 00 40; db4=0 db5=1 db6=2 db7=3 rs=4 e=5; keys next next none none; "
      "backlight on; explicit"},
-    {"PanelTwoControllersWithoutASecondE", "[panel]\nsize = 40x4\npins = lcdproc\n",
-     kDefaultPages, 1000 * 1024, 10 << 20, 100,
+    {"PanelTwoControllersWithoutASecondE", "[panel]\nsize = 40x4\npins = lcdproc\n", kDefaultPages,
+     1000 * 1024, 10 << 20, 100,
      "FILE:2: [panel] size = 40x4: 40x4 has two controllers: the wiring needs e2; it stays 16x2",
      "16x2 rows 00 40; db4=0 db5=1 db6=2 db7=3 rs=5 e=4 rw=6 backlight=7; "
      "keys next next none none; backlight on; explicit"},
