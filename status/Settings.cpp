@@ -272,7 +272,7 @@ void ReadPanel(CReporter& reporter, const SettingsSection& section, PanelConfig&
             problem(*pBacklight, "neither on nor off; it stays on");
         } else if (panel.pins.backlight == 0) {
             problem(*pBacklight,
-                    "the wiring has no backlight pin (pins = ... backlight=PIN, or the lcdproc "
+                    "no backlight pin is wired (pins = ... backlight=PIN, or the lcdproc "
                     "preset); left out");
         } else {
             panel.bBacklightOn = bOn;

@@ -27,9 +27,9 @@
 //                        ; its number (tavik --device's forms on Linux)
 //
 // A section or key is read once: one given again is told of, and the first
-// counts. A rate is a number (a decimal point allowed) and B/s, KB/s, MB/s or GB/s,
-// binary multiples, as the memory row counts. A comment takes a line of its
-// own or follows a value after a blank and ";".
+// counts. A rate is a number (a decimal point allowed) and B/s, KB/s, MB/s or
+// GB/s, binary multiples, as the memory row counts. A comment takes a line of
+// its own or follows a value after a blank and ";".
 #pragma once
 
 #include <cstdint>

@@ -16,14 +16,10 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
     CommandLine line;
     const bool bDeviceOptions = options == Options::Device;
     static const option kDeviceLong[] = {
-        {"device", required_argument, nullptr, 'd'},
-        {"list", no_argument, nullptr, 'l'},
-        {"config", required_argument, nullptr, 'c'},
-        {"panel", required_argument, nullptr, 'p'},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
-        {"list-sensors", no_argument, nullptr, 'S'},
-        {nullptr, 0, nullptr, 0},
+        {"device", required_argument, nullptr, 'd'}, {"list", no_argument, nullptr, 'l'},
+        {"config", required_argument, nullptr, 'c'}, {"panel", required_argument, nullptr, 'p'},
+        {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
+        {"list-sensors", no_argument, nullptr, 'S'}, {nullptr, 0, nullptr, 0},
     };
     static const option kPlainLong[] = {
         {"config", required_argument, nullptr, 'c'},

@@ -62,8 +62,8 @@ SettingsFileText ReadSettingsFile(const std::string& path) {
         BOOL bRead = TRUE;
         while (nRead < text.size()) {
             DWORD n = 0;
-            bRead = ReadFile(hFile, &text[nRead], static_cast<DWORD>(text.size() - nRead), &n,
-                             nullptr);
+            bRead =
+                ReadFile(hFile, &text[nRead], static_cast<DWORD>(text.size() - nRead), &n, nullptr);
             if (!bRead || n == 0) break;
             nRead += n;
         }

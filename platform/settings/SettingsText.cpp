@@ -91,8 +91,9 @@ public:
             // A section's line so spoilt takes its keys with it, rather than
             // giving them to the section before.
             const bool bSection = line.front() == '[';
-            Problem(nLine, bSection ? "a NUL byte in the line; left out, with the lines of its section"
-                                    : "a NUL byte in the line; left out");
+            Problem(nLine, bSection
+                               ? "a NUL byte in the line; left out, with the lines of its section"
+                               : "a NUL byte in the line; left out");
             if (bSection) {
                 m_pSection = nullptr;
                 m_bInRepeat = true;
@@ -102,9 +103,9 @@ public:
         if (line.empty() || line.front() == ';' || line.front() == '#') return;
         if (line.front() == '[') {
             const size_t close = line.find(']');
-            const std::string_view name =
-                close == std::string_view::npos ? std::string_view()
-                                                : tavik::TrimSetting(line.substr(1, close - 1));
+            const std::string_view name = close == std::string_view::npos
+                                              ? std::string_view()
+                                              : tavik::TrimSetting(line.substr(1, close - 1));
             if (name.empty()) {
                 Malformed(nLine);
                 return;
@@ -113,9 +114,9 @@ public:
             return;
         }
         const size_t equals = line.find('=');
-        const std::string_view key =
-            equals == std::string_view::npos ? std::string_view()
-                                             : tavik::TrimSetting(line.substr(0, equals));
+        const std::string_view key = equals == std::string_view::npos
+                                         ? std::string_view()
+                                         : tavik::TrimSetting(line.substr(0, equals));
         if (key.empty()) {
             Malformed(nLine);
             return;

@@ -139,6 +139,9 @@ fi
 # this root does not hold.
 unit=/usr/lib/systemd/system/tavik.service
 grep -qx "ExecStart=/usr/bin/tavik" "$root$unit" || fail "the unit does not start /usr/bin/tavik"
+# ExecReload's kill is the system's (procps), as the booted system holds it.
+grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$root$unit" || fail "the unit does not reload on SIGHUP"
+install -D /bin/kill "$root/bin/kill"
 if ! verified=$(MANPATH="$root/usr/share/man" systemd-analyze verify --recursive-errors=no \
     --root="$root" "$unit" 2>&1) || [ -n "$verified" ]; then
     fail "systemd-analyze verify"

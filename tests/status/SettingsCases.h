@@ -172,7 +172,7 @@ inline const FileCase kFileCases[] = {
      "FILE:4: [panel] pins = db4=0 rs=4: no pin for db5" KEPT_PINS "\n"
      "FILE:5: [panel] keys = next up: \"up\" is no key action (next, previous, none); they "
      "stay next next\n"
-     "FILE:6: [panel] backlight = off: the wiring has no backlight pin (pins = ... "
+     "FILE:6: [panel] backlight = off: no backlight pin is wired (pins = ... "
      "backlight=PIN, or the lcdproc preset); left out\n"
      "FILE:7: [panel] colour: no such setting (there are size, addressing, pins, keys, "
      "backlight, device)",

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -483,8 +485,31 @@ TEST_F(TavikOnUsbdevfsTest, ASignalAsTheLoopEndsDoesNotKillIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ExitSignals, TavikSignalTest,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+// SIGHUP, as systemctl reload sends it: the settings file read again, the
+// pages it now lists drawn at once, and the panel kept all along.
+TEST_F(TavikOnUsbdevfsTest, SighupReadsTheSettingsAgainAndKeepsThePanel) {
+    PlugUsersBus();
+    const std::string path = ::testing::TempDir() + "tavik-usbdevfs-reload.conf";
+    std::ofstream(path) << "[pages]\n1 = title\n2 = disk\n";
+    CChildProcess tavik;
+    Start(tavik, {"--device", "A50285BI", "--config", path});
+    ASSERT_TRUE(WaitForTitle(tavik, *m_pR)) << Shown(tavik);
+    std::ofstream(path) << "[pages]\n1 = load\n";
+    ASSERT_TRUE(tavik.Signal(SIGHUP));
+    EXPECT_TRUE(WaitFor(
+        tavik, [&] { return Row(*m_pR, 0) == "    1m   5m  15m"; }, 2000))
+        << Shown(tavik);
+    EXPECT_TRUE(tavik.StillRunning());
+    EXPECT_TRUE(m_pR->PanelOpen());
+    EXPECT_EQ(m_pR->InterfaceDriver(0), Driver::Usbfs) << "the chip kept";
+    ExpectCleanEnd(tavik);
+    EXPECT_EQ(tavik.Err(), "");
+    ExpectNoViolations(*m_pR);
+    std::remove(path.c_str());
+}
+
+// (SIGHUP reads the settings again, above.)
+INSTANTIATE_TEST_SUITE_P(ExitSignals, TavikSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& param) {
                              return std::string(sigabbrev_np(param.param));
                          });

@@ -37,7 +37,7 @@
 //   settings-file TEXT      the user's tavik.ini (in %APPDATA%) holds TEXT, each \n
 //                           in it a line's end; a scenario starts without one
 //   msgbox TEXT             a message box of the program appears with TEXT (its
-//                           %VARIABLES% expanded); press OK
+//                           %VARIABLES% expanded, each \n a line's end); press OK
 //   no-msgbox MS            no message box of the program appears for MS ms
 //   hidden | visible        the main dialog becomes hidden / visible
 //   iconic | restored       the main dialog becomes minimised / shown, not minimised
@@ -876,7 +876,11 @@ void CDriver::Run(const std::vector<std::string>& w) {
             throw Failure{std::to_string(boxes.size()) + " message boxes at once"};
         }
         std::wstring text = TextOf(GetDlgItem(boxes[0], kMessageBoxTextId));
-        if (text != Expand(w[1])) throw Failure{"the message box says \"" + Narrow(text) + "\""};
+        // The line ends first: an expanded folder may hold a "\n" of its own.
+        std::string lines = w[1];
+        for (size_t i; (i = lines.find("\\n")) != std::string::npos;) lines.replace(i, 2, "\n");
+        const std::wstring want = Expand(lines);
+        if (text != want) throw Failure{"the message box says \"" + Narrow(text) + "\""};
         PostMessageW(boxes[0], WM_COMMAND, IDOK, 0);
         HWND hBox = boxes[0];
         if (!WaitFor([&] { return !IsWindow(hBox) || !IsWindowVisible(hBox); })) {

@@ -66,8 +66,8 @@ const ModelCase kModelCases[] = {
     {"EveryLineThatIsNoIni", "[pages]\n1 = title\ndisk\n = title\n[pages\n[]\nx\n",
      "[pages]@1 1=title@2\n"
      "3: " +
-         std::string(kNoIni) + "\n4: " + kNoIni + "\n5: " + kNoIni + "\n6: " + kNoIni + "\n7: " +
-         kNoIni + "\n"},
+         std::string(kNoIni) + "\n4: " + kNoIni + "\n5: " + kNoIni + "\n6: " + kNoIni +
+         "\n7: " + kNoIni + "\n"},
     {"BlankLinesCount", "\n\n\t\nnonsense", std::string("4: ") + kNoIni + "\n"},
     // The first of a name counts, in any case; the others are told of.
     {"SectionGivenAgain", "[pages]\n1 = disk\n[disk]\nfull = 1MB/s\n[PAGES]\n1 = title\nbad\n",
@@ -116,8 +116,9 @@ TEST(SettingsTextTest, LongNamesAreCutInTheMessages) {
     const SettingsModel model =
         tavik::ParseSettingsText("[s]\n" + name + " = 1\n" + name + " = 2\n");
     ASSERT_EQ(model.problems.size(), 1u);
-    EXPECT_EQ(model.problems[0].what, "[s] " + std::string(57, 'k') +
-                                          "... given again: the first, on line 2, counts; left out");
+    EXPECT_EQ(
+        model.problems[0].what,
+        "[s] " + std::string(57, 'k') + "... given again: the first, on line 2, counts; left out");
     ASSERT_EQ(model.sections.size(), 1u);
     EXPECT_EQ(model.sections[0].entries[0].key, name) << "the model keeps it whole";
 }
@@ -151,9 +152,8 @@ TEST_F(SettingsFileTest, ARegularFileIsReadWhole) {
 }
 
 TEST_F(SettingsFileTest, NothingThereIsMissing) {
-    for (const std::string& path :
-         {m_folder.Folder().string() + "/none.conf", m_folder.Path() + "/below-a-file.conf",
-          std::string()}) {
+    for (const std::string& path : {m_folder.Folder().string() + "/none.conf",
+                                    m_folder.Path() + "/below-a-file.conf", std::string()}) {
         SCOPED_TRACE(path);
         const SettingsFileText read = tavik::ReadSettingsFile(path);
         EXPECT_EQ(read.status, SettingsFileText::Missing);
