@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/AboutDlg.h"
+#include "app/SettingsDlg.h"
 #include "d2xx/D2xxDeviceList.h"
 
 BEGIN_MESSAGE_MAP(CTavikDlg, CDialog)
@@ -12,6 +13,8 @@ ON_WM_QUERYDRAGICON()
 ON_WM_DESTROY()
 ON_WM_TIMER()
 ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND(ID_SETTINGS_EDIT, OnEditSettings)
+ON_REGISTERED_MESSAGE(s_uSettingsRequest, OnSettingsRequest)
 ON_WM_WINDOWPOSCHANGING()
 ON_MESSAGE(WM_TRAYNOTIFY, OnTrayNotify)
 ON_REGISTERED_MESSAGE(s_uTaskbarCreated, OnTaskbarCreated)
@@ -39,6 +42,15 @@ CTavikDlg::CTavikDlg(CWnd* pParent, CDesktop desktop, const tavik::CMachine& mac
 }
 
 CTavikDlg::~CTavikDlg() = default;
+
+const UINT CTavikDlg::s_uSettingsRequest = ::RegisterWindowMessageA(TAVIK_SETTINGS_REQUEST);
+
+void CTavikDlg::OnEditSettings() { EditSettings(this); }
+
+LRESULT CTavikDlg::OnSettingsRequest(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    EditSettings(this);
+    return 0;
+}
 
 void CTavikDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
 
@@ -80,6 +92,8 @@ BOOL CTavikDlg::OnInitDialog() {
     }
     StartPages();
     TellSettingsProblem();
+    // Tavik.exe /settings (the Start menu's shortcut): the dialog as well.
+    if (SettingsAskedFor()) ::PostMessageA(m_hWnd, WM_COMMAND, ID_SETTINGS_EDIT, 0);
     return TRUE;
 }
 
