@@ -88,13 +88,19 @@ BOOL CTavikDlg::OnInitDialog() {
         // the notification, and the rest of the start-up has run.
         if (!m_bStarted) WaitForPanel();
         TellSettingsProblem();
+        OpenSettingsIfAsked();
         return TRUE;
     }
     StartPages();
     TellSettingsProblem();
-    // Tavik.exe /settings (the Start menu's shortcut): the dialog as well.
-    if (SettingsAskedFor()) ::PostMessageA(m_hWnd, WM_COMMAND, ID_SETTINGS_EDIT, 0);
+    OpenSettingsIfAsked();
     return TRUE;
+}
+
+// Tavik.exe /settings (the Start menu's shortcut): the settings dialog once
+// the program has started.
+void CTavikDlg::OpenSettingsIfAsked() {
+    if (SettingsAskedFor()) ::PostMessageA(m_hWnd, WM_COMMAND, ID_SETTINGS_EDIT, 0);
 }
 
 // Last in the start-up, with the timers (or the wait for the panel) already

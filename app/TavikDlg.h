@@ -82,6 +82,7 @@ protected:
     afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTaskbarCreated(WPARAM wParam, LPARAM lParam);
     afx_msg void OnEditSettings();
+    void OpenSettingsIfAsked();
     afx_msg LRESULT OnSettingsRequest(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);

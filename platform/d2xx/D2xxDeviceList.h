@@ -53,7 +53,7 @@ D2xxOpenPlan PlanD2xxOpen(const std::string& device, const std::vector<D2xxDevic
                           bool bListed = true);
 
 // What the settings dialog shows for a listed chip:
-//   A50285BI  "FT232R USB UART"  (in use)
+//   A50285BI: FT232R USB UART (in use)
 std::string D2xxDeviceLine(const D2xxDeviceInfo& chip);
 
 // The DEVICE text that names the chip best: its serial number, else its

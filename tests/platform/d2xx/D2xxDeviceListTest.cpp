@@ -110,9 +110,9 @@ TEST(D2xxDeviceListTest, WithoutAListOnlyANumberReachesAChip) {
 }
 
 TEST(D2xxDeviceListTest, TheDialogNamesEachChip) {
-    EXPECT_EQ(tavik::D2xxDeviceLine(kChips[0]), "A50285BI  \"FT232R USB UART\"");
-    EXPECT_EQ(tavik::D2xxDeviceLine(kChips[1]), "DN01XYZ  \"TTL232R-3V3\"  (in use)");
-    EXPECT_EQ(tavik::D2xxDeviceLine(kChips[2]), "(no serial number)  \"FT232R USB UART\"");
+    EXPECT_EQ(tavik::D2xxDeviceLine(kChips[0]), "A50285BI: FT232R USB UART");
+    EXPECT_EQ(tavik::D2xxDeviceLine(kChips[1]), "DN01XYZ: TTL232R-3V3 (in use)");
+    EXPECT_EQ(tavik::D2xxDeviceLine(kChips[2]), "(no serial number): FT232R USB UART");
     EXPECT_EQ(tavik::D2xxDeviceText(kChips[0], 0), "A50285BI");
     EXPECT_EQ(tavik::D2xxDeviceText(kChips[2], 2), "2");
 }
