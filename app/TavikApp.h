@@ -20,6 +20,8 @@ public:
     // from there again later. Without this call the program reads the file in
     // its usual place at start.
     void UseSettings(const CSettingsLoad& load, const CSettingsSource& source);
+    // The settings in force.
+    const CSettings& Settings() const { return m_settings; }
 
     BOOL InitInstance() override;
 

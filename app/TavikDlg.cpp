@@ -35,6 +35,7 @@ CTavikDlg::CTavikDlg(CWnd* pParent, CDesktop desktop, const tavik::CMachine& mac
       m_settings(settings),
       m_settingsMessage(settingsMessage),
       m_pages(m_lcd, m_counters, m_figures, m_settings),
+      m_display(m_lcd, m_pages, tavik::LogLine),
       m_recovery(m_lcd),
       m_bStarted(FALSE),
       m_bRunning(FALSE) {
@@ -79,6 +80,7 @@ BOOL CTavikDlg::OnInitDialog() {
     // when the panel or the counters fail.
     AddTrayIcon();
     m_settingsWatch.Start(m_hWnd, ID_SETTINGS_CHANGED);
+    StartServer();
 
     tavik::UseDeviceSetting(m_settings.device);
     if (m_recovery.TryOpen() != CPanelRecovery::kOpened) {
@@ -116,9 +118,14 @@ void CTavikDlg::TellSettingsProblem() {
 void CTavikDlg::ApplySettings(const CSettings& settings) {
     const bool bNewPanel =
         settings.panel != m_settings.panel || settings.device != m_settings.device;
+    const bool bNewServer = settings.serverListen != m_settings.serverListen;
     m_settings = settings;
     tavik::UseDeviceSetting(settings.device);
-    m_pages.UseSettings(settings, m_bRunning && !bNewPanel);
+    // Drawn at once unless a client's screen has the panel: the pages get it
+    // back afresh when that screen is left.
+    m_pages.UseSettings(settings, m_bRunning && !bNewPanel && m_display.ShownScreen() == nullptr);
+    // A server asked for where none ran; one that runs keeps its address.
+    if (bNewServer && m_display.Server() == nullptr) StartServer();
     if (!bNewPanel) return;
     m_lcd.Close();
     m_lcd.Reconfigure(settings.panel);
@@ -127,6 +134,16 @@ void CTavikDlg::ApplySettings(const CSettings& settings) {
     // As after a sleep: what the keys did meanwhile is not known.
     m_recovery.MarkAway();
     WaitForPanel();
+}
+
+// The LCDproc server, when the settings ask for one: its clients may connect
+// while the panel is still away, their screens shown once it is there.
+void CTavikDlg::StartServer() {
+    if (m_settings.serverListen.empty()) return;
+    tavik::ListenAddress address;
+    std::string error;
+    if (tavik::ParseListenAddress(m_settings.serverListen, address, error))
+        m_display.StartServer(address, error);
 }
 
 void CTavikDlg::OnDestroy() {
@@ -143,11 +160,11 @@ void CTavikDlg::OnDestroy() {
 void CTavikDlg::OnTimer(UINT nIDEvent) {
     switch (nIDEvent) {
         case TIMER_KEYS:
-            m_pages.PollKeys();
+            m_display.PollKeys();
             CheckPanel();
             break;
         case TIMER_REFRESH:
-            m_pages.Refresh();
+            m_display.Refresh();
             CheckPanel();
             break;
         case TIMER_PANEL:

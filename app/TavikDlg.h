@@ -12,6 +12,7 @@
 #include "afx/AfxWin.h"
 #include "app/resource.h"
 #include "panel/LcdPanel.h"
+#include "server/Display.h"
 #include "settings/SettingsWatch.h"
 #include "status/PanelRecovery.h"
 #include "status/Settings.h"
@@ -71,6 +72,7 @@ protected:
     void WaitForPanel();
     void ReconnectPanel();
     void TellSettingsProblem();
+    void StartServer();
 
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnPaint();
@@ -97,6 +99,7 @@ protected:
     CSettings m_settings;
     std::string m_settingsMessage;
     CStatusPages m_pages;
+    tavik::CDisplay m_display;  // what the panel shows: the pages, the clients' screens
     CPanelRecovery m_recovery;
     tavik::CSettingsWatch m_settingsWatch;  // Windows: news of the settings file's folder
     BOOL m_bStarted;  // the counters were tried: the start-up after the panel has run

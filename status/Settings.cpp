@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/Socket.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -302,6 +303,25 @@ CSettingsLoad Read(const std::string& path, bool bNamed, bool bGoesOn) {
     return load;
 }
 
+// [server]: listen = ADDR:PORT.
+void ReadServer(CReporter& reporter, const SettingsSection& section, CSettings& settings) {
+    for (const SettingsEntry& entry : section.entries) {
+        if (!SameSettingName(entry.key, "listen")) {
+            reporter.Add(entry.nLine,
+                         "[server] " + Shown(entry.key) + ": no such setting (there is listen)");
+            continue;
+        }
+        tavik::ListenAddress address;
+        std::string error;
+        if (!tavik::ParseListenAddress(entry.value, address, error)) {
+            reporter.Add(entry.nLine, "[server] listen = " + Shown(entry.value) + ": " + error +
+                                          "; no server runs");
+            continue;
+        }
+        settings.serverListen = address.Text();
+    }
+}
+
 }  // namespace
 
 const char* PageName(PageKind kind) {
@@ -358,7 +378,7 @@ bool ParseRate(std::string_view text, uint64_t& bytesPerSecond) {
 bool operator==(const CSettings& a, const CSettings& b) {
     return a.pages == b.pages && a.diskFullBytes == b.diskFullBytes &&
            a.networkFullBytes == b.networkFullBytes && a.temperatureFullC == b.temperatureFullC &&
-           a.panel == b.panel && a.device == b.device;
+           a.panel == b.panel && a.device == b.device && a.serverListen == b.serverListen;
 }
 
 CSettingsLoad ParseSettings(const std::string& path, std::string_view text) {
@@ -375,10 +395,12 @@ CSettingsLoad ParseSettings(const std::string& path, std::string_view text) {
             ReadPanel(reporter, section, load.settings.panel, load.settings.device);
         } else if (FindPage(section.name, kind)) {
             ReadPageSection(reporter, section, kind, load.settings);
+        } else if (SameSettingName(section.name, "server")) {
+            ReadServer(reporter, section, load.settings);
         } else {
             reporter.Add(section.nLine, "[" + Shown(section.name) +
-                                            "]: no such section (there are [pages], [panel] and "
-                                            "one a page: " +
+                                            "]: no such section (there are [pages], [panel], "
+                                            "[server] and one a page: " +
                                             PageList() + ")");
         }
     }
@@ -406,6 +428,7 @@ CSettingsLoad LoadProgramSettings(const CSettingsSource& source, bool bAgain) {
             load.message += "--panel " + source.panel + ": " + error;
         }
     }
+    if (source.bServer) load.settings.serverListen = source.server;
     if (bAgain && !load.message.empty())
         load.message += "\n" + FileName(path) +
                         ": read again, and not used for what is said above; the settings in "

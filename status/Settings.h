@@ -26,6 +26,9 @@
 //     device = A50285BI  ; the chip: its serial number, its description or
 //                        ; its number (tavik --device's forms on Linux)
 //
+//     [server]           ; the LCDproc protocol server, off without this
+//     listen = 127.0.0.1:13666
+//
 // A section or key is read once: one given again is told of, and the first
 // counts. A rate is a number (a decimal point allowed) and B/s, KB/s, MB/s or
 // GB/s, binary multiples, as the memory row counts. A comment takes a line of
@@ -69,6 +72,9 @@ struct CSettings {
     PanelConfig panel;
     // [panel] device: which chip drives it, as given; "" for the first one.
     std::string device;
+    // [server] listen = ADDR:PORT: where the LCDproc protocol server listens;
+    // empty: no server.
+    std::string serverListen;
 };
 
 bool operator==(const CSettings& a, const CSettings& b);
@@ -99,11 +105,14 @@ CSettings LoadSettings(const std::string& path, bool bNamed, std::string& messag
 // Where the program's settings come from: the file Linux's --config FILE
 // names, which must be there, or else the file in its usual place
 // (DefaultSettingsPath), if there is one; and --panel SIZE[,PRESET], which
-// stands over the file's [panel] size and pins.
+// stands over the file's [panel] size and pins, and --server's address
+// (checked already), over the file's [server] listen.
 struct CSettingsSource {
     bool bNamed = false;
     std::string named;
     std::string panel;  // "" without --panel
+    bool bServer = false;
+    std::string server;
 };
 // bAgain: read while the program runs, when settings with a fault are not
 // used at all; the message ends by saying so.

@@ -17,6 +17,8 @@ struct CommandLine {
     std::string config;    // its FILE
     bool bPanel = false;   // --panel was given
     std::string panel;     // its SIZE[,PRESET]
+    bool bServer = false;  // --server was given
+    std::string server;    // its ADDR:PORT, "" for the loopback default
 };
 
 // What a program takes beyond --help (-h), --version (-V), --config FILE
@@ -31,6 +33,11 @@ enum class Options {
 // anywhere among the options, once, and so may --config and --panel. The
 // options end at "--" or at the first word that is not one.
 CommandLine ParseCommandLine(int argc, char** argv, Options options = Options::None);
+
+// The address --server names, as the settings file's [server] listen holds
+// it; 127.0.0.1:13666 when it names none. False, with why in error, for an
+// address that is none.
+bool ServerListenText(const CommandLine& line, std::string& listen, std::string& error);
 
 // Acts on Help, Version and Error: help and version on stdout with exit code
 // 0 (1, with a message, when they could not be written), an error on stderr

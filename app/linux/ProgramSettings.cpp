@@ -21,6 +21,10 @@ int StartSettings(const CommandLine& line, const char* pszProgram) {
     source.bNamed = line.bConfig;
     source.named = line.config;
     source.panel = line.panel;
+    std::string error;
+    if (line.bServer && !ServerListenText(line, source.server, error))
+        return CommandLineError(pszProgram, error);
+    source.bServer = line.bServer;
     const CSettingsLoad load = LoadProgramSettings(source);
     ReportLines(pszProgram, load.message);
     if (load.bUnreadable && source.bNamed) return 2;

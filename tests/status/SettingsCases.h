@@ -81,8 +81,8 @@ inline const FileCase kFileCases[] = {
      kDefaultPages, 2 << 20, 10 << 20, 100,
      "FILE:2: [disk] fill: no such setting (there is full)\n"
      "FILE:5: [clock] full: no such setting (this page has none)\n"
-     "FILE:6: [memory]: no such section (there are [pages], [panel] and one a page: title, "
-     "cpu-mem, disk, network, temperature, uptime, clock, load, cpu-history)"},
+     "FILE:6: [memory]: no such section (there are [pages], [panel], [server] and one a page: "
+     "title, cpu-mem, disk, network, temperature, uptime, clock, load, cpu-history)"},
     // Only the first of a key, and of a section, counts, as Windows reads them.
     {"GivenTwice",
      "[pages]\n1 = disk\n1 = title\n2 = load\n[disk]\nfull = 1MB/s\n[pages]\n3 = clock\n",
