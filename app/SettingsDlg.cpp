@@ -100,6 +100,25 @@ bool WriteWhole(const std::string& path, const std::string& text) {
     return false;
 }
 
+// What is wrong with settings text, one problem a line, without the file and
+// line each would have in the file.
+std::string Faults(const std::string& text) {
+    const std::string message = ParseSettings("", text).message;
+    std::string faults;
+    size_t start = 0;
+    while (start < message.size()) {
+        size_t end = message.find('\n', start);
+        if (end == std::string::npos) end = message.size();
+        std::string line = message.substr(start, end - start);
+        // ":LINE: what"
+        const size_t colon = line.find(": ");
+        if (!line.empty() && line[0] == ':' && colon != std::string::npos) line.erase(0, colon + 2);
+        faults += (faults.empty() ? "" : "\n") + line;
+        start = end + 1;
+    }
+    return faults;
+}
+
 const wchar_t kSettingsSwitch[] = L"/settings";
 
 // The dialog up now, if any.
@@ -121,7 +140,6 @@ BOOL CSettingsDlg::OnInitDialog() {
     FillPages();
 
     // Each value as the file gives it; a scale it does not give, as the program takes it.
-    const CSettings kDefaults;
     auto value = [&](const char* pszSection, const char* pszKey, const char* pszDefault) {
         const std::string v = tavik::SettingsValue(m_text, pszSection, pszKey);
         return v.empty() ? std::string(pszDefault) : v;
@@ -224,6 +242,13 @@ void CSettingsDlg::OnPageDown() {
     SendDlgItemMessageW(m_hWnd, IDC_PAGES_SHOWN, LB_SETCURSEL, static_cast<WPARAM>(n + 1), 0);
 }
 
+void CSettingsDlg::Tell(UINT nIdText, const std::string& detail) {
+    CStringW text;
+    text.LoadString(nIdText);
+    const std::wstring shown = std::wstring(static_cast<LPCWSTR>(text)) + L"\n" + Wide(detail);
+    MessageBoxW(m_hWnd, shown.c_str(), L"Tavik", MB_OK | MB_ICONWARNING);
+}
+
 // A chip chosen from the list is named by its text; anything else as written.
 std::string CSettingsDlg::DeviceGiven() const {
     const std::string given = ItemText(m_hWnd, IDC_DEVICE);
@@ -247,13 +272,22 @@ void CSettingsDlg::OnOK() {
             field.nId == IDC_DEVICE ? DeviceGiven() : ItemText(m_hWnd, field.nId);
         if (now != field.shown) edits.push_back({field.pszSection, field.pszKey, now});
     }
+    // The dialog's values alone, read as the program will read them: what it
+    // could not use is said here, and nothing is written until it is mended.
+    std::vector<tavik::SettingsEdit> given;
+    for (const Field& field : m_fields) {
+        if (field.nId == IDC_DEVICE) continue;  // the chip is the library's to find
+        given.push_back({field.pszSection, field.pszKey, ItemText(m_hWnd, field.nId)});
+    }
+    const std::string faults =
+        Faults(tavik::SetPagesInText(tavik::EditSettingsText("", given), pages));
+    if (!faults.empty()) {
+        Tell(IDS_SETTINGS_NOT_USED, faults);
+        return;
+    }
     text = tavik::EditSettingsText(text, edits);
     if (text != m_text && !WriteWhole(m_path, text)) {
-        CStringW message;
-        message.LoadString(IDS_SETTINGS_NOT_WRITTEN);
-        const std::wstring shown =
-            std::wstring(static_cast<LPCWSTR>(message)) + L"\n" + Wide(m_path);
-        MessageBoxW(m_hWnd, shown.c_str(), L"Tavik", MB_OK | MB_ICONWARNING);
+        Tell(IDS_SETTINGS_NOT_WRITTEN, m_path);
         return;
     }
     CDialog::OnOK();

@@ -39,6 +39,8 @@ private:
     void FillPages();
     std::vector<std::string> ShownPages() const;
     std::string DeviceGiven() const;
+    // A warning box: the string nIdText, then detail.
+    void Tell(UINT nIdText, const std::string& detail);
 
     std::string m_path;
     std::string m_text;  // the file as it was read
