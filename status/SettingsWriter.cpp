@@ -38,6 +38,19 @@ std::string JoinLines(const std::vector<Line>& lines) {
     return text;
 }
 
+// A byte order mark, which Notepad may write first: kept, and not taken for
+// part of the first line.
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+std::string_view WithoutMark(std::string_view text, std::string& mark) {
+    mark.clear();
+    if (text.substr(0, 3) == kByteOrderMark) {
+        mark = kByteOrderMark;
+        text.remove_prefix(3);
+    }
+    return text;
+}
+
 std::string LineEnd(const std::vector<Line>& lines) {
     return !lines.empty() && lines[0].end == "\r\n" ? "\r\n" : "\n";
 }
@@ -150,13 +163,15 @@ void Edit(std::vector<Line>& lines, const SettingsEdit& given) {
 }  // namespace
 
 std::string EditSettingsText(std::string_view text, const std::vector<SettingsEdit>& edits) {
-    std::vector<Line> lines = SplitLines(text);
+    std::string mark;
+    std::vector<Line> lines = SplitLines(WithoutMark(text, mark));
     for (const SettingsEdit& edit : edits) Edit(lines, edit);
-    return JoinLines(lines);
+    return mark + JoinLines(lines);
 }
 
 std::string SetPagesInText(std::string_view text, const std::vector<std::string>& pages) {
-    std::vector<Line> lines = SplitLines(text);
+    std::string mark;
+    std::vector<Line> lines = SplitLines(WithoutMark(text, mark));
     size_t first = 0, last = 0;
     size_t at;
     if (FindSection(lines, "pages", first, last)) {
@@ -177,7 +192,7 @@ std::string SetPagesInText(std::string_view text, const std::vector<std::string>
     }
     for (size_t n = 0; n < pages.size(); ++n)
         Insert(lines, at + n, std::to_string(n + 1) + " = " + pages[n]);
-    return JoinLines(lines);
+    return mark + JoinLines(lines);
 }
 
 std::string SettingsValue(std::string_view text, std::string_view section, std::string_view key) {

@@ -114,7 +114,7 @@ D2xxOpenPlan PlanD2xxOpen(const std::string& device, const std::vector<D2xxDevic
 std::string D2xxDeviceLine(const D2xxDeviceInfo& chip) {
     std::string line = chip.serial.empty() ? std::string("(no serial number)") : chip.serial;
     line += ": " + chip.description;
-    if (chip.nFlags & FT_FLAGS_OPENED) line += " (in use)";
+    if ((chip.nFlags & FT_FLAGS_OPENED) && !chip.bOpenHere) line += " (in use)";
     return line;
 }
 

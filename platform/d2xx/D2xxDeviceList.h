@@ -26,6 +26,9 @@ struct D2xxDeviceInfo {
     DWORD nLocation = 0;
     std::string serial;       // "" when the chip has none
     std::string description;  // its USB product string
+    // The library gave its handle: this program has it open (FT_FLAGS_OPENED
+    // without it is another program).
+    bool bOpenHere = false;
 };
 
 // How to open the chip a DEVICE text names.
@@ -54,6 +57,7 @@ D2xxOpenPlan PlanD2xxOpen(const std::string& device, const std::vector<D2xxDevic
 
 // What the settings dialog shows for a listed chip:
 //   A50285BI: FT232R USB UART (in use)
+// "in use" when another program has it open.
 std::string D2xxDeviceLine(const D2xxDeviceInfo& chip);
 
 // The DEVICE text that names the chip best: its serial number, else its

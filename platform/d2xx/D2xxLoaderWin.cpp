@@ -167,6 +167,7 @@ bool ListLoaded(std::vector<tavik::D2xxDeviceInfo>& chips) {
         szDescription[FT_DESCRIPTION_CHARS - 1] = '\0';
         chip.serial = szSerial;
         chip.description = szDescription;
+        chip.bOpenHere = hChip != nullptr;
         chips.push_back(chip);
     }
     return true;

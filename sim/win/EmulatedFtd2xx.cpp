@@ -18,6 +18,8 @@ const char kSerial[] = "TAVIKEMU1";
 const char kDescription[] = "Tavik emulated panel";
 const DWORD kFt232rType = 5;
 const DWORD kIds = 0x0403u << 16 | 0x6001u;
+// The handle the chip is open with; only this process can have it.
+FT_HANDLE g_hOpen = nullptr;
 }  // namespace
 
 BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID /*pReserved*/) {
@@ -33,7 +35,9 @@ extern "C" {
 FT_STATUS WINAPI FT_Open(int deviceNumber, FT_HANDLE* pHandle) {
     // The window first, outside the panel's lock: its thread reads the panel too.
     sim::EnsurePanelWindow(g_hModule);
-    return sim::CPanelHost::Instance().Open(deviceNumber, pHandle);
+    const FT_STATUS status = sim::CPanelHost::Instance().Open(deviceNumber, pHandle);
+    if (status == FT_OK) g_hOpen = *pHandle;
+    return status;
 }
 
 FT_STATUS WINAPI FT_Close(FT_HANDLE ftHandle) {
@@ -94,9 +98,9 @@ FT_STATUS WINAPI FT_GetDeviceInfoDetail(DWORD dwIndex, LPDWORD lpdwFlags, LPDWOR
         if (lpdwLocId) *lpdwLocId = 0x11;  // port 1 of the first hub
         if (lpSerialNumber) std::memcpy(lpSerialNumber, kSerial, sizeof kSerial);
         if (lpDescription) std::memcpy(lpDescription, kDescription, sizeof kDescription);
-        // The vendor gives the handle of an open chip only to its own process;
-        // the emulated chip's opener is always this one.
-        if (pftHandle) *pftHandle = nullptr;
+        // The vendor gives the handle of an open chip to the process that has
+        // it; the emulated chip's opener is always this one.
+        if (pftHandle) *pftHandle = panel.IsOpen() ? g_hOpen : nullptr;
         return FT_OK;
     });
 }

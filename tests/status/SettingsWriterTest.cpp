@@ -57,6 +57,10 @@ TEST(SettingsWriterTest, EditsKeepWhatTheyDoNotChange) {
          "[disk]\r\nfull = 1MB/s\r\n",
          {{"network", "full", "5MB/s"}},
          "[disk]\r\nfull = 1MB/s\r\n\r\n[network]\r\nfull = 5MB/s\r\n"},
+        {"ByteOrderMarkKept",
+         "\xEF\xBB\xBF[disk]\nfull = 1MB/s\n",
+         {{"disk", "full", "2MB/s"}},
+         "\xEF\xBB\xBF[disk]\nfull = 2MB/s\n"},
         // A line end typed into a value must not become a setting of its own.
         {"OneLineAValue",
          "",
@@ -89,6 +93,10 @@ TEST(SettingsWriterTest, PagesWhereTheOldOnesWere) {
          "[pages]\n[disk]\n",
          {"load", "clock"},
          "[pages]\n1 = load\n2 = clock\n[disk]\n"},
+        {"AfterAByteOrderMark",
+         "\xEF\xBB\xBF[pages]\n1 = title\n",
+         {"clock"},
+         "\xEF\xBB\xBF[pages]\n1 = clock\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);

@@ -113,6 +113,10 @@ TEST(D2xxDeviceListTest, TheDialogNamesEachChip) {
     EXPECT_EQ(tavik::D2xxDeviceLine(kChips[0]), "A50285BI: FT232R USB UART");
     EXPECT_EQ(tavik::D2xxDeviceLine(kChips[1]), "DN01XYZ: TTL232R-3V3 (in use)");
     EXPECT_EQ(tavik::D2xxDeviceLine(kChips[2]), "(no serial number): FT232R USB UART");
+    // Open, but by this program: the panel it drives now.
+    D2xxDeviceInfo ours = kChips[1];
+    ours.bOpenHere = true;
+    EXPECT_EQ(tavik::D2xxDeviceLine(ours), "DN01XYZ: TTL232R-3V3");
     EXPECT_EQ(tavik::D2xxDeviceText(kChips[0], 0), "A50285BI");
     EXPECT_EQ(tavik::D2xxDeviceText(kChips[2], 2), "2");
 }
