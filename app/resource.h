@@ -39,3 +39,9 @@
 #define IDC_PANEL_KEYS 1013
 #define IDC_DEVICE 1014
 #define IDC_SERVER_LISTEN 1015
+// The message boxes' texts (MessageTexts.h has the English ones).
+#define IDS_DEVICE_CANT_OPEN 200
+#define IDS_PDH_OPEN_QUERY 201
+#define IDS_PDH_ADD_COUNTER 202
+#define IDS_SETTINGS_PROBLEMS 203
+#define IDS_SETTINGS_LINE 204
