@@ -258,7 +258,8 @@ void CClientSession::ScreenSet(const std::vector<std::string>& words) {
             if (value == "off") screen.heartbeat = Setting::Off;
             if (value == "open") screen.heartbeat = Setting::Open;
         } else if (option == "backlight") {
-            screen.backlight.Apply(value, true);
+            // LCDd tells of a word it does not know, then answers as ever.
+            if (!screen.backlight.Apply(value, true)) Huh("unknown backlight mode");
         } else if (option == "cursor") {
             screen.cursor = Cut(value);
         } else {
