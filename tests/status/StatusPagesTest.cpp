@@ -83,7 +83,49 @@ public:
         return m_bLoad;
     }
     void LocalTime(SYSTEMTIME& time) override { time = m_time; }
+    void UseSettings(const CSettings& settings) override { m_settings = settings; }
+    bool CpuLoads(std::vector<int>& percents) override {
+        ++m_nCpuLoadsReads;
+        percents = m_cpuLoads;
+        return !m_cpuLoads.empty();
+    }
+    bool FilesystemFill(const std::string& mount, tavik::FilesystemFill& fill) override {
+        m_mountsRead.push_back(mount);
+        fill.usedPercent = m_nFillPercent;
+        return true;
+    }
+    bool Battery(tavik::BatteryState& state) override {
+        ++m_nBatteryReads;
+        state = m_battery;
+        return m_bBattery;
+    }
+    bool TopProcesses(bool bByMemory, size_t nCount, std::vector<tavik::ProcessUse>& top) override {
+        ++m_nProcessReads;
+        m_bByMemory = bByMemory;
+        m_nProcessCount = nCount;
+        top = m_processes;
+        if (top.size() > nCount) top.resize(nCount);
+        return true;
+    }
+    void Gpu(tavik::GpuFigures& figures) override {
+        ++m_nGpuReads;
+        figures = m_gpu;
+    }
 
+    CSettings m_settings;
+    std::vector<int> m_cpuLoads;
+    int m_nCpuLoadsReads = 0;
+    std::vector<std::string> m_mountsRead;
+    int m_nFillPercent = 0;
+    bool m_bBattery = false;
+    tavik::BatteryState m_battery;
+    int m_nBatteryReads = 0;
+    std::vector<tavik::ProcessUse> m_processes;
+    bool m_bByMemory = false;
+    size_t m_nProcessCount = 0;
+    int m_nProcessReads = 0;
+    tavik::GpuFigures m_gpu;
+    int m_nGpuReads = 0;
     bool m_bNetwork = false;
     uint64_t m_received = 0, m_sent = 0;
     int m_nNetworkReads = 0;

@@ -52,6 +52,10 @@ void CheckSettings() {
         const std::string wantPanel =
             c.pszPanel ? c.pszPanel : tavik_test::PanelText(PanelConfig());
         Expect(panel == wantPanel, name + "panel\n  got:  " + panel + "\n  want: " + wantPanel);
+        const std::string choices = tavik_test::ChoicesText(settings);
+        const std::string wantChoices = c.pszChoices ? c.pszChoices : DEFAULT_CHOICES;
+        Expect(choices == wantChoices,
+               name + "choices\n  got:  " + choices + "\n  want: " + wantChoices);
     }
 }
 
