@@ -1,6 +1,8 @@
 #include "app/TavikApp.h"
 
 #include "afx/InstanceClaim.h"
+#include "app/Messages.h"
+#include "settings/SettingsFile.h"
 
 BEGIN_MESSAGE_MAP(CTavikApp, CWinApp)
 ON_COMMAND(ID_HELP, CWinApp::OnHelp)
@@ -30,12 +32,13 @@ BOOL CTavikApp::InitInstance() {
     Enable3dControls();
 
     // A file that is not there is the defaults, in silence; what was wrong
-    // with one that is the dialog tells once it has started.
+    // with one that is the dialog tells once it has started, the file named
+    // once above its problems.
     std::string settingsMessage;
     if (!m_bSettingsGiven) {
         m_lastRead = LoadProgramSettings(m_source);
         m_settings = m_lastRead.settings;
-        settingsMessage = m_lastRead.message;
+        settingsMessage = SettingsProblemsText(tavik::DefaultSettingsPath(), m_lastRead.message);
     }
 
     CTavikDlg dlg(NULL, m_desktop, m_machine, m_settings, settingsMessage);

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "app/AboutDlg.h"
+#include "app/MessageTexts.h"
+#include "app/Messages.h"
 
 BEGIN_MESSAGE_MAP(CTavikDlg, CDialog)
 ON_WM_SYSCOMMAND()
@@ -26,7 +28,7 @@ CTavikDlg::CTavikDlg(CWnd* pParent, CDesktop desktop, const tavik::CMachine& mac
       m_lcd(settings.panel),
       m_bShowAllowed(FALSE),
       m_nid(),
-      m_counters(m_desktop.showMessage, machine),
+      m_counters(m_desktop.showMessage, machine, CounterMessages()),
       m_figures(machine),
       m_settings(settings),
       m_settingsMessage(settingsMessage),
@@ -70,7 +72,8 @@ BOOL CTavikDlg::OnInitDialog() {
     StartServer();
 
     if (m_recovery.TryOpen() != CPanelRecovery::kOpened) {
-        m_desktop.showMessage("Device can't open !", MB_OK);
+        m_desktop.showMessage(MessageText(IDS_DEVICE_CANT_OPEN, TAVIK_TEXT_DEVICE_CANT_OPEN),
+                              MB_OK);
         // Said once; from here on the panel is waited for quietly. Unless it
         // was plugged in while the box was up: the box's loop has handed on
         // the notification, and the rest of the start-up has run.

@@ -12,3 +12,9 @@
 // SIGHUP), or when their file may have changed (Windows' watch on its folder).
 #define ID_SETTINGS_RELOAD 32771
 #define ID_SETTINGS_CHANGED 32772
+// The message boxes' texts (MessageTexts.h has the English ones).
+#define IDS_DEVICE_CANT_OPEN 200
+#define IDS_PDH_OPEN_QUERY 201
+#define IDS_PDH_ADD_COUNTER 202
+#define IDS_SETTINGS_PROBLEMS 203
+#define IDS_SETTINGS_LINE 204

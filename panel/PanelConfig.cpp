@@ -34,6 +34,14 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 bool ParseNumber(std::string_view text, int nMax, int& value) {
     if (text.empty() || text.size() > 2) return false;
     value = 0;
@@ -97,6 +105,7 @@ bool operator==(const PanelConfig& a, const PanelConfig& b) {
 }
 
 bool ParsePanelSize(std::string_view text, bool bPlainOneRow, PanelGeometry& geometry) {
+    text = Trimmed(text);
     const size_t x = text.find_first_of("xX");
     int nColumns = 0, nRows = 0;
     if (x == std::string_view::npos ||
@@ -147,6 +156,7 @@ std::string PanelPinPresets() {
 }
 
 bool ParsePanelPins(std::string_view text, PanelPins& pins, std::string& error) {
+    text = Trimmed(text);
     for (const auto& preset : kPresets) {
         if (SameName(text, preset.pszName)) {
             pins = preset.pins;

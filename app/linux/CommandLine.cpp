@@ -11,6 +11,9 @@
 #ifndef TAVIK_VERSION
 #define TAVIK_VERSION "unknown"
 #endif
+#ifndef TAVIK_COPYRIGHT
+#define TAVIK_COPYRIGHT "Copyright (C) The Tavik developers"
+#endif
 
 namespace tavik {
 
@@ -161,16 +164,16 @@ std::string PrintableText(const std::string& text) {
     return shown;
 }
 
-void ReportError(const char* pszProgram, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", pszProgram, PrintableText(text).c_str());
+void ReportError(const char* pszProgram, const std::string& text, Severity severity) {
+    WriteStderrLine(severity, pszProgram, PrintableText(text));
 }
 
-void ReportLines(const char* pszProgram, const std::string& text) {
+void ReportLines(const char* pszProgram, const std::string& text, Severity severity) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        ReportError(pszProgram, text.substr(start, end - start));
+        ReportError(pszProgram, text.substr(start, end - start), severity);
         start = end + 1;
     }
 }
@@ -191,7 +194,11 @@ int AnswerCommandLine(const CommandLine& line, const char* pszProgram, const cha
             std::fputs(pszUsage, stdout);
             return FinishOutput(pszProgram);
         case CommandLine::Version:
-            std::printf("%s %s\n", pszProgram, TAVIK_VERSION);
+            // As GNU programs give it: the version, the copyright, the licence.
+            std::printf("%s %s\n%s\n%s", pszProgram, TAVIK_VERSION, TAVIK_COPYRIGHT,
+                        "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                        "This is free software: you are free to change and redistribute it.\n"
+                        "There is NO WARRANTY, to the extent permitted by law.\n");
             return FinishOutput(pszProgram);
         case CommandLine::Error:
             return CommandLineError(pszProgram, line.error);
@@ -205,7 +212,9 @@ int AnswerCommandLine(const CommandLine& line, const char* pszProgram, const cha
 
 int CommandLineError(const char* pszProgram, const std::string& error) {
     ReportError(pszProgram, error);
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", pszProgram);
+    // The error's second line, of the same priority.
+    std::fprintf(stderr, "%sTry '%s --help' for more information.\n",
+                 StderrIsJournal() ? "<3>" : "", pszProgram);
     return 2;
 }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "afx/Journal.h"
+
 namespace tavik {
 
 struct CommandLine {
@@ -49,9 +51,13 @@ int CommandLineError(const char* pszProgram, const std::string& error);
 
 // "PROGRAM: TEXT" on stderr, one line whatever TEXT holds: its control
 // characters (a newline in a DEVICE, say) are written as \n, \t, \r or \xHH.
-void ReportError(const char* pszProgram, const std::string& text);
-// Each line of text so, as the settings' several problems are told.
-void ReportLines(const char* pszProgram, const std::string& text);
+// When stderr is the journal, the line carries its priority.
+void ReportError(const char* pszProgram, const std::string& text,
+                 Severity severity = Severity::Error);
+// Each line of text so, as the settings' several problems are told: warnings,
+// since the program runs on with the rest.
+void ReportLines(const char* pszProgram, const std::string& text,
+                 Severity severity = Severity::Warning);
 std::string PrintableText(const std::string& text);
 
 // Flushes stdout; 0 when all that was written reached it, else 1 after saying

@@ -73,6 +73,11 @@ const char kUsage[] =
     "cannot be read.\n";
 
 void ReportToStderr(const std::string& text) { tavik::ReportError("tavik", text); }
+// Why the panel cannot be opened, told before the program's "Device can't
+// open !": it runs on, and opens the panel once it can.
+void ReportPanelTrouble(const std::string& text) {
+    tavik::ReportError("tavik", text, tavik::Severity::Warning);
+}
 
 // --list: the chips choice names, numbered as FT_Open numbers them.
 int ListChips(tavik::CD2xxLibftdi& backend, const tavik::DeviceChoice& choice) {
@@ -141,7 +146,7 @@ int main(int argc, char** argv) {
     // Its messages go to stderr, whoever reads it: a reader gone away (a
     // closed pipe, a journal restarted) is no reason to die.
     signal(SIGPIPE, SIG_IGN);
-    backend.SetReporter(ReportToStderr);
+    backend.SetReporter(ReportPanelTrouble);
     tavik::CScopedD2xxBackend scoped(&backend);
     // A panel that comes back, or comes late, is opened as soon as it is there.
     tavik::CDeviceWatch devices;

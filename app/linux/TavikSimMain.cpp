@@ -107,25 +107,32 @@ int main(int argc, char** argv) {
     panel.SetOscillatorKHz(sim::CEmulatedPanel::kSlowestOscillatorKHz);
     tavik::CScopedD2xxBackend scoped(&panel);
     int nResult;
+    bool bPlain;
     {
         sim::CTerminalSession session(panel, STDIN_FILENO, STDOUT_FILENO);
+        bPlain = session.Style() == sim::CTerminalView::Style::Plain;
         nResult = tavik::AfxRunApp(argc, argv);
         session.Finish();
     }
-    // What the program left the chip in, for whoever watches the output.
-    std::printf("chip: %s mode, device %s\n", panel.BitMode() == 0 ? "normal" : "bit-bang",
-                panel.IsOpen() ? "open" : "closed");
-    std::fflush(stdout);
+    // What the program left the chip in, for a script that reads the plain
+    // lines; a person at a terminal is left with the picture alone.
+    if (bPlain) {
+        std::printf("chip: %s mode, device %s\n", panel.BitMode() == 0 ? "normal" : "bit-bang",
+                    panel.IsOpen() ? "open" : "closed");
+        std::fflush(stdout);
+    }
     // And what a real panel would not have accepted from it, for whoever works
     // on the driver.
     const size_t kShown = 20;
     const std::vector<std::string>& violations = panel.Violations();
     for (size_t i = 0; i < violations.size() && i < kShown; ++i) {
-        std::fprintf(stderr, "tavik-sim: a real panel would not accept this: %s\n",
-                     violations[i].c_str());
+        tavik::ReportError("tavik-sim", "a real panel would not accept this: " + violations[i],
+                           tavik::Severity::Warning);
     }
     if (panel.ViolationCount() > kShown) {
-        std::fprintf(stderr, "tavik-sim: and %lu more\n", panel.ViolationCount() - kShown);
+        tavik::ReportError("tavik-sim",
+                           "and " + std::to_string(panel.ViolationCount() - kShown) + " more",
+                           tavik::Severity::Warning);
     }
     return nResult;
 }

@@ -25,6 +25,7 @@
 
 #include "afx/AfxLoop.h"
 #include "afx/AfxWin.h"
+#include "afx/Journal.h"
 #include "win32/Clock.h"
 
 namespace {
@@ -506,7 +507,7 @@ int AfxRunApp(int /*argc*/, char** /*argv*/) {
     // --help and --version themselves before coming here.
     CWinApp* pApp = AfxGetApp();
     if (pApp == nullptr) {
-        std::fprintf(stderr, "tavik: no application object\n");
+        tavik::WriteStderrLine(tavik::Severity::Error, "tavik", "no application object");
         return 1;
     }
     EnsureWakePipe();

@@ -97,8 +97,9 @@ TEST_F(PanelRecoveryTest, AfterAnySingleFailedCallThePanelIsBackWithinTwoSeconds
     const Run clean = Scripted(static_cast<size_t>(-1));
     ASSERT_TRUE(clean.messages.empty());
     ASSERT_GT(clean.callTimes.size(), 500u);
-    // The start-up's open: FT_Open and the eleven calls of the initialisation.
-    const size_t nOpenCalls = 12;
+    // The start-up's open: FT_Open, the link's set-up, the key read and the
+    // controller's initialisation.
+    const size_t nOpenCalls = 15;
 
     int nCompared = 0;
     for (size_t nFault = 0; nFault < clean.callTimes.size(); ++nFault) {
@@ -158,7 +159,7 @@ TEST_P(PanelUnplugTest, ThePageIsBackAndStepsOnAKeySoonAfterTheReplug) {
             opensWhileAway.push_back(m_clock.Elapsed());
         if (bUnplugged || m_clock.Elapsed() < c.dwFrom || call.fn != c.call) return;
         // In an open, the first wake-up nibble's write: half way through it.
-        if (c.bReopening && nCallsSinceOpen != 7) return;
+        if (c.bReopening && nCallsSinceOpen != 10) return;
         bUnplugged = true;
         dwUnplugged = m_clock.Elapsed();
         m_panel.Unplug();

@@ -386,6 +386,15 @@ bool EndsWithChipInNormalMode(const CChildProcess& child) {
            out.find_first_not_of("\r\n", nAt + sizeof kNormalAtExit - 1) == std::string::npos;
 }
 
+// The chip's line at the end is for scripts, which read the plain lines: a
+// terminal that shows the picture is left with the picture alone.
+void ExpectChipLineOnlyWhenPlain(const CChildProcess& child, bool bPlain) {
+    if (bPlain)
+        EXPECT_TRUE(EndsWithChipInNormalMode(child)) << Shown(child);
+    else
+        EXPECT_EQ(child.Out().find("chip: "), std::string::npos) << Shown(child);
+}
+
 // The modes a person would notice, field by field.
 std::string ModesDiffer(const termios& a, const termios& b) {
     std::string diff;
@@ -432,7 +441,7 @@ TEST_P(TavikSimSignalTest, EndsItCleanly) {
     ASSERT_TRUE(sim.WaitForExit(kExitMs)) << "still running\n" << Shown(sim);
     EXPECT_TRUE(sim.Exited()) << "ended by signal " << sim.TermSignal() << "\n" << Shown(sim);
     EXPECT_EQ(sim.ExitCode(), 0) << Shown(sim);
-    EXPECT_TRUE(EndsWithChipInNormalMode(sim)) << Shown(sim);
+    ExpectChipLineOnlyWhenPlain(sim, !c.bTerminal);
     EXPECT_EQ(sim.Err(), "");
     if (c.bTerminal) {
         termios before{}, after{};
@@ -468,7 +477,7 @@ TEST_P(TavikSimSignalTest, ASignalAsTheLoopEndsDoesNotKillIt) {
             << Shown(sim);
         ASSERT_TRUE(sim.Exited()) << "ended by signal " << sim.TermSignal() << "\n" << Shown(sim);
         EXPECT_EQ(sim.ExitCode(), 0) << Shown(sim);
-        EXPECT_TRUE(EndsWithChipInNormalMode(sim)) << Shown(sim);
+        ExpectChipLineOnlyWhenPlain(sim, !c.bTerminal);
         if (c.bTerminal) {
             termios before{}, after{};
             ASSERT_TRUE(sim.InitialTerminalModes(before));
@@ -515,7 +524,7 @@ TEST(TavikSimOnTerminalTest, StopThenContinueThenQuit) {
     ASSERT_TRUE(sim.WaitForExit(kExitMs)) << Shown(sim);
     EXPECT_TRUE(sim.Exited()) << "signal " << sim.TermSignal();
     EXPECT_EQ(sim.ExitCode(), 0);
-    EXPECT_TRUE(EndsWithChipInNormalMode(sim)) << Shown(sim);
+    ExpectChipLineOnlyWhenPlain(sim, false);
     ASSERT_TRUE(sim.TerminalModes(now));
     EXPECT_EQ(ModesDiffer(before, now), "") << "the terminal as it was before it started";
     EXPECT_EQ(Count(sim.Out(), kCursorShown), 2u) << "at the stop and at the end, no more";
@@ -523,13 +532,14 @@ TEST(TavikSimOnTerminalTest, StopThenContinueThenQuit) {
 }
 
 // Ends a program on a terminal with q, one key, no newline, and checks that
-// it left the chip and the terminal as they were.
-void QuitOnTerminal(CChildProcess& sim) {
+// it left the terminal as it was, and said what it left the chip in when its
+// output is the plain lines.
+void QuitOnTerminal(CChildProcess& sim, bool bPlain) {
     ASSERT_TRUE(sim.WriteInput("q"));
     ASSERT_TRUE(sim.WaitForExit(kExitMs)) << "q did not end it\n" << Shown(sim);
     EXPECT_TRUE(sim.Exited()) << "signal " << sim.TermSignal();
     EXPECT_EQ(sim.ExitCode(), 0);
-    EXPECT_TRUE(EndsWithChipInNormalMode(sim)) << Shown(sim);
+    ExpectChipLineOnlyWhenPlain(sim, bPlain);
     termios before{}, now{};
     ASSERT_TRUE(sim.InitialTerminalModes(before));
     ASSERT_TRUE(sim.TerminalModes(now));
@@ -554,7 +564,7 @@ TEST(TavikSimOnTerminalTest, AStopTheKernelDiscardsLeavesItAsItWas) {
     termios now{};
     ASSERT_TRUE(sim.TerminalModes(now));
     EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "raw again";
-    QuitOnTerminal(sim);
+    QuitOnTerminal(sim, false);
 }
 
 // TERM=dumb: a terminal that takes no escapes gets the plain lines, as a pipe
@@ -565,7 +575,7 @@ TEST(TavikSimOnTerminalTest, ADumbTerminalGetsPlainLines) {
     ASSERT_TRUE(sim.StartOnTerminal(TAVIK_SIM_PATH));
     ASSERT_TRUE(sim.WaitForOutput("= Quillomarve = \r\nPress any key ! \r\n", kTitleMs))
         << Shown(sim);
-    QuitOnTerminal(sim);
+    QuitOnTerminal(sim, true);
     EXPECT_EQ(sim.Out().find('\x1b'), std::string::npos) << Shown(sim);
 }
 
@@ -589,7 +599,7 @@ TEST(TavikSimOnTerminalTest, ATerminalTooSmallIsToldSoUntilItGrows) {
         },
         2000))
         << Shown(sim);
-    QuitOnTerminal(sim);
+    QuitOnTerminal(sim, false);
 }
 
 // ------------------------------------------------------------ the command line
@@ -695,6 +705,29 @@ TEST(CommandLineTest, HelpVersionAndWhatTheProgramsDoNotTake) {
                                                                      << Shown(child);
             EXPECT_NE(child.Err().find("--help"), std::string::npos) << "says where to look";
         }
+    }
+}
+
+// --version as GNU programs give it: the program and its version, the
+// copyright, the licence and the lack of a warranty, whole.
+TEST(CommandLineTest, VersionGivesTheCopyrightAndLicence) {
+    const std::string licence =
+        "License MIT: <https://opensource.org/licenses/MIT>.\n"
+        "This is free software: you are free to change and redistribute it.\n"
+        "There is NO WARRANTY, to the extent permitted by law.\n";
+    const std::string notice = std::string(TAVIK_VERSION) + "\n" + TAVIK_COPYRIGHT + "\n" + licence;
+    const struct {
+        const char* name;
+        const char* path;
+    } programs[] = {{"tavik", TAVIK_PATH}, {"tavik-sim", TAVIK_SIM_PATH}};
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.name);
+        CChildProcess child;
+        ASSERT_TRUE(child.Start(program.path, {"--version"}));
+        ASSERT_TRUE(child.WaitForExit(kExitMs));
+        EXPECT_EQ(child.ExitCode(), 0);
+        EXPECT_EQ(child.Out(), std::string(program.name) + " " + notice);
+        EXPECT_EQ(child.Err(), "");
     }
 }
 

@@ -2,7 +2,10 @@
 """Reads the resources of the built Tavik.exe back and compares them with the
 table of what the program carries, one row per resource and language.
 
-    check_resources.py TAVIK_EXE
+    check_resources.py TAVIK_EXE VERSION COPYRIGHT
+
+VERSION is the program's (1.0.0.1) and COPYRIGHT its copyright line, as the
+build gives them to the resources.
 
 pefile (Debian's python3-pefile) walks the resource directory and reads the
 version block; the dialog templates, the menu, the string table and the icon
@@ -78,22 +81,26 @@ def control(cls, text, ident, x, y, cx, cy, styles, exstyle=0):
 
 # ------------------------------------------------------------------ the table
 
-ABOUT_BOX = {
-    "template": "DIALOG",
-    "at": (0, 0), "size": (235, 55),
-    "style": style(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, DIALOG_STYLES),
-    "exstyle": style(0, EX_STYLES),
-    "menu": None, "class": None,
-    "caption": "Tavikのﾊﾞｰｼﾞｮﾝ情報",
-    "font": FONT,
-    "controls": [
-        control("STATIC", "#128", IDC_STATIC, 11, 17, 20, 20, SS_ICON),
-        control("STATIC", "Tavik Version 1.0", IDC_STATIC, 40, 10, 119, 8,
-                SS_LEFT | SS_NOPREFIX | WS_GROUP),
-        control("STATIC", "Copyright (C) 2026", IDC_STATIC, 40, 25, 119, 8, SS_LEFT | WS_GROUP),
-        control("BUTTON", "OK", IDOK, 178, 7, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP),
-    ],
-}
+def about_box(version, copyright_line):
+    return {
+        "template": "DIALOG",
+        "at": (0, 0), "size": (295, 55),
+        "style": style(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                       DIALOG_STYLES),
+        "exstyle": style(0, EX_STYLES),
+        "menu": None, "class": None,
+        "caption": "Tavikのﾊﾞｰｼﾞｮﾝ情報",
+        "font": FONT,
+        "controls": [
+            control("STATIC", "#128", IDC_STATIC, 11, 17, 20, 20, SS_ICON),
+            control("STATIC", "Tavik Version " + version, IDC_STATIC, 40, 10, 190, 8,
+                    SS_LEFT | SS_NOPREFIX | WS_GROUP),
+            control("STATIC", copyright_line, IDC_STATIC, 40, 25, 190, 8, SS_LEFT | WS_GROUP),
+            control("BUTTON", "OK", IDOK, 238, 7, 50, 14,
+                    BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP),
+        ],
+    }
+
 
 MAIN_DIALOG = {
     "template": "DIALOGEX",
@@ -111,7 +118,15 @@ MAIN_DIALOG = {
     ],
 }
 
-STRINGS = {101: "Tavik のﾊﾞｰｼﾞｮﾝ情報(&A)..."}
+STRINGS = {
+    101: "Tavik のﾊﾞｰｼﾞｮﾝ情報(&A)...",
+    # The message boxes.
+    200: "デバイスを開けません。",
+    201: "パフォーマンス カウンターを開けません。PdhOpenQuery (Sta=%08x)",
+    202: "パフォーマンス カウンターを追加できません。PdhAddCounter (Sta=%08x)",
+    203: "設定ファイルに問題があります (残りの設定は使われます):",
+    204: "%d 行目: %s",
+}
 
 TRAY_MENU = [
     {"popup": "MENU", "flags": 0, "items": [{"item": "終了(&X)", "id": ID_APP_EXIT, "flags": 0}]},
@@ -126,10 +141,16 @@ def english(resource, font, caption, texts):
     return twin
 
 
-ENGLISH_ABOUT_BOX = english(ABOUT_BOX, ENGLISH_FONT, "About Tavik", {})
 ENGLISH_MAIN_DIALOG = english(MAIN_DIALOG, dict(ENGLISH_FONT, weight=0, italic=0, charset=1),
                               "Tavik", {"閉じる(&C)": "&Close"})
-ENGLISH_STRINGS = {101: "&About Tavik..."}
+ENGLISH_STRINGS = {
+    101: "&About Tavik...",
+    200: "Device can't open !",
+    201: "PdhOpenQuery (Sta=%08x)",
+    202: "PdhAddCounter (Sta=%08x)",
+    203: "Problems in the settings file (Tavik uses the rest of it):",
+    204: "Line %d: %s",
+}
 ENGLISH_TRAY_MENU = [
     {"popup": "MENU", "flags": 0, "items": [{"item": "E&xit", "id": ID_APP_EXIT, "flags": 0}]},
 ]
@@ -137,26 +158,30 @@ ENGLISH_TRAY_MENU = [
 ICON = [{"size": (32, 32), "colours": 16, "bits per pixel": 4},
         {"size": (16, 16), "colours": 16, "bits per pixel": 4}]
 
-VERSION = {
-    "file version": (1, 0, 0, 1),
-    "product version": (1, 0, 0, 1),
-    "flags mask": 0x3F,
-    "flags": 0,
-    "os": VOS__WINDOWS32,
-    "type": VFT_APP,
-    "string tables": {"041104B0": [
-        ("CompanyName", ""),
-        ("FileDescription", "Tavik MFC ｱﾌﾟﾘｹｰｼｮﾝ"),
-        ("FileVersion", "1, 0, 0, 1"),
-        ("InternalName", "Tavik"),
-        ("LegalCopyright", "Copyright (C) 2026"),
-        ("LegalTrademarks", ""),
-        ("OriginalFilename", "Tavik.EXE"),
-        ("ProductName", "Tavik ｱﾌﾟﾘｹｰｼｮﾝ"),
-        ("ProductVersion", "1, 0, 0, 1"),
-    ]},
-    "translations": [(JAPANESE, 1200)],
-}
+def version_block(version, copyright_line):
+    fields = tuple(int(field) for field in version.split("."))
+    text = ", ".join(version.split("."))
+    return {
+        "file version": fields,
+        "product version": fields,
+        "flags mask": 0x3F,
+        "flags": 0,
+        "os": VOS__WINDOWS32,
+        "type": VFT_APP,
+        "string tables": {"041104B0": [
+            ("CompanyName", ""),
+            ("FileDescription", "Tavik MFC ｱﾌﾟﾘｹｰｼｮﾝ"),
+            ("FileVersion", text),
+            ("InternalName", "Tavik"),
+            ("LegalCopyright", copyright_line),
+            ("LegalTrademarks", ""),
+            ("OriginalFilename", "Tavik.EXE"),
+            ("ProductName", "Tavik ｱﾌﾟﾘｹｰｼｮﾝ"),
+            ("ProductVersion", text),
+        ]},
+        "translations": [(JAPANESE, 1200)],
+    }
+
 
 MANIFEST = {
     "execution level": {"level": "asInvoker", "uiAccess": "false"},
@@ -410,10 +435,13 @@ def differences(expected, found, where=""):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) != 4:
         print("usage: " + __doc__.strip().splitlines()[3].strip(), file=sys.stderr)
         return 2
     pe = pefile.PE(argv[1])
+    version, copyright_line = argv[2], argv[3]
+    about = about_box(version, copyright_line)
+    english_about = english(about, ENGLISH_FONT, "About Tavik", {})
 
     # Every resource's bytes, by type, id and language.
     resources = {}
@@ -432,15 +460,16 @@ def main(argv):
     # (row, language, the resources it covers, expected, how to read them)
     rows = []
     for language, tag, about, main_dialog, strings, menu in [
-            (JAPANESE, "Japanese", ABOUT_BOX, MAIN_DIALOG, STRINGS, TRAY_MENU),
-            (ENGLISH, "English", ENGLISH_ABOUT_BOX, ENGLISH_MAIN_DIALOG, ENGLISH_STRINGS,
+            (JAPANESE, "Japanese", about, MAIN_DIALOG, STRINGS, TRAY_MENU),
+            (ENGLISH, "English", english_about, ENGLISH_MAIN_DIALOG, ENGLISH_STRINGS,
              ENGLISH_TRAY_MENU)]:
         rows += [
             ("100 IDD_ABOUTBOX, dialog, " + tag, language, [(RT_DIALOG, 100)], about,
              lambda l=language: read_dialog(of(RT_DIALOG, l)[100])),
             ("102 IDD_TAVIK_DIALOG, extended dialog, " + tag, language, [(RT_DIALOG, 102)],
              main_dialog, lambda l=language: read_dialog(of(RT_DIALOG, l)[102])),
-            ("101 IDS_ABOUTBOX, string, " + tag, language, [(RT_STRING, 101 // 16 + 1)], strings,
+            ("101 IDS_ABOUTBOX and 200-204 the message boxes, strings, " + tag, language,
+             [(RT_STRING, 101 // 16 + 1), (RT_STRING, 200 // 16 + 1)], strings,
              lambda l=language: read_strings(of(RT_STRING, l))),
             ("129 IDR_TRAYMENU, menu, " + tag, language, [(RT_MENU, 129)], menu,
              lambda l=language: read_menu(of(RT_MENU, l)[129])),
@@ -450,7 +479,8 @@ def main(argv):
         ("128 IDR_MAINFRAME, icon", JAPANESE, [(RT_GROUP_ICON, 128)] +
          [(kind, ident) for kind, ident, _ in resources if kind == RT_ICON], ICON,
          lambda: read_icon(of(RT_GROUP_ICON, JAPANESE)[128], of(RT_ICON, JAPANESE))),
-        ("1 VS_VERSION_INFO, version", JAPANESE, [(RT_VERSION, 1)], VERSION,
+        ("1 VS_VERSION_INFO, version", JAPANESE, [(RT_VERSION, 1)],
+         version_block(version, copyright_line),
          lambda: read_version(pe)),
         ("1 CREATEPROCESS_MANIFEST_RESOURCE_ID, manifest", JAPANESE, [(RT_MANIFEST, 1)],
          MANIFEST, lambda: read_manifest(of(RT_MANIFEST, JAPANESE)[1])),

@@ -22,6 +22,18 @@
 //   start-shortcut LNK      start the program as a click on the shortcut LNK does
 //   start-run-value NAME    start the command line that the user's Run key holds
 //                           under NAME, as Windows does at sign-in
+//   installer-start MSI [PROPERTY=VALUE ...]  start msiexec /i on MSI (its
+//                           %VARIABLES% expanded, relative to the current folder) with
+//                           its whole user interface, its log in installer.log
+//   installer-page TITLE TEXT   a window of the installer's, captioned TITLE, appears
+//                           that holds a control reading TEXT; the steps below act on it
+//   installer-box TEXT on|off   the page's check box TEXT is ticked / not, or soon is
+//   installer-click TEXT    the page's button or check box TEXT is clicked
+//   installer-ends CODE     msiexec ends, with exit code CODE
+//   started-by-installer    a Tavik that the installer started (with the driver's
+//                           environment, as "start" gives it) shows its main
+//                           dialog; the steps about the program act on it
+//   no-program MS           no Tavik shows a main dialog for MS ms
 //   program-path EXE        the running program is the file EXE
 //   file PATH | no-file PATH    the file or folder PATH is there / is not
 //   run-value NAME EXE      the user's Run key holds NAME: EXE, quoted
@@ -404,6 +416,7 @@ public:
     ~CDriver() {
         CloseClient();
         EndProgram();
+        EndInstaller();
     }
     CDriver(const CDriver&) = delete;
     CDriver& operator=(const CDriver&) = delete;
@@ -654,6 +667,22 @@ private:
     void StartShortcut(const std::wstring& path);
     void StartAgain();
     void PostKey(WPARAM vk);
+    // The Tavik whose main dialog appears, started by another program; what
+    // started it (for a failure message).
+    void AttachToProgram(const std::string& starter);
+
+    // The installer: msiexec with its user interface, and the page its steps act on.
+    HWND InstallerPage(const std::wstring& title, const std::wstring& text) const;
+    HWND InstallerControl(const std::wstring& text) const;
+    void EndInstaller() {
+        if (!m_hInstaller) return;
+        if (WaitForSingleObject(m_hInstaller, 0) != WAIT_OBJECT_0) {
+            TerminateProcess(m_hInstaller, 99);
+            WaitForSingleObject(m_hInstaller, 5000);
+        }
+        CloseHandle(m_hInstaller);
+        m_hInstaller = nullptr;
+    }
 
     CDeviceListener m_listener;
     std::wstring m_folder, m_statePath, m_pdhLogPath, m_plantedLogPath;
@@ -662,6 +691,8 @@ private:
     PROCESS_INFORMATION m_pi{};
     HWND m_hDialog = nullptr;
     int m_nTrayIconsBefore = 0;
+    HANDLE m_hInstaller = nullptr;  // msiexec, while installer steps run
+    HWND m_hInstallerPage = nullptr;
 };
 
 // cmdLine (exe, when given, is the program's file), started in folder, or in the
@@ -744,15 +775,37 @@ void CDriver::StartShortcut(const std::wstring& path) {
     // The shell starts a shortcut's target itself and need not say which
     // process it made: that is the one whose main dialog appears.
     if (sei.hProcess) CloseHandle(sei.hProcess);
+    AttachToProgram("the shortcut " + Narrow(path));
+}
+
+void CDriver::AttachToProgram(const std::string& starter) {
     if (!WaitFor([&] { return AnyMainDialog() != nullptr; }, kWaitMs, false)) {
-        throw Failure{"the shortcut " + Narrow(path) + " starts no Tavik"};
+        throw Failure{starter + " starts no Tavik"};
     }
     m_pi.dwProcessId = ProcessOf(AnyMainDialog());
     m_pi.hProcess =
         OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ,
                     FALSE, m_pi.dwProcessId);
-    if (!m_pi.hProcess) throw Failure{"cannot open the process the shortcut started"};
+    if (!m_pi.hProcess) throw Failure{"cannot open the process " + starter + " started"};
     WaitForMainDialog();
+}
+
+// A visible top-level window captioned title, of any process (the installer's
+// pages may come from a process of its own), with a control that reads text.
+HWND CDriver::InstallerPage(const std::wstring& title, const std::wstring& text) const {
+    for (HWND hWnd : TopLevelWindows()) {
+        if (!IsWindowVisible(hWnd) || TextOf(hWnd) != title) continue;
+        for (HWND hChild : ChildWindows(hWnd))
+            if (IsWindowVisible(hChild) && TextOf(hChild) == text) return hWnd;
+    }
+    return nullptr;
+}
+
+HWND CDriver::InstallerControl(const std::wstring& text) const {
+    if (!m_hInstallerPage || !IsWindow(m_hInstallerPage)) throw Failure{"no installer page"};
+    for (HWND hChild : ChildWindows(m_hInstallerPage))
+        if (IsWindowVisible(hChild) && TextOf(hChild) == text) return hChild;
+    throw Failure{"the installer's page has no control \"" + Narrow(text) + "\""};
 }
 
 void CDriver::PostKey(WPARAM vk) {
@@ -841,6 +894,69 @@ void CDriver::Run(const std::vector<std::string>& w) {
     } else if (verb == "start") {
         need(0);
         Start(ProgramFolder() + L"\\Tavik.exe", CommandLine(), ProgramFolder());
+    } else if (verb == "installer-start") {
+        if (w.size() < 2) throw Failure{"installer-start needs an MSI"};
+        EndInstaller();
+        // The program it may start is started as the driver starts one, with
+        // the driver's environment (handed down through msiexec).
+        PrepareStart();
+        wchar_t szMsi[MAX_PATH];
+        if (!GetFullPathNameW(Expand(w[1]).c_str(), MAX_PATH, szMsi, nullptr))
+            throw Failure{"no such MSI: " + w[1]};
+        wchar_t szSystem[MAX_PATH];
+        GetSystemDirectoryW(szSystem, MAX_PATH);
+        std::wstring cmdLine = L"\"" + std::wstring(szSystem) + L"\\msiexec.exe\" /i \"" + szMsi +
+                               L"\" /l*v \"" + m_folder + L"\\installer.log\"";
+        for (size_t i = 2; i < w.size(); ++i) cmdLine += L" " + Widen(w[i]);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(nullptr, &cmdLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                            &pi)) {
+            throw Failure{"cannot start msiexec (error " + std::to_string(GetLastError()) + ")"};
+        }
+        CloseHandle(pi.hThread);
+        m_hInstaller = pi.hProcess;
+        m_hInstallerPage = nullptr;
+    } else if (verb == "installer-page") {
+        need(2);
+        const std::wstring title = Widen(w[1]), text = Widen(w[2]);
+        if (!WaitFor([&] { return InstallerPage(title, text) != nullptr; }, kWaitMs, false))
+            throw Failure{"no installer page \"" + w[1] + "\" reading \"" + w[2] + "\""};
+        m_hInstallerPage = InstallerPage(title, text);
+    } else if (verb == "installer-box") {
+        need(2);
+        if (w[2] != "on" && w[2] != "off") throw Failure{"on or off"};
+        // A click on the box may still be on its way.
+        const HWND hBox = InstallerControl(Widen(w[1]));
+        auto ticked = [&] { return SendMessageW(hBox, BM_GETCHECK, 0, 0) == BST_CHECKED; };
+        if (!WaitFor([&] { return ticked() == (w[2] == "on"); }, kWaitMs, false)) {
+            throw Failure{"the box \"" + w[1] + "\" is " + (ticked() ? "ticked" : "not ticked")};
+        }
+    } else if (verb == "installer-click") {
+        need(1);
+        PostMessageW(InstallerControl(Widen(w[1])), BM_CLICK, 0, 0);
+    } else if (verb == "installer-ends") {
+        need(1);
+        if (!m_hInstaller) throw Failure{"no installer was started"};
+        if (WaitForSingleObject(m_hInstaller, 3 * kWaitMs) != WAIT_OBJECT_0)
+            throw Failure{"msiexec does not end"};
+        DWORD dwCode = 0;
+        GetExitCodeProcess(m_hInstaller, &dwCode);
+        EndInstaller();
+        if (dwCode != static_cast<DWORD>(ToInt(w[1])))
+            throw Failure{"msiexec ended with " + std::to_string(dwCode)};
+    } else if (verb == "started-by-installer") {
+        need(0);
+        if (Running()) throw Failure{"started twice"};
+        AttachToProgram("the installer");
+    } else if (verb == "no-program") {
+        need(1);
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < static_cast<DWORD>(ToInt(w[1]))) {
+            if (AnyMainDialog()) throw Failure{"a Tavik runs"};
+            Sleep(kPollMs);
+        }
     } else if (verb == "start-shortcut") {
         need(1);
         StartShortcut(Expand(w[1]));
