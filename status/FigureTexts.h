@@ -8,10 +8,9 @@
 #pragma once
 
 #include <cstdint>
-
-#include "afx/AfxString.h"
 #include <string>
 
+#include "afx/AfxString.h"
 #include "figures/PageFigures.h"
 #include "figures/SystemFigures.h"
 #include "win32/Win32.h"

@@ -4,10 +4,10 @@
 #include <climits>
 #include <functional>
 
+#include "figures/ClockText.h"
 #include "status/BarGraph.h"
 #include "status/FigureTexts.h"
 #include "status/PageTexts.h"
-#include "figures/ClockText.h"
 
 namespace {
 
@@ -150,9 +150,9 @@ PagePlan PatternLines(const std::string& pattern, const SYSTEMTIME& time) {
     PagePlan plan;
     for (int r = 0; r < nRows; ++r)
         plan.push_back([pattern, time, r, nRows](int nWidth) {
-            return Line{{0, 0,
-                         tavik::ClockRows(pattern.c_str(), time, nWidth,
-                                          nRows)[static_cast<size_t>(r)]}};
+            return Line{
+                {0, 0,
+                 tavik::ClockRows(pattern.c_str(), time, nWidth, nRows)[static_cast<size_t>(r)]}};
         });
     return plan;
 }
@@ -281,9 +281,9 @@ PagePlan Plan(PageKind kind, const PageFigures& f, const CSettings& settings, in
             break;
         }
         case PageKind::Battery:
-            plan = {FigureLine(Text(FormatBatteryCharge(f.bBattery, f.battery.percent)), 1,
-                               IntBar(f.bBattery ? f.battery.percent : FIGURE_UNKNOWN,
-                                      kPercentFullScale)),
+            plan = {FigureLine(
+                        Text(FormatBatteryCharge(f.bBattery, f.battery.percent)), 1,
+                        IntBar(f.bBattery ? f.battery.percent : FIGURE_UNKNOWN, kPercentFullScale)),
                     TextLine(Text(FormatBatteryState(f.bBattery, f.battery.status, bNarrow)))};
             break;
         case PageKind::Processes:
@@ -449,9 +449,12 @@ std::string BigDigitRow(unsigned nDigit, int r, int nRows) {
         char c = *p;
         if (nRows == 4) {
             const bool bUpper = r % 2 == 0;
-            if (c == '2') c = bUpper ? 'T' : 'B';
-            else if (c == 'T' && !bUpper) c = ' ';
-            else if (c == 'B' && bUpper) c = ' ';
+            if (c == '2')
+                c = bUpper ? 'T' : 'B';
+            else if (c == 'T' && !bUpper)
+                c = ' ';
+            else if (c == 'B' && bUpper)
+                c = ' ';
         }
         cells += BigCell(c);
     }

@@ -230,7 +230,8 @@ bool CheckClockFormat(std::string_view text, std::string& error) {
             return false;
         }
         if (std::string_view("UVWGgzZs").find(c) != std::string_view::npos) {
-            error = std::string("%") + c + " is not shown (no week numbers, zone or seconds since 1970)";
+            error = std::string("%") + c +
+                    " is not shown (no week numbers, zone or seconds since 1970)";
             return false;
         }
     }
@@ -259,12 +260,12 @@ void ReadSensor(CReporter& reporter, const SettingsEntry& entry, CSettings& sett
     bool bShown = !value.empty() && value.size() <= 200;
     for (char c : value) bShown = bShown && IsShownCharacter(c);
     if (!bShown) {
-        reporter.Add(entry.nLine, "[temperature] sensor = " + Shown(entry.value) +
-                                      ": not a sensor's name (tavik --list-sensors lists them); "
-                                      "it stays " +
-                                      (settings.temperatureSensor.empty()
-                                           ? std::string(kCpuSensor)
-                                           : settings.temperatureSensor));
+        reporter.Add(entry.nLine,
+                     "[temperature] sensor = " + Shown(entry.value) +
+                         ": not a sensor's name (tavik --list-sensors lists them); "
+                         "it stays " +
+                         (settings.temperatureSensor.empty() ? std::string(kCpuSensor)
+                                                             : settings.temperatureSensor));
         return;
     }
     settings.temperatureSensor =
@@ -277,11 +278,9 @@ void ReadUnit(CReporter& reporter, const SettingsEntry& entry, CSettings& settin
     } else if (SameSettingName(entry.value, "F")) {
         settings.temperatureUnit = tavik::TemperatureUnit::Fahrenheit;
     } else {
-        reporter.Add(entry.nLine, "[temperature] unit = " + Shown(entry.value) +
-                                      ": neither C nor F; it stays " +
-                                      (settings.temperatureUnit == tavik::TemperatureUnit::Celsius
-                                           ? "C"
-                                           : "F"));
+        reporter.Add(entry.nLine,
+                     "[temperature] unit = " + Shown(entry.value) + ": neither C nor F; it stays " +
+                         (settings.temperatureUnit == tavik::TemperatureUnit::Celsius ? "C" : "F"));
     }
 }
 
@@ -327,10 +326,10 @@ void ReadMounts(CReporter& reporter, const SettingsEntry& entry, CSettings& sett
             return;
         }
     }
-    reporter.Add(entry.nLine, "[filesystem] mounts = " + Shown(entry.value) + ": " + error + "; " +
-                                  (settings.mounts.empty()
-                                       ? std::string("the root one is shown")
-                                       : "they stay " + Shown(QuotedList(settings.mounts))));
+    reporter.Add(entry.nLine,
+                 "[filesystem] mounts = " + Shown(entry.value) + ": " + error + "; " +
+                     (settings.mounts.empty() ? std::string("the root one is shown")
+                                              : "they stay " + Shown(QuotedList(settings.mounts))));
 }
 
 void ReadProcessesBy(CReporter& reporter, const SettingsEntry& entry, CSettings& settings) {
@@ -393,12 +392,11 @@ void ReadPageSection(CReporter& reporter, const SettingsSection& section, PageKi
             pKey->read(reporter, entry, settings);
             continue;
         }
-        reporter.Add(entry.nLine,
-                     std::string("[") + pszSection + "] " + Shown(entry.key) +
-                         ": no such setting" +
-                         (nKeys == 0   ? std::string(" (this page has none)")
-                          : nKeys == 1 ? " (there is " + keys + ")"
-                                       : " (there are " + keys + ")"));
+        reporter.Add(entry.nLine, std::string("[") + pszSection + "] " + Shown(entry.key) +
+                                      ": no such setting" +
+                                      (nKeys == 0   ? std::string(" (this page has none)")
+                                       : nKeys == 1 ? " (there is " + keys + ")"
+                                                    : " (there are " + keys + ")"));
     }
 }
 
@@ -585,11 +583,10 @@ bool ParseRate(std::string_view text, uint64_t& bytesPerSecond) {
 bool operator==(const CSettings& a, const CSettings& b) {
     return a.pages == b.pages && a.diskFullBytes == b.diskFullBytes &&
            a.networkFullBytes == b.networkFullBytes && a.temperatureFullC == b.temperatureFullC &&
-           a.temperatureSensor == b.temperatureSensor &&
-           a.temperatureUnit == b.temperatureUnit && a.networkInterfaces == b.networkInterfaces &&
-           a.clockFormat == b.clockFormat && a.mounts == b.mounts &&
-           a.bProcessesByMemory == b.bProcessesByMemory && a.panel == b.panel &&
-           a.serverListen == b.serverListen;
+           a.temperatureSensor == b.temperatureSensor && a.temperatureUnit == b.temperatureUnit &&
+           a.networkInterfaces == b.networkInterfaces && a.clockFormat == b.clockFormat &&
+           a.mounts == b.mounts && a.bProcessesByMemory == b.bProcessesByMemory &&
+           a.panel == b.panel && a.serverListen == b.serverListen;
 }
 
 CSettingsLoad ParseSettings(const std::string& path, std::string_view text) {

@@ -54,9 +54,8 @@ bool CSystemFigures::Battery(tavik::BatteryState& state) {
 bool CSystemFigures::TopProcesses(bool bByMemory, size_t nCount,
                                   std::vector<tavik::ProcessUse>& top) {
     if (!m_pProcesses) m_pProcesses.reset(new tavik::CTopProcesses(m_machine));
-    return m_pProcesses->Read(bByMemory ? tavik::CTopProcesses::ByMemory
-                                        : tavik::CTopProcesses::ByCpu,
-                              nCount, top);
+    return m_pProcesses->Read(
+        bByMemory ? tavik::CTopProcesses::ByMemory : tavik::CTopProcesses::ByCpu, nCount, top);
 }
 
 void CSystemFigures::Gpu(tavik::GpuFigures& figures) {

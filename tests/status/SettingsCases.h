@@ -61,7 +61,8 @@ inline const FileCase kFileCases[] = {
      10 << 20,
      100,
      "FILE:3: [pages] 2 = netwrk: no such page (there are title, cpu-mem, disk, network, "
-     "temperature, uptime, clock, load, cpu-history, cpus, filesystem, battery, processes, big-clock, "
+     "temperature, uptime, clock, load, cpu-history, cpus, filesystem, battery, processes, "
+     "big-clock, "
      "gpu); left out"},
     {"KeyNotANumber",
      "[pages]\nfirst = disk\n2 = title\n",
@@ -73,7 +74,8 @@ inline const FileCase kFileCases[] = {
     {"NoUsablePageKeepsTheDefaults", "\n[pages]\n1 = nothing\n", kDefaultPages, 1000 * 1024,
      10 << 20, 100,
      "FILE:3: [pages] 1 = nothing: no such page (there are title, cpu-mem, disk, network, "
-     "temperature, uptime, clock, load, cpu-history, cpus, filesystem, battery, processes, big-clock, "
+     "temperature, uptime, clock, load, cpu-history, cpus, filesystem, battery, processes, "
+     "big-clock, "
      "gpu); left out\n"
      "FILE:2: [pages] names no page; the pages stay as they were"},
     {"BadScalesKeepTheirDefaults",
@@ -222,10 +224,7 @@ inline const FileCase kFileCases[] = {
      "[clock]\nformat = %H:%M %Z\n"
      "[filesystem]\nmounts = / home\n"
      "[processes]\nby = io\nsort = cpu\n",
-     kDefaultPages,
-     1000 * 1024,
-     10 << 20,
-     100,
+     kDefaultPages, 1000 * 1024, 10 << 20, 100,
      "FILE:2: [temperature] sensor = : not a sensor's name (tavik --list-sensors lists them); it "
      "stays cpu\n"
      "FILE:3: [temperature] unit = kelvin: neither C nor F; it stays C\n"
@@ -237,8 +236,7 @@ inline const FileCase kFileCases[] = {
      "D:\\); the root one is shown\n"
      "FILE:11: [processes] by = io: neither cpu nor memory; it stays cpu\n"
      "FILE:12: [processes] sort: no such setting (there is by)",
-     nullptr,
-     DEFAULT_CHOICES},
+     nullptr, DEFAULT_CHOICES},
     // A later bad value keeps what an earlier one of another section set.
     {"ClockPatternsThatCannotBeShown",
      "[clock]\nformat = %H%n%M%n%S%n%d%n%m\n[battery]\nfull = 1\n[network]\ninterfaces =\n",
@@ -249,8 +247,8 @@ inline const FileCase kFileCases[] = {
      "FILE:6: [network] interfaces = : no name (names such as eth0 wlan0, \"a name\" with "
      "blanks); the physical ones count",
      nullptr, DEFAULT_CHOICES},
-    {"ClockPatternEndsInPercent", "[clock]\nformat = 100%\n", kDefaultPages, 1000 * 1024,
-     10 << 20, 100,
+    {"ClockPatternEndsInPercent", "[clock]\nformat = 100%\n", kDefaultPages, 1000 * 1024, 10 << 20,
+     100,
      "FILE:2: [clock] format = 100%: a % with nothing after it (%% is a %); the clock reads as it "
      "always has",
      nullptr, DEFAULT_CHOICES},
@@ -263,8 +261,8 @@ inline std::string ChoicesText(const CSettings& s) {
         for (const std::string& name : names) text += (text.empty() ? "" : "|") + name;
         return "[" + text + "]";
     };
-    return "sensor=" + s.temperatureSensor + " unit=" +
-           (s.temperatureUnit == tavik::TemperatureUnit::Celsius ? "C" : "F") +
+    return "sensor=" + s.temperatureSensor +
+           " unit=" + (s.temperatureUnit == tavik::TemperatureUnit::Celsius ? "C" : "F") +
            " interfaces=" + list(s.networkInterfaces) + " format=[" + s.clockFormat +
            "] mounts=" + list(s.mounts) + " by=" + (s.bProcessesByMemory ? "memory" : "cpu");
 }

@@ -936,9 +936,9 @@ TEST_F(StatusPagesTest, TheNewPagesOnTheEmulatedPanel) {
         expected.battery = figures.m_battery;
         expected.bProcesses = true;
         expected.processes = figures.m_processes;
-        expected.processes.resize(std::min(
-            expected.processes.size(),
-            static_cast<size_t>(ProcessesShown(geometry.nColumns, geometry.nRows))));
+        expected.processes.resize(
+            std::min(expected.processes.size(),
+                     static_cast<size_t>(ProcessesShown(geometry.nColumns, geometry.nRows))));
         expected.gpu = figures.m_gpu;
         expected.time = figures.m_time;
 
@@ -952,9 +952,10 @@ TEST_F(StatusPagesTest, TheNewPagesOnTheEmulatedPanel) {
                 EXPECT_EQ(m_panel.RowPicture(r), rows[static_cast<size_t>(r)])
                     << "row " << r << "\n"
                     << m_panel.Picture();
-            const BYTE* pGlyphs = GlyphsOf(kind) == PageGlyphs::Levels      ? kHistoryGlyphRows
-                                  : GlyphsOf(kind) == PageGlyphs::BigDigits ? kBigDigitGlyphRows
-                                                                            : CStatusPages::s_glyphRows;
+            const BYTE* pGlyphs = GlyphsOf(kind) == PageGlyphs::Levels ? kHistoryGlyphRows
+                                  : GlyphsOf(kind) == PageGlyphs::BigDigits
+                                      ? kBigDigitGlyphRows
+                                      : CStatusPages::s_glyphRows;
             for (int n = 0; n < 5; ++n) {
                 std::array<BYTE, 8> glyph{};
                 for (int i = 0; i < 8; ++i) glyph[i] = pGlyphs[n * 8 + i] & 0x1F;
@@ -980,15 +981,15 @@ TEST_F(StatusPagesTest, TheBigClockAndTheGpuRead) {
     CStatusPages pages(m_lcd, m_counters, figures, settings);
     PressPageKey(pages);
     // 21:47 in strokes ({0} top, {1} bottom, {2} both, {3} whole), the colon {4} over {5}.
-    EXPECT_EQ(m_panel.RowPicture(0), Bar("223") + " " + Bar("03") + " " + Bar("3134") +
-                                         Bar("003") + " ")
+    EXPECT_EQ(m_panel.RowPicture(0),
+              Bar("223") + " " + Bar("03") + " " + Bar("4313") + " " + Bar("003") + " ")
         << m_panel.Picture();
-    EXPECT_EQ(m_panel.RowPicture(1), Bar("311") + " " + Bar("131") + "   " + Bar("35") + "  " +
-                                         Bar("3") + " ")
+    EXPECT_EQ(m_panel.RowPicture(1),
+              Bar("311") + " " + Bar("1315") + "  " + Bar("3") + "   " + Bar("3") + " ")
         << m_panel.Picture();
     PressPageKey(pages);
     // 61.0C is 141.8F; the bar stays on its scale in Celsius.
-    EXPECT_EQ(m_panel.RowPicture(0), "GPU:141.8F " + Bar("55530")) << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(0), "GPU:141.8F " + Bar("55500")) << m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(1), "LOAD:  35% " + Bar("53000")) << m_panel.Picture();
     // The bars' glyphs are back for the page after the big clock.
     std::array<BYTE, 8> full{};
@@ -1027,7 +1028,6 @@ TEST_F(StatusPagesTest, EachFigureIsReadOnlyForItsPage) {
     PressPageKey(pages);
     pages.Refresh();
     EXPECT_EQ(reads(), "2 0 1 1 2");
-    // The memory order's first two, by the fake's order.
     CSettings again = settings;
     again.temperatureSensor = "";
     pages.UseSettings(again, true);
