@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/ClockText.h"
 #include "status/Pages.h"
 
 namespace {
@@ -608,6 +609,65 @@ TEST(PagesTest, KeyPictures) {
         }
         for (int r = 0; r < c.size.nRows; ++r)
             EXPECT_EQ(TrimEnd(RowText(d.cells, r)), c.rows[static_cast<size_t>(r)]) << "row " << r;
+    }
+}
+
+// What the settings choose of a page: the unit, the clock's pattern, the
+// order of the processes.
+TEST(PagesTest, SettingsPictures) {
+    CSettings fahrenheit;
+    fahrenheit.temperatureUnit = tavik::TemperatureUnit::Fahrenheit;
+    CSettings twelveHour;
+    twelveHour.clockFormat = "%I:%M %p%n%d/%m/%Y";
+    CSettings byMemory;
+    byMemory.bProcessesByMemory = true;
+    const struct {
+        const char* pszName;
+        PanelSize size;
+        PageKind kind;
+        const CSettings& settings;
+        unsigned nTurn;
+        std::vector<std::string> rows;
+    } cases[] = {
+        // 47.5C is 117.5F; the bar keeps its scale, 100C.
+        {"F",
+         {16, 2},
+         kTemperature,
+         fahrenheit,
+         0,
+         {"TEMP:117.5F", G("55555553" + std::string(8, '0'))}},
+        {"F narrow", {8, 2}, kTemperature, fahrenheit, 0, {"T:117.5F", G("55540000")}},
+        {"12 hour", {16, 2}, kClock, twelveHour, 0, {"    07:08 AM", "   19/12/2026"}},
+        {"12 hour on 20x4",
+         {20, 4},
+         kClock,
+         twelveHour,
+         0,
+         {"", "      07:08 AM", "     19/12/2026", ""}},
+        {"12 hour on one row", {16, 1}, kClock, twelveHour, 1, {"   19/12/2026"}},
+        {"by memory", {16, 2}, kProcesses, byMemory, 0, {"firefox-es  500M", "Xorg         90M"}},
+    };
+    for (const auto& c : cases) {
+        const Drawing d = Compose(c.kind, Typical(), c.size, c.nTurn, c.settings);
+        SCOPED_TRACE(std::string(c.pszName) + ": " + d.what);
+        ASSERT_EQ(static_cast<int>(c.rows.size()), c.size.nRows);
+        for (int r = 0; r < c.size.nRows; ++r)
+            EXPECT_EQ(TrimEnd(RowText(d.cells, r)), c.rows[static_cast<size_t>(r)]) << "row " << r;
+    }
+}
+
+// The clock's default pattern, given as a setting, reads as the clock always
+// has, wherever its two rows fit whole.
+TEST(PagesTest, TheDefaultClockPatternIsTheClock) {
+    CSettings pattern;
+    pattern.clockFormat = tavik::kDefaultClockPattern;
+    for (const PanelSize& size : kSizes) {
+        if (size.nColumns < 16) continue;  // narrow, the clock has texts of its own
+        for (unsigned nTurn = 0; nTurn < 3; ++nTurn) {
+            const Drawing clock = Compose(kClock, Typical(), size, nTurn);
+            const Drawing d = Compose(kClock, Typical(), size, nTurn, pattern);
+            EXPECT_EQ(Picture(d.cells), Picture(clock.cells)) << clock.what;
+        }
     }
 }
 
