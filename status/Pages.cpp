@@ -314,15 +314,14 @@ PagePlan Plan(PageKind kind, const PageFigures& f, const CSettings& settings, in
 }
 
 // Keeps the fields to nWidth columns from nCol and moves them there, on nRow.
-void PlaceLine(const Line& line, int nCol, int nRow, int nWidth, std::vector<PageField>& fields) {
-    for (const PageField& field : line) {
+void PlaceLine(Line line, int nCol, int nRow, int nWidth, std::vector<PageField>& fields) {
+    for (PageField& field : line) {
         if (field.nCol >= nWidth) continue;
-        PageField placed = field;
-        placed.nCol += nCol;
-        placed.nRow = nRow;
-        if (Length(placed.codes) > nWidth - field.nCol)
-            placed.codes.resize(static_cast<size_t>(nWidth - field.nCol));
-        if (!placed.codes.empty()) fields.push_back(placed);
+        if (Length(field.codes) > nWidth - field.nCol)
+            field.codes.resize(static_cast<size_t>(nWidth - field.nCol));
+        field.nCol += nCol;
+        field.nRow = nRow;
+        if (!field.codes.empty()) fields.push_back(std::move(field));
     }
 }
 
@@ -332,6 +331,7 @@ void PlaceLine(const Line& line, int nCol, int nRow, int nWidth, std::vector<Pag
 std::vector<PageField> Arrange(const std::vector<LineFn>& lines, int nColumns, int nRows) {
     std::vector<PageField> fields;
     const int nLines = static_cast<int>(lines.size());
+    fields.reserve(lines.size() * 2);  // a text and its bar, at most, a line
     if (nLines <= nRows) {
         // Fewer lines than rows stand in the middle.
         const int nTop = (nRows - nLines) / 2;
@@ -604,12 +604,14 @@ std::vector<PageField> ComposePage(PageKind kind, const PageFigures& figures,
     std::vector<PageField> fields =
         Lay(Plan(kind, figures, settings, nColumns, nRows), nColumns, nRows, nTurn);
     // What a panel narrower than any text cuts off.
-    std::vector<PageField> kept;
+    size_t nKept = 0;
     for (PageField& field : fields) {
         if (field.nRow >= nRows || field.nCol >= nColumns) continue;
         if (Length(field.codes) > nColumns - field.nCol)
             field.codes.resize(static_cast<size_t>(nColumns - field.nCol));
-        kept.push_back(field);
+        if (&fields[nKept] != &field) fields[nKept] = std::move(field);
+        ++nKept;
     }
-    return kept;
+    fields.resize(nKept);
+    return fields;
 }
