@@ -2,6 +2,7 @@
 
 #include "afx/InstanceClaim.h"
 #include "app/Messages.h"
+#include "app/SettingsDlg.h"
 #include "settings/SettingsFile.h"
 
 BEGIN_MESSAGE_MAP(CTavikApp, CWinApp)
@@ -26,7 +27,11 @@ BOOL CTavikApp::InitInstance() {
     // One copy a user session: a second start leaves the panel to the first
     // and ends unseen, with no window, icon or box.
     CInstanceClaim claim(L"Tavik-6f1c2b9e-4d3a-4e57-a0c8-93b5d7e2f614");
-    if (!claim.IsFirst()) return FALSE;
+    if (!claim.IsFirst()) {
+        // Tavik.exe /settings: the running copy shows its settings dialog.
+        if (SettingsAskedFor()) PassSettingsRequest();
+        return FALSE;
+    }
 
     AfxEnableControlContainer();
     Enable3dControls();

@@ -5,6 +5,8 @@
 #include "app/AboutDlg.h"
 #include "app/MessageTexts.h"
 #include "app/Messages.h"
+#include "app/SettingsDlg.h"
+#include "d2xx/D2xxDeviceList.h"
 
 BEGIN_MESSAGE_MAP(CTavikDlg, CDialog)
 ON_WM_SYSCOMMAND()
@@ -13,6 +15,8 @@ ON_WM_QUERYDRAGICON()
 ON_WM_DESTROY()
 ON_WM_TIMER()
 ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND(ID_SETTINGS_EDIT, OnEditSettings)
+ON_REGISTERED_MESSAGE(s_uSettingsRequest, OnSettingsRequest)
 ON_WM_WINDOWPOSCHANGING()
 ON_MESSAGE(WM_TRAYNOTIFY, OnTrayNotify)
 ON_REGISTERED_MESSAGE(s_uTaskbarCreated, OnTaskbarCreated)
@@ -41,6 +45,15 @@ CTavikDlg::CTavikDlg(CWnd* pParent, CDesktop desktop, const tavik::CMachine& mac
 }
 
 CTavikDlg::~CTavikDlg() = default;
+
+const UINT CTavikDlg::s_uSettingsRequest = ::RegisterWindowMessageA(TAVIK_SETTINGS_REQUEST);
+
+void CTavikDlg::OnEditSettings() { EditSettings(this); }
+
+LRESULT CTavikDlg::OnSettingsRequest(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    EditSettings(this);
+    return 0;
+}
 
 void CTavikDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
 
@@ -71,6 +84,7 @@ BOOL CTavikDlg::OnInitDialog() {
     m_settingsWatch.Start(m_hWnd, ID_SETTINGS_CHANGED);
     StartServer();
 
+    tavik::UseDeviceSetting(m_settings.device);
     if (m_recovery.TryOpen() != CPanelRecovery::kOpened) {
         m_desktop.showMessage(MessageText(IDS_DEVICE_CANT_OPEN, TAVIK_TEXT_DEVICE_CANT_OPEN),
                               MB_OK);
@@ -79,11 +93,19 @@ BOOL CTavikDlg::OnInitDialog() {
         // the notification, and the rest of the start-up has run.
         if (!m_bStarted) WaitForPanel();
         TellSettingsProblem();
+        OpenSettingsIfAsked();
         return TRUE;
     }
     StartPages();
     TellSettingsProblem();
+    OpenSettingsIfAsked();
     return TRUE;
+}
+
+// Tavik.exe /settings (the Start menu's shortcut): the settings dialog once
+// the program has started.
+void CTavikDlg::OpenSettingsIfAsked() {
+    if (SettingsAskedFor()) ::PostMessageA(m_hWnd, WM_COMMAND, ID_SETTINGS_EDIT, 0);
 }
 
 // Last in the start-up, with the timers (or the wait for the panel) already
@@ -97,9 +119,11 @@ void CTavikDlg::TellSettingsProblem() {
 }
 
 void CTavikDlg::ApplySettings(const CSettings& settings) {
-    const bool bNewPanel = settings.panel != m_settings.panel;
+    const bool bNewPanel =
+        settings.panel != m_settings.panel || settings.device != m_settings.device;
     const bool bNewServer = settings.serverListen != m_settings.serverListen;
     m_settings = settings;
+    tavik::UseDeviceSetting(settings.device);
     // Drawn at once unless a client's screen has the panel: the pages get it
     // back afresh when that screen is left.
     m_pages.UseSettings(settings, m_bRunning && !bNewPanel && m_display.ShownScreen() == nullptr);

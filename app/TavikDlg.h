@@ -83,6 +83,9 @@ protected:
     afx_msg void OnWindowPosChanging(WINDOWPOS* lpwndpos);
     afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTaskbarCreated(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnEditSettings();
+    void OpenSettingsIfAsked();
+    afx_msg LRESULT OnSettingsRequest(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
 
@@ -104,6 +107,7 @@ protected:
 
     // The shell broadcasts this when it (re)starts, its tray then empty.
     static const UINT s_uTaskbarCreated;
+    static const UINT s_uSettingsRequest;
 
     DECLARE_MESSAGE_MAP()
 };

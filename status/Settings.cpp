@@ -401,9 +401,11 @@ void ReadPageSection(CReporter& reporter, const SettingsSection& section, PageKi
 }
 
 // [panel]: any such section describes the panel, which then gets the
-// explicit set-up; each setting that cannot be used keeps the default's.
-void ReadPanel(CReporter& reporter, const SettingsSection& section, PanelConfig& panel) {
-    const char* const kKeys[] = {"size", "addressing", "pins", "keys", "backlight"};
+// explicit set-up, unless it names only the chip; each setting that cannot be used keeps the
+// default's.
+void ReadPanel(CReporter& reporter, const SettingsSection& section, PanelConfig& panel,
+               std::string& device) {
+    const char* const kKeys[] = {"size", "addressing", "pins", "keys", "backlight", "device"};
     const SettingsEntry* given[std::size(kKeys)] = {};
     std::vector<std::pair<int, std::string>> problems;
     auto problem = [&](const SettingsEntry& entry, const std::string& what) {
@@ -419,15 +421,24 @@ void ReadPanel(CReporter& reporter, const SettingsSection& section, PanelConfig&
         problems.emplace_back(entry.nLine,
                               "[panel] " + Shown(entry.key) +
                                   ": no such setting (there are size, addressing, pins, keys, "
-                                  "backlight)");
+                                  "backlight, device)");
     }
     const SettingsEntry* pSize = given[0];
     const SettingsEntry* pAddressing = given[1];
     const SettingsEntry* pPins = given[2];
     const SettingsEntry* pKeys = given[3];
     const SettingsEntry* pBacklight = given[4];
+    // What names a chip is the D2XX library's or libftdi's to tell.
+    if (given[5]) device = std::string(given[5]->value);
     const PanelConfig kDefault;
 
+    // A section that names only the chip leaves the panel as it is.
+    const bool bOnlyChip =
+        !section.entries.empty() &&
+        std::all_of(section.entries.begin(), section.entries.end(), [](const SettingsEntry& entry) {
+            return SameSettingName(entry.key, "device");
+        });
+    if (bOnlyChip) return;
     panel.bExplicitSetUp = true;
     bool bPlain = false;
     if (pAddressing) {
@@ -586,7 +597,7 @@ bool operator==(const CSettings& a, const CSettings& b) {
            a.temperatureSensor == b.temperatureSensor && a.temperatureUnit == b.temperatureUnit &&
            a.networkInterfaces == b.networkInterfaces && a.clockFormat == b.clockFormat &&
            a.mounts == b.mounts && a.bProcessesByMemory == b.bProcessesByMemory &&
-           a.panel == b.panel && a.serverListen == b.serverListen;
+           a.panel == b.panel && a.device == b.device && a.serverListen == b.serverListen;
 }
 
 CSettingsLoad ParseSettings(const std::string& path, std::string_view text) {
@@ -600,7 +611,7 @@ CSettingsLoad ParseSettings(const std::string& path, std::string_view text) {
         if (SameSettingName(section.name, kPagesSection)) {
             ReadPages(reporter, section, load.settings);
         } else if (SameSettingName(section.name, kPanelSection)) {
-            ReadPanel(reporter, section, load.settings.panel);
+            ReadPanel(reporter, section, load.settings.panel, load.settings.device);
         } else if (FindPage(section.name, kind)) {
             ReadPageSection(reporter, section, kind, load.settings);
         } else if (SameSettingName(section.name, "server")) {

@@ -34,6 +34,8 @@
 //     pins = lcdproc     ; a preset, or LINE=PIN... (db4=0 db5=1 ... rs=4 e=5)
 //     keys = next next previous none   ; what the key on DB4..DB7 does
 //     backlight = on     ; where the pins wire one
+//     device = A50285BI  ; the chip: its serial number, its description or
+//                        ; its number (tavik --device's forms on Linux)
 //
 //     [server]           ; the LCDproc protocol server, off without this
 //     listen = 127.0.0.1:13666
@@ -97,6 +99,8 @@ struct CSettings {
     bool bProcessesByMemory = false;  // [processes] by = memory
     // [panel]: the panel's size, wiring and keys; the default panel without it.
     PanelConfig panel;
+    // [panel] device: which chip drives it, as given; "" for the first one.
+    std::string device;
     // [server] listen = ADDR:PORT: where the LCDproc protocol server listens;
     // empty: no server.
     std::string serverListen;

@@ -48,13 +48,15 @@ const char kUsage[] =
     "\n"
     "DEVICE is one of:\n"
     "  TEXT                     the chip whose serial number is TEXT, or else the\n"
-    "                           first whose USB description is TEXT\n"
+    "                           first whose USB description is TEXT, or else, for\n"
+    "                           a number, the chip --list numbers so\n"
     "  d:BUS/DEVICE             bus and device number, as lsusb shows them\n"
     "  p:PORT                   the USB port path (p:1-1.4), the same after a replug\n"
     "  i:VENDOR:PRODUCT[:N]     the first (or N-th, from 0) chip with these USB ids\n"
     "  s:VENDOR:PRODUCT:SERIAL  the chip with these ids and this serial number\n"
-    "Without --device, a DEVICE in the environment variable TAVIK_DEVICE is used;\n"
-    "an empty DEVICE, given either way, is the first chip found.\n"
+    "Without --device, a DEVICE in the environment variable TAVIK_DEVICE is used,\n"
+    "else the settings file's [panel] device; an empty --device is the first chip\n"
+    "found.\n"
     "--list prints one chip a line: its number, serial number, description,\n"
     "d: and p: forms, and what holds it (its serial port and driver, in use).\n"
     "\n"
@@ -122,11 +124,14 @@ int main(int argc, char** argv) {
     if (nPanel >= 0) return nPanel;
 
     // The panel: --device, else TAVIK_DEVICE (how the service is told), else
-    // the first chip found; an empty DEVICE, given either way, is the first
-    // chip too.
+    // the settings' [panel] device, else the first chip found; an empty
+    // --device is the first chip too.
     tavik::DeviceChoice choice;
     const char* pszEnvironment = std::getenv("TAVIK_DEVICE");
-    const bool bFromEnvironment = !line.bDevice && pszEnvironment != nullptr;
+    // An empty TAVIK_DEVICE (a blank line in /etc/default/tavik) leaves the
+    // choice to the settings, as an unset one does.
+    const bool bFromEnvironment =
+        !line.bDevice && pszEnvironment != nullptr && *pszEnvironment != '\0';
     if (line.bDevice || bFromEnvironment) {
         std::string error;
         if (!tavik::ParseDeviceChoice(line.bDevice ? line.device : pszEnvironment, choice, error)) {
@@ -136,7 +141,8 @@ int main(int argc, char** argv) {
     }
 
     tavik::CD2xxLibftdi backend;
-    backend.SetChoice(choice);
+    // Else the settings' [panel] device, once they are read.
+    if (line.bDevice || bFromEnvironment) backend.SetChoice(choice);
     if (line.action == tavik::CommandLine::List) return ListChips(backend, choice);
     // The settings: told of at start, on stderr, like the rest; a problem
     // with them leaves the defaults in its place and the program running,

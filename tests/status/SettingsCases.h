@@ -184,7 +184,7 @@ inline const FileCase kFileCases[] = {
      "FILE:6: [panel] backlight = off: no backlight pin is wired (pins = ... "
      "backlight=PIN, or the lcdproc preset); left out\n"
      "FILE:7: [panel] colour: no such setting (there are size, addressing, pins, keys, "
-     "backlight)",
+     "backlight, device)",
      "16x2 rows 00 40; db4=0 db5=1 db6=2 db7=3 rs=4 e=5; keys next next none none; "
      "backlight on; explicit"},
     {"PanelTwoControllersWithoutASecondE", "[panel]\nsize = 40x4\npins = lcdproc\n", kDefaultPages,

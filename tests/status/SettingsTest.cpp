@@ -267,6 +267,35 @@ TEST(SettingsTest, PanelOptionOverTheFile) {
 
 }  // namespace
 
+// [panel] device names the chip and nothing of the panel: alone it keeps the
+// default panel's start-up bytes; beside a size, the size still counts.
+TEST(SettingsTest, PanelDevice) {
+    const struct {
+        const char* pszText;
+        const char* pszDevice;
+        bool bExplicitSetUp;
+        int nColumns;
+    } cases[] = {
+        {"[panel]\ndevice = A50285BI\n", "A50285BI", false, 16},
+        {"[panel]\nDevice = \"FT232R USB UART\" ; the one on the left\n", "FT232R USB UART", false,
+         16},
+        {"[panel]\ndevice = 1\nsize = 20x4\npins = lcdproc\n", "1", true, 20},
+        {"[panel]\nsize = 20x4\npins = lcdproc\n", "", true, 20},
+        {"[pages]\n1 = clock\n", "", false, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszText);
+        const CSettingsLoad load = ParseSettings("tavik.ini", c.pszText);
+        EXPECT_EQ(load.message, "");
+        EXPECT_EQ(load.settings.device, c.pszDevice);
+        EXPECT_EQ(load.settings.panel.bExplicitSetUp, c.bExplicitSetUp);
+        EXPECT_EQ(load.settings.panel.geometry.nColumns, c.nColumns);
+    }
+    // Another chip is other settings: the program opens again.
+    EXPECT_NE(ParseSettings("a", "[panel]\ndevice = A\n").settings,
+              ParseSettings("a", "[panel]\ndevice = B\n").settings);
+}
+
 // [server] listen: where the LCDproc server listens, given out in full; no
 // server without it, nor with an address that is none.
 TEST(SettingsTest, ServerListen) {
