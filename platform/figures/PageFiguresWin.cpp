@@ -30,8 +30,10 @@ public:
         if (!m_hQuery && !Open()) return false;
         return PdhCollectQueryData(m_hQuery) == ERROR_SUCCESS;
     }
-    // The nCounter-th counter's instances with a good value.
-    bool Items(size_t nCounter, DWORD dwFormat, std::vector<PDH_FMT_COUNTERVALUE_ITEM_A>& items) {
+    // The nCounter-th counter's instances with a good value (bEvery: every
+    // named one, its status to be looked at).
+    bool Items(size_t nCounter, DWORD dwFormat, std::vector<PDH_FMT_COUNTERVALUE_ITEM_A>& items,
+               bool bEvery = false) {
         DWORD dwSize = static_cast<DWORD>(m_buffer.size()), dwCount = 0;
         auto* pItems = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(m_buffer.data());
         PDH_STATUS status =
@@ -46,7 +48,7 @@ public:
         items.clear();
         for (DWORD i = 0; i < dwCount; ++i) {
             const DWORD dwState = pItems[i].FmtValue.CStatus;
-            if ((dwState == PDH_CSTATUS_VALID_DATA || dwState == PDH_CSTATUS_NEW_DATA) &&
+            if ((bEvery || dwState == PDH_CSTATUS_VALID_DATA || dwState == PDH_CSTATUS_NEW_DATA) &&
                 pItems[i].szName)
                 items.push_back(pItems[i]);
         }
@@ -156,11 +158,15 @@ struct CNetworkTraffic::State {
         return std::find(chosen.begin(), chosen.end(), pszName) != chosen.end();
     }
     bool Sum(size_t nCounter, uint64_t& bytesPerSecond) {
-        if (!query.Items(nCounter, PDH_FMT_LARGE, items)) return false;
+        if (!query.Items(nCounter, PDH_FMT_LARGE, items, true)) return false;
         LONGLONG sum = 0;
         bool bAny = false;
         for (const PDH_FMT_COUNTERVALUE_ITEM_A& item : items) {
             if (!Counts(item.szName)) continue;
+            // One counted adapter without a value this time spoils the
+            // second: a sum without it would show a dip that never was.
+            const DWORD dwState = item.FmtValue.CStatus;
+            if (dwState != PDH_CSTATUS_VALID_DATA && dwState != PDH_CSTATUS_NEW_DATA) return false;
             const LONGLONG value = item.FmtValue.largeValue;
             if (value < 0 || value > kMostBytesPerSecond) return false;
             sum += value;
