@@ -13,3 +13,5 @@
 // problems, one a line, each with its line in the file where it has one.
 #define TAVIK_TEXT_SETTINGS_PROBLEMS "Problems in the settings file (Tavik uses the rest of it):"
 #define TAVIK_TEXT_SETTINGS_LINE "Line %d: %s"
+// The LCDproc server's address and why it cannot listen there.
+#define TAVIK_TEXT_SERVER_CANT_LISTEN "The LCDproc server cannot listen on %s"

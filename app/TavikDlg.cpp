@@ -82,7 +82,7 @@ BOOL CTavikDlg::OnInitDialog() {
     // when the panel or the counters fail.
     AddTrayIcon();
     m_settingsWatch.Start(m_hWnd, ID_SETTINGS_CHANGED);
-    StartServer();
+    StartServer(false);
 
     tavik::UseDeviceSetting(m_settings.device);
     if (m_recovery.TryOpen() != CPanelRecovery::kOpened) {
@@ -112,10 +112,16 @@ void CTavikDlg::OpenSettingsIfAsked() {
 // running: the box's own loop serves them, so the panel is not kept waiting on
 // it, and a program started without a bad file shows no more boxes than ever.
 void CTavikDlg::TellSettingsProblem() {
-    if (m_settingsMessage.empty()) return;
-    const std::string message = m_settingsMessage;
-    m_settingsMessage.clear();
-    m_desktop.showMessage(message.c_str(), MB_OK);
+    if (!m_settingsMessage.empty()) {
+        const std::string message = m_settingsMessage;
+        m_settingsMessage.clear();
+        m_desktop.showMessage(message.c_str(), MB_OK);
+    }
+    if (!m_serverMessage.empty()) {
+        const std::string message = m_serverMessage;
+        m_serverMessage.clear();
+        m_desktop.showMessage(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 void CTavikDlg::ApplySettings(const CSettings& settings) {
@@ -127,8 +133,12 @@ void CTavikDlg::ApplySettings(const CSettings& settings) {
     // Drawn at once unless a client's screen has the panel: the pages get it
     // back afresh when that screen is left.
     m_pages.UseSettings(settings, m_bRunning && !bNewPanel && m_display.ShownScreen() == nullptr);
-    // A server asked for where none ran; one that runs keeps its address.
-    if (bNewServer && m_display.Server() == nullptr) StartServer();
+    // Another address, or none: the server there goes, its clients dropped,
+    // and the one now asked for (if any) starts.
+    if (bNewServer) {
+        m_display.StopServer();
+        StartServer(true);
+    }
     if (!bNewPanel) return;
     m_lcd.Close();
     m_lcd.Reconfigure(settings.panel);
@@ -141,12 +151,18 @@ void CTavikDlg::ApplySettings(const CSettings& settings) {
 
 // The LCDproc server, when the settings ask for one: its clients may connect
 // while the panel is still away, their screens shown once it is there.
-void CTavikDlg::StartServer() {
+void CTavikDlg::StartServer(bool bTellNow) {
     if (m_settings.serverListen.empty()) return;
     tavik::ListenAddress address;
     std::string error;
-    if (tavik::ParseListenAddress(m_settings.serverListen, address, error))
-        m_display.StartServer(address, error);
+    if (!tavik::ParseListenAddress(m_settings.serverListen, address, error) ||
+        !m_display.StartServer(address, error)) {
+        CString format = MessageText(IDS_SERVER_CANT_LISTEN, TAVIK_TEXT_SERVER_CANT_LISTEN);
+        CString text;
+        text.Format(format, error.c_str());
+        m_serverMessage = static_cast<LPCSTR>(text);
+        if (bTellNow) TellSettingsProblem();
+    }
 }
 
 void CTavikDlg::OnDestroy() {

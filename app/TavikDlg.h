@@ -50,7 +50,8 @@ public:
 
     // Settings read again while it runs: the pages and their scales from now
     // on, drawn at once; a panel described otherwise is given back and opened
-    // again as now described.
+    // again as now described; the LCDproc server started, stopped (its
+    // clients dropped) or moved to another address as [server] listen now says.
     void ApplySettings(const CSettings& settings);
 
 protected:
@@ -71,8 +72,12 @@ protected:
     void CheckPanel();
     void WaitForPanel();
     void ReconnectPanel();
+    // What went wrong in the start-up that the panel did not need: the
+    // settings file's problems, a server that could not listen.
     void TellSettingsProblem();
-    void StartServer();
+    // The server the settings ask for, if any. One that cannot listen is told
+    // of once: at once with bTellNow, else by TellSettingsProblem.
+    void StartServer(bool bTellNow);
 
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnPaint();
@@ -98,6 +103,7 @@ protected:
     CSystemFigures m_figures;
     CSettings m_settings;
     std::string m_settingsMessage;
+    std::string m_serverMessage;  // the server could not listen, not yet told
     CStatusPages m_pages;
     tavik::CDisplay m_display;  // what the panel shows: the pages, the clients' screens
     CPanelRecovery m_recovery;

@@ -52,7 +52,8 @@ CLcdPanel::CLcdPanel(const PanelConfig& config)
       m_nController(0),
       m_bGlyphMemory(false),
       m_nCursorCol(0),
-      m_nCursorRow(-1) {}
+      m_nCursorRow(-1),
+      m_bBacklightOn(config.bBacklightOn) {}
 
 CLcdPanel::~CLcdPanel() {}
 
@@ -82,6 +83,20 @@ void CLcdPanel::Reconfigure(const PanelConfig& config) {
     Close();
     m_config = config;
     m_wiring.Rewire(config.pins, config.bBacklightOn);
+    m_bBacklightOn = config.bBacklightOn;
+}
+
+BOOL CLcdPanel::SetBacklight(bool bOn) {
+    if (!HasBacklight()) return FALSE;
+    if (bOn == m_bBacklightOn) return TRUE;
+    m_bBacklightOn = bOn;
+    m_wiring.SetBacklight(bOn);
+    if (!m_bOpened) return TRUE;
+    if (!m_wiring.WriteIdle()) {
+        Lose();
+        return FALSE;
+    }
+    return TRUE;
 }
 
 void CLcdPanel::Close() {

@@ -74,6 +74,16 @@ public:
     // Waits at least nMs, measured on the fine clock.
     void Wait(int nMs);
 
+    // Whether the panel's wiring has a backlight pin, and the backlight lit or
+    // not from now on: an open panel gets its level at once, in one pin byte
+    // that the controllers ignore; a closed one with the next open. FALSE,
+    // and nothing changed, without a backlight pin; FALSE too when the write
+    // failed (the panel is lost). The settings' level comes back with the
+    // next Reconfigure.
+    bool HasBacklight() const { return m_config.pins.backlight != 0; }
+    BOOL SetBacklight(bool bOn);
+    bool IsBacklightOn() const { return m_bBacklightOn; }
+
     BOOL IsOpened() const { return m_bOpened; }
     const PanelConfig& Config() const { return m_config; }
     const PanelGeometry& Geometry() const { return m_config.geometry; }
@@ -105,6 +115,7 @@ private:
     bool m_bGlyphMemory;
     int m_nCursorCol;
     int m_nCursorRow;
+    bool m_bBacklightOn;
 
     // One byte to controller nController once it is done with the one before;
     // it is then busy with this one for nExecUs at 270 kHz.

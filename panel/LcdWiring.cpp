@@ -54,6 +54,13 @@ void CLcdWiring::Rewire(const PanelPins& pins, bool bBacklightOn) {
     m_nIdle = BacklightLevel(pins, bBacklightOn);
 }
 
+void CLcdWiring::SetBacklight(bool bOn) { m_nIdle = BacklightLevel(m_pins, bOn); }
+
+BOOL CLcdWiring::WriteIdle() {
+    m_bytes.assign(1, m_nIdle);
+    return Send(0);
+}
+
 BYTE CLcdWiring::Lines(bool bRs, BYTE nNibble) const {
     BYTE nLines = m_nIdle;
     if (bRs) nLines = static_cast<BYTE>(nLines | m_pins.rs);

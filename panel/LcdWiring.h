@@ -21,6 +21,11 @@ public:
 
     // Another pin map and backlight, for the bytes from now on.
     void Rewire(const PanelPins& pins, bool bBacklightOn);
+    // The backlight's level in the pin bytes from now on.
+    void SetBacklight(bool bOn);
+    // One pin byte with E low and nothing on the other lines: the backlight's
+    // level reaches its pin without the controllers taking anything.
+    BOOL WriteIdle();
 
     // The device opened, reset and purged, its baud rate set, one settling
     // byte on the serial line, then bit-bang mode with every pin an output. A

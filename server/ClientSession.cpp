@@ -55,7 +55,7 @@ const CClientSession::Command CClientSession::s_commands[] = {
     {"menu_set_item", &CClientSession::MenuSetItem, false},
     {"menu_goto", &CClientSession::MenuGoto, false},
     {"menu_set_main", &CClientSession::MenuSetMain, false},
-    {"backlight", &CClientSession::Backlight, false},
+    {"backlight", &CClientSession::SetBacklight, false},
     {"output", &CClientSession::Output, false},
     {"info", &CClientSession::Info, false},
     {"noop", &CClientSession::Noop, false},
@@ -252,12 +252,14 @@ void CClientSession::ScreenSet(const std::vector<std::string>& words) {
         } else if (option == "duration" || option == "timeout") {
             const int n = LeadingNumber(value);
             if (n > 0) (option == "duration" ? screen.nDuration : screen.nTimeout) = n;
+            if (n > 0 && option == "timeout") ++screen.nTimeoutSets;
         } else if (option == "heartbeat") {
             if (value == "on") screen.heartbeat = Setting::On;
             if (value == "off") screen.heartbeat = Setting::Off;
             if (value == "open") screen.heartbeat = Setting::Open;
         } else if (option == "backlight") {
-            screen.backlight = Cut(value);
+            // LCDd tells of a word it does not know, then answers as ever.
+            if (!screen.backlight.Apply(value, true)) Huh("unknown backlight mode");
         } else if (option == "cursor") {
             screen.cursor = Cut(value);
         } else {
@@ -445,12 +447,13 @@ bool CClientSession::SetWidget(CWidget& widget, const std::vector<std::string>& 
     return true;
 }
 
-void CClientSession::Backlight(const std::vector<std::string>& words) {
+void CClientSession::SetBacklight(const std::vector<std::string>& words) {
     if (words.size() != 2) {
         Huh("Usage: backlight {on|off|toggle|blink|flash}");
         return;
     }
-    m_backlight = Cut(words[1]);
+    // A word LCDd does not know changes nothing, and is answered all the same.
+    if (m_backlight.Apply(words[1], false)) m_host.BacklightChanged(*this);
     Reply("success");
 }
 

@@ -42,6 +42,8 @@ public:
     virtual void ScreenChanged(CClientSession& session, CScreen& screen, bool bPlace) = 0;
     // Called before the screen goes.
     virtual void ScreenRemoving(CClientSession& session, CScreen& screen) = 0;
+    // The client's own backlight changed.
+    virtual void BacklightChanged(CClientSession& /*session*/) {}
 };
 
 class CClientSession {
@@ -67,6 +69,9 @@ public:
     // host hears of it as of a screen_del.
     void DropScreen(const CScreen* pScreen);
     const std::string& Name() const { return m_name; }
+    // What the client's backlight command set, for its screens that leave
+    // theirs open.
+    const tavik::Backlight& Backlight() const { return m_backlight; }
     const std::vector<std::unique_ptr<CScreen>>& Screens() const { return m_screens; }
 
 private:
@@ -85,7 +90,7 @@ private:
     void WidgetAdd(const std::vector<std::string>& words);
     void WidgetDel(const std::vector<std::string>& words);
     void WidgetSet(const std::vector<std::string>& words);
-    void Backlight(const std::vector<std::string>& words);
+    void SetBacklight(const std::vector<std::string>& words);
     void Output(const std::vector<std::string>& words);
     void Info(const std::vector<std::string>& words);
     void Noop(const std::vector<std::string>& words);
@@ -115,7 +120,7 @@ private:
     bool m_bHello = false;
     bool m_bClose = false;
     std::string m_name;
-    std::string m_backlight = "on";
+    tavik::Backlight m_backlight;
     std::vector<std::unique_ptr<CScreen>> m_screens;
     std::vector<std::string> m_keys;
     std::vector<MenuItem> m_menu;

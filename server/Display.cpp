@@ -38,7 +38,6 @@ bool CDisplay::StartServer(const ListenAddress& address, std::string& error,
     m_pServer = std::make_unique<CLcdServer>(*this, limits, m_log);
     if (!m_pServer->Listen(address, error)) {
         m_pServer.reset();
-        if (m_log) m_log("the LCDproc server cannot listen on " + error);
         return false;
     }
     if (m_log) {
@@ -49,6 +48,16 @@ bool CDisplay::StartServer(const ListenAddress& address, std::string& error,
                                     : ", which is not loopback: other machines may reach it"));
     }
     return true;
+}
+
+void CDisplay::StopServer() {
+    if (!m_pServer) return;
+    const unsigned short nPort = m_pServer->Port();
+    // The sessions go first, their screens with them, while the display still
+    // hears of it.
+    m_pServer->Stop();
+    m_pServer.reset();
+    if (m_log) m_log("LCDproc server on port " + std::to_string(nPort) + " stopped");
 }
 
 const CScreen* CDisplay::ShownScreen() const {
@@ -65,6 +74,17 @@ std::string CDisplay::InfoText() const {
 
 unsigned CDisplay::Frame() const { return static_cast<unsigned>(timeGetTime() / kFrameMs); }
 
+int CDisplay::NextInRotation(int nEntry) const {
+    const size_t nCount = m_entries.size();
+    const Priority at = m_entries[static_cast<size_t>(nEntry)].pScreen->priority;
+    for (size_t i = 1; i < nCount; ++i) {
+        const size_t n = (static_cast<size_t>(nEntry) + i) % nCount;
+        const CScreen& screen = *m_entries[n].pScreen;
+        if (IsSteppable(screen) && screen.priority >= at) return static_cast<int>(n);
+    }
+    return -1;
+}
+
 int CDisplay::IndexOf(const CScreen* pScreen) const {
     for (size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].pScreen == pScreen) return static_cast<int>(i);
@@ -78,13 +98,20 @@ int CDisplay::NextSteppable(int nEntry) const {
 }
 
 void CDisplay::ScreenAdded(CClientSession& session, CScreen& screen) {
-    m_entries.push_back({&session, &screen});
+    m_entries.push_back({&session, &screen, 0, screen.nTimeoutSets});
     if (IsToTheFore(screen)) ScreenChanged(session, screen, true);
 }
 
 void CDisplay::ScreenChanged(CClientSession& /*session*/, CScreen& screen, bool bPlace) {
     const int nEntry = IndexOf(&screen);
     if (nEntry < 0) return;
+    Entry& entry = m_entries[static_cast<size_t>(nEntry)];
+    if (entry.nTimeoutSets != screen.nTimeoutSets) {
+        // A timeout set again counts from now, as LCDd's.
+        if (nEntry == m_nShown) CountTime();
+        entry.nTimeoutSets = screen.nTimeoutSets;
+        entry.dwShownMs = 0;
+    }
     if (nEntry == m_nShown) m_bDirty = true;
     if (!bPlace) return;
     if (IsToTheFore(screen) && nEntry != m_nShown) {
@@ -118,18 +145,47 @@ void CDisplay::ScreenRemoving(CClientSession& session, CScreen& screen) {
     if (nBack >= 0 && IsSteppable(*m_entries[static_cast<size_t>(nBack)].pScreen)) {
         Show(nBack);
     } else {
+        ApplyBacklight();
         m_pages.TakePanelBack(-1);
     }
+}
+
+void CDisplay::BacklightChanged(CClientSession& session) {
+    if (m_nShown >= 0 && m_entries[static_cast<size_t>(m_nShown)].pSession == &session)
+        ApplyBacklight();
+}
+
+void CDisplay::CountTime() {
+    if (m_nShown < 0) return;
+    const DWORD dwNow = timeGetTime();
+    m_entries[static_cast<size_t>(m_nShown)].dwShownMs += dwNow - m_dwCountedAt;
+    m_dwCountedAt = dwNow;
+}
+
+void CDisplay::ApplyBacklight() {
+    bool bLit = m_lcd.Config().bBacklightOn;
+    m_bBlinking = false;
+    if (m_nShown >= 0) {
+        const Entry& entry = m_entries[static_cast<size_t>(m_nShown)];
+        const Backlight& backlight = entry.pScreen->backlight.IsOpen() ? entry.pSession->Backlight()
+                                                                       : entry.pScreen->backlight;
+        bLit = backlight.IsLit(bLit, Frame());
+        m_bBlinking = backlight.IsAnimated() && m_lcd.HasBacklight();
+    }
+    // Kept for the next open while the panel is away; nothing without a pin.
+    if (m_lcd.HasBacklight()) m_lcd.SetBacklight(bLit);
 }
 
 void CDisplay::Show(int nEntry, int nPage) {
     const int nOld = m_nShown;
     if (nOld >= 0 && nOld != nEntry) {
+        CountTime();
         const Entry& old = m_entries[static_cast<size_t>(nOld)];
         old.pSession->SendEvent("ignore " + old.pScreen->id);
     }
     m_nShown = nEntry;
     if (nEntry < 0) {
+        if (nOld >= 0) ApplyBacklight();
         if (nOld >= 0 || nPage >= 0) m_pages.TakePanelBack(nPage);
         return;
     }
@@ -137,7 +193,8 @@ void CDisplay::Show(int nEntry, int nPage) {
         const Entry& entry = m_entries[static_cast<size_t>(nEntry)];
         entry.pSession->SendEvent("listen " + entry.pScreen->id);
         m_bFresh = true;
-        m_dwShownAt = timeGetTime();
+        m_dwShownAt = m_dwCountedAt = timeGetTime();
+        m_pages.LendPanel();
     }
     DrawClient();
 }
@@ -178,25 +235,32 @@ bool CDisplay::OnKeys(int nKeys, int nLastKeys) {
 void CDisplay::PollKeys() {
     m_pages.PollKeys();
     if (m_nShown >= 0) {
+        CountTime();
         const Entry& entry = m_entries[static_cast<size_t>(m_nShown)];
         const CScreen& screen = *entry.pScreen;
+        const DWORD dwDuration =
+            static_cast<DWORD>(screen.nDuration > 0 ? screen.nDuration : kDefaultDuration) *
+            kFrameMs;
+        const int nNext = NextInRotation(m_nShown);
         if (screen.nTimeout > 0 &&
-            timeGetTime() - m_dwShownAt >= static_cast<DWORD>(screen.nTimeout) * kFrameMs) {
+            entry.dwShownMs >= static_cast<DWORD>(screen.nTimeout) * kFrameMs) {
             // Its time is up: it goes, as LCDd lets it go.
             entry.pSession->DropScreen(&screen);
+        } else if (nNext >= 0 && timeGetTime() - m_dwShownAt >= dwDuration) {
+            Show(nNext);
         } else if (m_bDirty || m_bMoving) {
             DrawClient();
+        } else if (m_bBlinking) {
+            ApplyBacklight();
         }
     }
     if (m_pServer) m_pServer->Flush();
 }
 
 void CDisplay::Refresh() {
-    if (m_nShown < 0) {
-        m_pages.Refresh();
-        return;
-    }
-    DrawClient();
+    // The pages' second is counted whatever is shown; they draw only when shown.
+    m_pages.Refresh();
+    if (m_nShown >= 0) DrawClient();
 }
 
 void CDisplay::Reestablish(bool bWasAway) {
@@ -258,6 +322,7 @@ void CDisplay::DrawClient() {
     }
     m_bMoving = picture.bMoving;
     m_bDirty = false;
+    ApplyBacklight();
 }
 
 }  // namespace tavik

@@ -3,13 +3,18 @@
 // protocol server's clients, in the order they were added; a client's
 // foreground or alert screen shows as soon as it is set so, and a background
 // or hidden one is never stepped to. While a client's screen shows, a key its
-// client reserved goes to that client, and the others step on; the pages draw
-// themselves as ever, and get the panel back afresh (cleared, their glyphs
-// loaded again) when a client's screen is left.
+// client reserved goes to that client, and the others step on; once it has
+// shown for its duration, the next client screen of its priority or above
+// takes its place, as LCDd rotates them (the pages wait for the keys). The
+// pages draw themselves as ever, and get the panel back afresh (cleared,
+// their glyphs loaded again) when a client's screen is left. The backlight,
+// where the panel has one, is the shown screen's, else its client's, else
+// the settings'.
 //
 // The dialog and the Linux programs drive it from their timers: PollKeys
 // every 100 ms (the keys; a client's screen drawn when it changed or moves;
-// the clients' replies sent), Refresh every second.
+// its time, its blinking backlight; the clients' replies sent), Refresh every
+// second.
 #pragma once
 
 #include <functional>
@@ -39,9 +44,13 @@ public:
     CDisplay& operator=(const CDisplay&) = delete;
 
     // The server on address; said in the log, and an address other than
-    // loopback said as such. False, with why in error, when it cannot listen.
+    // loopback said as such. False, with why in error, when it cannot listen
+    // (the caller tells of it).
     bool StartServer(const ListenAddress& address, std::string& error,
                      const ServerLimits& limits = ServerLimits());
+    // The server gone, if one ran: its clients dropped, their sockets closed
+    // and their screens with them; said in the log.
+    void StopServer();
     CLcdServer* Server() { return m_pServer.get(); }
 
     void PollKeys();
@@ -60,11 +69,19 @@ public:
     void ScreenAdded(CClientSession& session, CScreen& screen) override;
     void ScreenChanged(CClientSession& session, CScreen& screen, bool bPlace) override;
     void ScreenRemoving(CClientSession& session, CScreen& screen) override;
+    void BacklightChanged(CClientSession& session) override;
+
+    // A screen's time shown when it sets no duration, as LCDd's: 4 seconds.
+    static const int kDefaultDuration = 32;
 
 private:
     struct Entry {
         CClientSession* pSession;
         CScreen* pScreen;
+        // Shown so far, towards its timeout: counted over every showing,
+        // since the timeout was last set.
+        DWORD dwShownMs;
+        unsigned nTimeoutSets;
     };
 
     // The key filter the pages call on a change of the key lines.
@@ -73,8 +90,15 @@ private:
     void Show(int nEntry, int nPage = -1);
     // The next client screen the keys step to after nEntry (-1: the first); -1 for none.
     int NextSteppable(int nEntry) const;
+    // The client screen after nEntry, round the list, of nEntry's priority or
+    // above; -1 for none other.
+    int NextInRotation(int nEntry) const;
     int IndexOf(const CScreen* pScreen) const;
+    // The shown screen's time: its timeout, its duration.
+    void CountTime();
     void DrawClient();
+    // The backlight as what is shown sets it, in this frame.
+    void ApplyBacklight();
     unsigned Frame() const;
 
     CLcdPanel& m_lcd;
@@ -91,7 +115,9 @@ private:
     bool m_bGlyphsLoaded = false;
     ClientGlyphs m_glyphs = ClientGlyphs::HBar;
     std::vector<std::string> m_panelRows;  // what the panel holds of the client's screen
-    DWORD m_dwShownAt = 0;
+    bool m_bBlinking = false;              // the backlight shown blinks or flashes
+    DWORD m_dwShownAt = 0;                 // when the screen shown was shown
+    DWORD m_dwCountedAt = 0;               // when its time shown was last counted
 };
 
 }  // namespace tavik

@@ -15,6 +15,33 @@ std::string Upper(const std::string& text) {
 
 }  // namespace
 
+bool Backlight::Apply(const std::string& word, bool bOpen) {
+    if (word == "on" || word == "off") {
+        *this = Backlight();
+        level = word == "on" ? Setting::On : Setting::Off;
+    } else if (word == "toggle") {
+        level = level == Setting::Off ? Setting::On : Setting::Off;
+    } else if (word == "blink") {
+        bBlink = true;
+    } else if (word == "flash") {
+        bFlash = true;
+    } else if (word == "open" && bOpen) {
+        *this = Backlight();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool Backlight::IsLit(bool bBelow, unsigned nFrame) const {
+    bool bLit = level == Setting::Open ? bBelow : level == Setting::On;
+    if (bFlash)
+        bLit = bLit != ((nFrame & 7) == 7);
+    else if (bBlink)
+        bLit = bLit != ((nFrame & 4) != 0);
+    return bLit;
+}
+
 CWidget* CScreen::FindWidget(const std::string& widgetId) {
     for (CWidget& widget : widgets)
         if (widget.id == widgetId) return &widget;

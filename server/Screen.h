@@ -33,14 +33,33 @@ enum class Priority { Hidden, Background, Info, Foreground, Alert, Input };
 
 enum class Setting { Off, On, Open };
 
+// A backlight as a client sets it, for itself or for one screen: open (left
+// to the one below: the screen's to its client, the client's to the panel's
+// settings), on or off, and blinking or flashing over that.
+struct Backlight {
+    Setting level = Setting::Open;
+    bool bBlink = false;
+    bool bFlash = false;
+
+    // One of the protocol's words: on, off, toggle (on and off swapped, open
+    // taken as on), blink, flash; open too where bOpen. False for another.
+    bool Apply(const std::string& word, bool bOpen);
+    bool IsOpen() const { return level == Setting::Open && !bBlink && !bFlash; }
+    // Lit or not in frame nFrame (eighths of a second), over bBelow: a blink
+    // is dark (or lit) half of each second, a flash one frame in eight.
+    bool IsLit(bool bBelow, unsigned nFrame) const;
+    bool IsAnimated() const { return bBlink || bFlash; }
+};
+
 struct CScreen {
     std::string id;
     std::string name;
     Priority priority = Priority::Info;
-    int nDuration = 0;  // eighths of a second; 0: the server's
-    int nTimeout = 0;   // eighths of a second shown, after which the screen goes; 0: never
+    int nDuration = 0;          // eighths of a second; 0: the server's
+    int nTimeout = 0;           // eighths of a second shown, after which the screen goes; 0: never
+    unsigned nTimeoutSets = 0;  // how often -timeout was set: each counts from then
     Setting heartbeat = Setting::Open;
-    std::string backlight = "open";
+    Backlight backlight;
     std::string cursor = "off";
     int nCursorX = 1, nCursorY = 1;
     int nWide = 0, nHigh = 0;  // 0: the panel's

@@ -79,6 +79,7 @@ void CStatusPages::PollKeys() {
 }
 
 void CStatusPages::TakePanelBack(int nPage) {
+    m_bLent = false;
     if (nPage >= 0 && nPage < PageCount()) m_nPage = nPage;
     m_nShownPage = -1;
     // No set is known to be there: the page loads its own.
@@ -88,7 +89,18 @@ void CStatusPages::TakePanelBack(int nPage) {
 
 void CStatusPages::Refresh() {
     if (!m_lcd.IsOpened()) return;
+    if (m_bLent) {
+        TickUnseen();
+        return;
+    }
     ShowPage(true);
+}
+
+void CStatusPages::TickUnseen() {
+    if (!m_bHistory) return;
+    int nCpu = FIGURE_UNKNOWN, nAvailMB = FIGURE_UNKNOWN;
+    m_counters.SampleCpuMem(nCpu, nAvailMB);
+    KeepHistory(nCpu);
 }
 
 void CStatusPages::Reestablish(bool bWasAway) {
@@ -116,6 +128,7 @@ void CStatusPages::UseSettings(const CSettings& settings, bool bDraw) {
 }
 
 void CStatusPages::ShowPage(bool bTick) {
+    if (m_bLent) return;
     // Only a change of page clears; a redraw overwrites its fields in place,
     // so the panel does not flicker once a second. The page counts as shown
     // only once its clear went through, or the old page's cells would stay.

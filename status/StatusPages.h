@@ -57,6 +57,11 @@ public:
     void SetKeyFilter(std::function<bool(int nKeys, int nLastKeys)> filter) {
         m_keyFilter = std::move(filter);
     }
+    // Another's drawing has the panel (the protocol server's screens) until
+    // TakePanelBack: the pages draw nothing, not after a reopen or new
+    // settings either, but the second's tick still reads the CPU history's
+    // second, so that the history has no gap when it is shown again.
+    void LendPanel() { m_bLent = true; }
     // The panel comes back to the pages from another's drawing: page nPage
     // (-1: the one chosen before) is drawn afresh, cleared and with its glyphs.
     void TakePanelBack(int nPage);
@@ -85,6 +90,8 @@ private:
     // the history, from the same collection where the page makes one.
     PageFigures Sample(PageKind kind, bool bTick);
     void KeepHistory(int nCpu);
+    // The second's tick while the panel is lent: what the pages keep counting.
+    void TickUnseen();
     // Writes fields, each from its own address.
     void WriteFields(const std::vector<PageField>& fields);
     // The machine's memory in MB, read on first use and kept: it does not
@@ -104,5 +111,6 @@ private:
     int m_nShownPage;
     unsigned m_nTurn;   // the redraws of the page shown since it was reached
     int m_nTotalMemMB;  // 0 until read
+    bool m_bLent = false;
     std::function<bool(int nKeys, int nLastKeys)> m_keyFilter;
 };

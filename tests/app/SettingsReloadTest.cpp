@@ -2,8 +2,12 @@
 // programs' request) and on the news that their folder changed (Windows'),
 // over the emulated panel. A good file's pages at once, a changed panel
 // opened again as now described, a file with a fault told of and not used.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -17,6 +21,63 @@
 namespace {
 
 using namespace dialogtest;
+
+// A loopback TCP socket of the test's own, closed when it goes.
+class CTestSocket {
+public:
+    CTestSocket() : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+    ~CTestSocket() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    CTestSocket(const CTestSocket&) = delete;
+    CTestSocket& operator=(const CTestSocket&) = delete;
+
+    static sockaddr_in Loopback(unsigned short nPort) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(nPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+    // Listening on a port the system chose; that port.
+    unsigned short Listen() {
+        sockaddr_in address = Loopback(0);
+        socklen_t nSize = sizeof(address);
+        if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(m_fd, 4) != 0 ||
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &nSize) != 0)
+            return 0;
+        return ntohs(address.sin_port);
+    }
+    bool Connect(unsigned short nPort) {
+        const sockaddr_in address = Loopback(nPort);
+        return connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    bool Send(const std::string& text) {
+        return send(m_fd, text.data(), text.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(text.size());
+    }
+    // What has come, without waiting; "<closed>" once the peer has closed.
+    std::string Received() {
+        std::string text;
+        char buffer[512];
+        for (;;) {
+            const ssize_t n = recv(m_fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n == 0) return text + "<closed>";
+            if (n < 0) return text;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+// A port nothing listens on: the system's choice, given back.
+unsigned short FreePort() {
+    CTestSocket probe;
+    return probe.Listen();
+}
 
 class SettingsReloadTest : public TavikDlgTest {
 protected:
@@ -138,6 +199,90 @@ TEST_F(SettingsReloadTest, TheSameSettingsChangeNothing) {
     // Key polls only: three calls each, one between the two looks.
     EXPECT_LE(nCallsAfter - nCallsBefore, 3u);
     EXPECT_TRUE(m_messages.empty());
+}
+
+// [server] listen read again: another address moves the server there (the
+// old one's clients dropped, their sockets closed), none stops it, one added
+// starts it; one that cannot listen is told of once, and the same settings
+// read again do not tell it again.
+TEST_F(SettingsReloadTest, TheServerFollowsItsListenSetting) {
+    const unsigned short nFirst = FreePort(), nSecond = FreePort();
+    ASSERT_NE(nFirst, 0);
+    ASSERT_NE(nSecond, 0);
+    CTestSocket taken;
+    const unsigned short nTaken = taken.Listen();
+    ASSERT_NE(nTaken, 0);
+    auto listenOn = [&](unsigned short nPort) {
+        return "[pages]\n1 = title\n2 = disk\n[server]\nlisten = 127.0.0.1:" +
+               std::to_string(nPort) + "\n";
+    };
+    Rewrite(listenOn(nFirst));
+    CSettingsSource source;
+    source.bNamed = true;
+    source.named = m_file.Path();
+    theApp.UseSettings(LoadProgramSettings(source), source);
+    tavik::AfxSetHangUpCommand(ID_SETTINGS_RELOAD);
+    CTestSocket first, refused, second, again;
+    std::vector<std::string> seen;
+    auto hello = [](CTestSocket& client) {
+        const std::string reply = client.Received();
+        return reply.compare(0, 8, "connect ") == 0 ? std::string("connected") : reply;
+    };
+    m_clock.At(1300, [&] {
+        ASSERT_TRUE(first.Connect(nFirst));
+        ASSERT_TRUE(first.Send("hello\n"));
+    });
+    m_clock.At(1500, [&] {
+        seen.push_back("first: " + hello(first));
+        Rewrite(listenOn(nSecond));
+        raise(SIGHUP);
+    });
+    m_clock.At(1700, [&] {
+        seen.push_back("first after the move: " + first.Received());
+        seen.push_back(std::string("the old address: ") +
+                       (refused.Connect(nFirst) ? "taken" : "refused"));
+        ASSERT_TRUE(second.Connect(nSecond));
+        ASSERT_TRUE(second.Send("hello\n"));
+    });
+    m_clock.At(1900, [&] {
+        seen.push_back("second: " + hello(second));
+        Rewrite("[pages]\n1 = title\n2 = disk\n");
+        raise(SIGHUP);
+    });
+    m_clock.At(2100, [&] {
+        seen.push_back("second after the stop: " + second.Received());
+        Rewrite(listenOn(nTaken));
+        raise(SIGHUP);
+    });
+    m_clock.At(2300, [&] {
+        seen.push_back("messages: " + std::to_string(m_messages.size()));
+        raise(SIGHUP);
+    });
+    m_clock.At(2500, [&] {
+        seen.push_back("messages: " + std::to_string(m_messages.size()));
+        Rewrite(listenOn(nSecond));
+        raise(SIGHUP);
+    });
+    m_clock.At(2700, [&] {
+        ASSERT_TRUE(again.Connect(nSecond));
+        ASSERT_TRUE(again.Send("hello\n"));
+    });
+    m_clock.At(2900, [&] {
+        seen.push_back("started again: " + hello(again));
+        tavik::AfxPostAppExit();
+    });
+    EXPECT_EQ(RunApp(), 0);
+
+    const std::vector<std::string> expected = {
+        "first: connected",  "first after the move: <closed>",  "the old address: refused",
+        "second: connected", "second after the stop: <closed>", "messages: 1",
+        "messages: 1",       "started again: connected",
+    };
+    EXPECT_EQ(seen, expected);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], "The LCDproc server cannot listen on 127.0.0.1:" +
+                                 std::to_string(nTaken) + ": Address already in use");
+    ExpectPanelGivenBack();
 }
 
 }  // namespace

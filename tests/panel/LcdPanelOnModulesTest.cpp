@@ -203,6 +203,50 @@ TEST(LcdPanelOnModulesBacklightTest, FollowsTheSettingWithItsPolarity) {
     }
 }
 
+// Switched while the panel runs: the pin follows at once, the text stays, the
+// keys still read, and the controller takes nothing from the idle byte. A
+// panel without a backlight pin refuses, and its pins are left as they were.
+TEST(LcdPanelOnModulesBacklightTest, SwitchedAtRunTimeReachesThePinAtOnce) {
+    for (const char* pszPins : {"lcdproc", "db4=0 db5=1 db6=2 db7=3 rs=4 e=5 backlight=!7"}) {
+        SCOPED_TRACE(pszPins);
+        CModuleBench bench({"16x2", false, pszPins, ""});
+        CLcdPanel lcd(bench.m_config);
+        ASSERT_TRUE(lcd.Open(0));
+        ASSERT_TRUE(lcd.WriteString("lit?"));
+        for (bool bOn : {false, false, true, false}) {
+            ASSERT_TRUE(lcd.SetBacklight(bOn));
+            EXPECT_EQ(lcd.IsBacklightOn(), bOn);
+            EXPECT_EQ(bench.m_sim.IsBacklightOn(), bOn);
+            EXPECT_NE(lcd.ReadKeys(), -1);
+            EXPECT_EQ(bench.m_sim.IsBacklightOn(), bOn) << "the key read keeps the level";
+        }
+        // The text goes on where it was, the level with it.
+        ASSERT_TRUE(lcd.WriteString(" yes"));
+        EXPECT_FALSE(bench.m_sim.IsBacklightOn());
+        EXPECT_EQ(bench.m_sim.RowPicture(0), "lit? yes        ");
+        // Closed, it is taken with the next open; the settings' again after a Reconfigure.
+        lcd.Close();
+        ASSERT_TRUE(lcd.SetBacklight(true));
+        ASSERT_TRUE(lcd.Open(0));
+        EXPECT_TRUE(bench.m_sim.IsBacklightOn());
+        ASSERT_TRUE(lcd.SetBacklight(false));
+        PanelConfig config = bench.m_config;
+        lcd.Reconfigure(config);
+        EXPECT_TRUE(lcd.IsBacklightOn());
+        ASSERT_TRUE(lcd.Open(0));
+        EXPECT_TRUE(bench.m_sim.IsBacklightOn());
+        EXPECT_TRUE(bench.m_sim.Violations().empty()) << bench.FirstViolation();
+    }
+    CModuleBench bench({"16x2", false, "db4=0 db5=1 db6=2 db7=3 rs=4 e=5", ""});
+    CLcdPanel lcd(bench.m_config);
+    ASSERT_TRUE(lcd.Open(0));
+    EXPECT_FALSE(lcd.HasBacklight());
+    const uint64_t qwPinsDoneNs = bench.m_sim.PinsDoneAtNs();
+    EXPECT_FALSE(lcd.SetBacklight(false));
+    EXPECT_TRUE(lcd.IsBacklightOn());
+    EXPECT_EQ(bench.m_sim.PinsDoneAtNs(), qwPinsDoneNs) << "nothing was written";
+}
+
 // On a module whose DB0-DB3 are tied low, the wake-up's last nibble is a
 // one-line function set: Tavik's own panel, which sends no function set, would
 // leave row 1 dark there; a panel the settings describe says two lines.

@@ -136,6 +136,7 @@ STRINGS = {
     202: "パフォーマンス カウンターを追加できません。PdhAddCounter (Sta=%08x)",
     203: "設定ファイルに問題があります (残りの設定は使われます):",
     204: "%d 行目: %s",
+    205: "LCDproc サーバーが待ち受けできません: %s",
 }
 
 SEPARATOR = {"item": "", "id": 0, "flags": 0}
@@ -230,6 +231,7 @@ ENGLISH_STRINGS = {
     202: "PdhAddCounter (Sta=%08x)",
     203: "Problems in the settings file (Tavik uses the rest of it):",
     204: "Line %d: %s",
+    205: "The LCDproc server cannot listen on %s",
 }
 ENGLISH_TRAY_MENU = [
     {"popup": "MENU", "flags": 0, "items": [{"item": "&Settings...", "id": ID_SETTINGS_EDIT,
@@ -552,7 +554,7 @@ def main(argv):
              lambda l=language: read_dialog(of(RT_DIALOG, l)[100])),
             ("102 IDD_TAVIK_DIALOG, extended dialog, " + tag, language, [(RT_DIALOG, 102)],
              main_dialog, lambda l=language: read_dialog(of(RT_DIALOG, l)[102])),
-            ("101 IDS_ABOUTBOX and 200-204 the message boxes, strings, " + tag, language,
+            ("101 IDS_ABOUTBOX and 200-205 the message boxes, strings, " + tag, language,
              [(RT_STRING, 101 // 16 + 1), (RT_STRING, 200 // 16 + 1)], strings,
              lambda l=language: read_strings(of(RT_STRING, l))),
             ("129 IDR_TRAYMENU, menu, " + tag, language, [(RT_MENU, 129)], menu,

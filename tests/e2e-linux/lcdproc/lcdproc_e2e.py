@@ -15,6 +15,7 @@ CASE is one of:
 import os
 import random
 import select
+import signal
 import socket
 import subprocess
 import sys
@@ -223,7 +224,10 @@ SCRIPT = [
     "widget_add s fw2 string -in nope", "widget_del s",
     "widget_del s w", "widget_del s w", "widget_del s w", "client_add_key",
     "client_add_key Up", "client_add_key -bogus", "client_del_key Nope", "client_del_key",
-    "backlight", "backlight on", "output on", "output 5", "output bogus", "output",
+    "backlight", "backlight on", "backlight toggle", "backlight blink", "backlight flash",
+    "backlight bogus", "backlight on off", "screen_set s -backlight flash",
+    "screen_set s -backlight open", "screen_set s -backlight toggle",
+    "screen_set s -backlight bogus", "screen_set s -backlight", "output on", "output 5", "output bogus", "output",
     "sleep 1", "sleep 100", "sleep x", "sleep",
     "menu_add_item {} C checkbox {CPU} -value on", "menu_goto", "menu_set_main {}",
     "screen_del s extra", "screen_del s", "screen_del s",
@@ -325,10 +329,72 @@ def case_limits(sim_path):
     check("a client dropped: its replies went unread" in err, "the drop is in the log:\n" + err)
 
 
+def case_reload(sim_path):
+    """[server] listen read again on SIGHUP: the server moves, stops, and says
+    once, as a warning the journal reads, an address it cannot listen on."""
+    first, second = free_port(), free_port()
+    taken = socket.socket()
+    taken.bind(("127.0.0.1", 0))
+    taken.listen(1)
+    taken_port = taken.getsockname()[1]
+    with tempfile.TemporaryDirectory() as folder:
+        conf = os.path.join(folder, "tavik.conf")
+        err_path = os.path.join(folder, "stderr")
+
+        def listen_on(port):
+            with open(conf, "w") as f:
+                f.write("[server]\nlisten = 127.0.0.1:%d\n" % port if port else "")
+
+        def reload(port):
+            listen_on(port)
+            proc.send_signal(signal.SIGHUP)
+            time.sleep(0.5)
+
+        listen_on(first)
+        with open(err_path, "wb") as err:
+            info = os.fstat(err.fileno())
+            env = dict(os.environ, TERM="dumb",
+                       JOURNAL_STREAM="%d:%d" % (info.st_dev, info.st_ino))
+            proc = subprocess.Popen([sim_path, "--config", conf], stdin=subprocess.PIPE,
+                                    stdout=subprocess.DEVNULL, stderr=err, env=env)
+            try:
+                check(wait_for_port(first), "the server listens on the first address")
+                old = Client(first)
+                check(old.exchange("hello")[0].startswith("connect "), "a client is served")
+                reload(second)
+                check(old.closed_within(3), "its client is dropped when the server moves")
+                check(wait_for_port(second, 3), "the server listens on the second address")
+                check(not wait_for_port(first, 0.3), "and no longer on the first")
+                new = Client(second)
+                check(new.exchange("hello")[0].startswith("connect "), "a client of the new one")
+                reload(None)
+                check(new.closed_within(3), "its client is dropped when the server stops")
+                check(not wait_for_port(second, 0.3), "nothing listens once it is stopped")
+                reload(taken_port)
+                reload(taken_port)
+                reload(second)
+                check(wait_for_port(second, 3), "added again, it starts")
+            finally:
+                proc.stdin.write(b"q")
+                proc.stdin.flush()
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        taken.close()
+        check(proc.returncode == 0, "tavik-sim exits 0 (%s)" % proc.returncode)
+        with open(err_path, "rb") as f:
+            text = f.read().decode("latin-1")
+    line = ("<4>tavik: The LCDproc server cannot listen on 127.0.0.1:%d: Address already in use"
+            % taken_port)
+    check(text.splitlines().count(line) == 1, "said once, as a warning:\n" + text)
+
+
 def main():
     sim_path, case = sys.argv[1], sys.argv[2]
     {"lcdproc-client": case_lcdproc_client, "compare-lcdd": case_compare_lcdd,
-     "limits": case_limits}[case](sim_path)
+     "limits": case_limits, "reload": case_reload}[case](sim_path)
     if FAILURES:
         print("%d passed, %d failed" % (0, len(FAILURES)))
         return 1
