@@ -66,6 +66,8 @@ BOOL CTavikDlg::OnInitDialog() {
     // when the panel or the counters fail.
     AddTrayIcon();
 
+    // Before the first try: a panel plugged in while it runs is news.
+    m_deviceNews.Register(m_hWnd);
     if (m_recovery.TryOpen() != CPanelRecovery::kOpened) {
         m_desktop.showMessage("Device can't open !", MB_OK);
         // Said once; from here on the panel is waited for quietly. Unless it
@@ -93,6 +95,7 @@ void CTavikDlg::TellSettingsProblem() {
 void CTavikDlg::OnDestroy() {
     CDialog::OnDestroy();
     DeleteTrayIcon();
+    m_deviceNews.Unregister();
     m_lcd.Close();
     KillTimer(TIMER_KEYS);
     KillTimer(TIMER_REFRESH);

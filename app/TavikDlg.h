@@ -10,6 +10,7 @@
 
 #include "afx/AfxMsgBox.h"
 #include "afx/AfxWin.h"
+#include "afx/DeviceWatch.h"
 #include "app/resource.h"
 #include "panel/LcdPanel.h"
 #include "status/PanelRecovery.h"
@@ -89,6 +90,7 @@ protected:
     std::string m_settingsMessage;
     CStatusPages m_pages;
     CPanelRecovery m_recovery;
+    tavik::CDeviceNotifications m_deviceNews;  // the news of FTDI chips, for the panel's sake
     BOOL m_bStarted;  // the counters were tried: the start-up after the panel has run
     BOOL m_bRunning;  // they opened: the pages run on the timers
 

@@ -32,20 +32,24 @@ public:
 
     // Loads the six bar glyphs into the panel as one block.
     BOOL DefineGlyphs();
-    // The key poll: a change of the key lines with a page key down steps to
-    // the next page and draws it at once. Nothing while the panel is not open.
+    // The key poll: a change of the key lines with a page key down steps the
+    // way the panel's keys say (to the next page or the previous one) and
+    // draws the page at once. Nothing while the panel is not open.
     void PollKeys();
     // The redraw of the chosen page, once a second. Nothing while the panel is
     // not open; while the CPU history is among the pages, its next second is
     // read all the same.
     void Refresh();
-    // A panel opened again after it was lost: a key poll, the glyphs, a clear
-    // and the page the user chose, as at start; then a key poll at once, for
-    // a press made while the page came back. When the panel was away
-    // (unplugged, the PC asleep) the first poll only takes the key lines as
-    // they are: a key pressed meanwhile and held through its return is no
-    // new press. After a glitch it is a poll like any other.
-    void Reestablish(bool bWasAway);
+    // A panel opened again after it was lost, or first opened after start: a
+    // key poll, the glyphs, a clear and the page the user chose, as at
+    // start; then a key poll at once, for a press made while the page came
+    // back. Presses count from the key lines the open read as the link came
+    // up: a key down then, whatever took the panel away, is no new press.
+    void Reestablish();
+
+    // Which way a change of the key lines from nBefore (-1: none read yet)
+    // to nNow steps: +1, -1 or 0, by what each line's key does.
+    static int KeyStep(const PanelKeys& keys, int nBefore, int nNow);
 
     // A bar of nCells glyphs at the panel's cursor, nValue against nMax; for
     // a value of FIGURE_UNKNOWN, nCells blank cells.
@@ -84,7 +88,7 @@ private:
     std::deque<int> m_history;  // the last seconds' CPU load, oldest first
     bool m_bHistoryGlyphs;      // the panel holds the history's glyphs, not the bars'
     int m_nLastKeys;            // the key lines last read, -1 before the first read
-    bool m_bKeysUnknown;        // the panel came back: the next read is where presses count from
+    bool m_bKeysUnknown;        // the panel came back unread: the next read is where presses count from
     int m_nPage;
     int m_nShownPage;
     int m_nTotalMemMB;  // 0 until read

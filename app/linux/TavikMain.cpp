@@ -116,7 +116,18 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     backend.SetReporter(ReportToStderr);
     tavik::CScopedD2xxBackend scoped(&backend);
-    // A panel that comes back, or comes late, is opened as soon as it is there.
-    tavik::CDeviceWatch devices;
+    // A panel that comes back, or comes late, is opened as soon as it is
+    // there; one unplugged is given up at once. News of FTDI chips only, and
+    // of those with the ids --device names.
+    tavik::PanelChips panelChips;
+    panelChips.isOpen = [&backend](int nBus, int nAddress) {
+        return backend.HoldsChip(nBus, nAddress);
+    };
+    if (choice.ByIds()) {
+        panelChips.isLookedFor = [choice](int nVendor, int nProduct) {
+            return nVendor == choice.nVendor && nProduct == choice.nProduct;
+        };
+    }
+    tavik::CDeviceWatch devices(panelChips);
     return tavik::AfxRunApp(argc, argv);
 }

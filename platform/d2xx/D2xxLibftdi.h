@@ -117,6 +117,8 @@ public:
     FT_STATUS GetBitMode(FT_HANDLE hDevice, PUCHAR pValue) override;
 
     int OpenCount() const { return static_cast<int>(m_devices.size()); }
+    // Whether a chip open now is the one at nBus, nAddress (lsusb's numbers).
+    bool HoldsChip(int nBus, int nAddress) const;
 
 private:
     struct Device;

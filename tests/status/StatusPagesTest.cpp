@@ -566,7 +566,7 @@ TEST_F(StatusPagesTest, TheHistorysGlyphsComeAndGoWithIt) {
     pages.PollKeys();
     ASSERT_TRUE(m_lcd.IsLost());
     ASSERT_TRUE(m_lcd.Open(0));
-    pages.Reestablish(true);
+    pages.Reestablish();
     EXPECT_TRUE(glyphsAre(kHistoryGlyphRows)) << m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(1), Repeat(' ', 15) + Bar("7"));
 }
@@ -716,10 +716,12 @@ TEST_F(StatusPagesTest, PageChangeClearsOnce) {
 // --- the keys
 
 const int kFailedRead = -1;  // the pin read fails on this poll
-// The panel is lost, and opened again with the lines ORed in held: after it
-// was away (unplugged, or the PC asleep), or at once after a glitch.
-const int kBackFromAway = 0x100;
-const int kBackFromGlitch = 0x200;
+// The panel is lost (a failed read) and opened again, with the lines ORed in
+// held as it opens (pressed while it was away, whatever took it away), and
+// those shifted by kDuringSetUp pressed once the link is up, while the
+// controller is set up.
+const int kReopen = 0x100;
+const int kDuringSetUp = 4;
 const int K0 = 1 << 0;
 const int K1 = 1 << 1;
 const int K2 = 1 << 2;
@@ -727,36 +729,56 @@ const int K3 = 1 << 3;
 
 struct KeyCase {
     const char* name;
-    std::vector<int> polls;  // per poll: the lines held, or kFailedRead
+    std::vector<int> polls;  // per poll: the lines held, kFailedRead or a kReopen
     PageKind page;           // the page reached
     bool bDrawn;             // whether any poll drew a page
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
-class KeyTest : public StatusPagesTest, public ::testing::WithParamInterface<KeyCase> {};
+class KeyTest : public StatusPagesTest, public ::testing::WithParamInterface<KeyCase> {
+protected:
+    void HoldOnly(int nLines) {
+        m_panel.ReleaseAllKeys();
+        for (int nLine = 0; nLine < 4; ++nLine) {
+            if (nLines & (1 << nLine)) m_panel.PressKey(nLine);
+        }
+    }
+    void PressLines(int nLines) {
+        for (int nLine = 0; nLine < 4; ++nLine) {
+            if (nLines & (1 << nLine)) m_panel.PressKey(nLine);
+        }
+    }
+};
 
 TEST_P(KeyTest, ReachesPage) {
     const KeyCase& c = GetParam();
     for (int nHeld : c.polls) {
-        if (nHeld == kFailedRead || (nHeld & (kBackFromAway | kBackFromGlitch))) {
-            m_rec.FailOnce(Fn::GetBitMode, FT_IO_ERROR);
-            m_pages.PollKeys();
-            // The panel gave itself up; opened again and brought back with the
-            // chosen page, as the dialog does it.
-            ASSERT_TRUE(m_lcd.IsLost());
-            ASSERT_TRUE(m_lcd.Open(0));
-            const bool bAway = (nHeld & kBackFromAway) != 0;
-            if (nHeld != kFailedRead) {
-                m_panel.ReleaseAllKeys();
-                for (int nLine = 0; nLine < 4; ++nLine) {
-                    if (nHeld & (1 << nLine)) m_panel.PressKey(nLine);
-                }
-            }
-            m_pages.Reestablish(bAway);
-        } else {
+        if (nHeld != kFailedRead && !(nHeld & kReopen)) {
             PollWithKeys(nHeld);
+            continue;
         }
+        m_rec.FailOnce(Fn::GetBitMode, FT_IO_ERROR);
+        m_pages.PollKeys();
+        // The panel gave itself up; opened again and brought back with the
+        // chosen page, as the dialog does it.
+        ASSERT_TRUE(m_lcd.IsLost());
+        if (nHeld != kFailedRead) HoldOnly(nHeld & 0x0F);
+        // At the controller's first wake-up nibble, the open's second write
+        // (the first is the settling byte on the serial line): the link is
+        // up by then.
+        const int nLater = nHeld == kFailedRead ? 0 : (nHeld >> kDuringSetUp) & 0x0F;
+        int nWrites = 0;
+        bool bPressed = false;
+        m_rec.m_onCall = [&](const tavik_test::RecordedCall& call, size_t) {
+            if (call.fn != Fn::Write || ++nWrites != 2) return;
+            bPressed = true;
+            PressLines(nLater);
+        };
+        ASSERT_TRUE(m_lcd.Open(0));
+        m_rec.m_onCall = nullptr;
+        ASSERT_TRUE(bPressed) << "no wake-up nibble";
+        m_pages.Reestablish();
     }
     EXPECT_STREQ(PageName(m_pages.ChosenPage()), PageName(c.page)) << m_panel.Picture();
     if (!c.bDrawn) {
@@ -794,18 +816,88 @@ INSTANTIATE_TEST_SUITE_P(
         // counts once.
         KeyCase{"FailedReadWhileHeld", {0, K0, kFailedRead, K0}, PageKind::CpuMem, true},
         KeyCase{"FailedReadBetweenPresses", {0, K0, 0, kFailedRead, K0}, PageKind::Disk, true},
-        // A key pressed while the panel was away and held when it is back was
-        // not seen going down: no step, until it is pressed again.
-        KeyCase{"HeldThroughAnAbsence", {0, kBackFromAway | K0, K0, 0}, PageKind::Title, true},
+        // A key down as the panel comes back, whatever took it away, was not
+        // seen going down: no step, until it is pressed again.
+        KeyCase{"HeldThroughAnAbsence", {0, kReopen | K0, K0, 0}, PageKind::Title, true},
         KeyCase{"HeldThroughAnAbsenceThenPressed",
-                {0, kBackFromAway | K0, K0, 0, K0},
+                {0, kReopen | K0, K0, 0, K0},
                 PageKind::CpuMem,
                 true},
-        KeyCase{"ReleasedDuringAnAbsence", {0, K0, kBackFromAway, 0}, PageKind::CpuMem, true},
-        KeyCase{"PressedAfterAnAbsence", {0, kBackFromAway, K1}, PageKind::CpuMem, true},
-        // Lost to a glitch, the panel is opened again at once: a press made
-        // meanwhile was made with it there, and counts.
-        KeyCase{"PressedDuringAGlitch", {0, kBackFromGlitch | K0, K0, 0}, PageKind::CpuMem, true}),
+        KeyCase{"ReleasedDuringAnAbsence", {0, K0, kReopen, 0}, PageKind::CpuMem, true},
+        KeyCase{"PressedAfterAnAbsence", {0, kReopen, K1}, PageKind::CpuMem, true},
+        // Pressed once the link is up, while the controller wakes: a press
+        // the program saw begin, stepped at the first poll.
+        KeyCase{"PressedWhileThePanelIsSetUp",
+                {0, kReopen | (K0 << kDuringSetUp), K0, 0},
+                PageKind::CpuMem,
+                true},
+        KeyCase{"HeldThroughOnePressedWhileSetUp",
+                {0, kReopen | K1 | (K0 << kDuringSetUp), K0 | K1, 0},
+                PageKind::CpuMem,
+                true},
+        KeyCase{"PressedWhileSetUpAfterAFailedRead",
+                {kFailedRead, kReopen | (K1 << kDuringSetUp), 0, K0},
+                PageKind::Disk,
+                true}),
     CaseName<KeyCase>);
+
+// What each line's key does, as the panel's keys say: the next page, the one
+// before, or nothing. Without a [panel] section, keys 0 and 1 step forward and
+// lines 2 and 3 have none (the table above).
+TEST_F(StatusPagesTest, EachKeyDoesWhatThePanelSays) {
+    using A = KeyAction;
+    struct Case {
+        const char* name;
+        PanelKeys keys;
+        std::vector<int> polls;  // the lines held at each poll
+        PageKind page;
+    };
+    const Case cases[] = {
+        {"PreviousFromTheFirstWraps", {{A::Next, A::Previous, A::None, A::None}}, {0, K1, 0},
+         PageKind::Disk},
+        {"NextThenPrevious", {{A::Next, A::Previous, A::None, A::None}}, {0, K0, 0, K0, 0, K1, 0},
+         PageKind::CpuMem},
+        {"KeysOnLines2And3", {{A::None, A::None, A::Next, A::Previous}},
+         {0, K0, K1, 0, K2, 0, K2, 0, K3, 0},
+         PageKind::CpuMem},
+        // Key 0 does nothing; key 1 steps, and steps again when key 0 is let
+        // go while it is held, as a change with a key held always has.
+        {"ALineWithoutAKey", {{A::None, A::Next, A::None, A::None}}, {0, K0, 0, K0 | K1, K1, 0},
+         PageKind::Disk},
+        // Both ways at once: no step; then the one still held once the other
+        // is let go.
+        {"BothWaysTogether", {{A::Next, A::Previous, A::None, A::None}},
+         {0, K0 | K1, K0 | K1, K1, 0},
+         PageKind::Disk},
+        // The newly pressed key decides, not the one still held.
+        {"PressedWhileTheOtherWayIsHeld", {{A::Next, A::Previous, A::None, A::None}},
+         {0, K0, K0 | K1, K0 | K1},
+         PageKind::Title},
+        {"NoKeys", {{A::None, A::None, A::None, A::None}}, {0, K0, K1, K2, K3, 0},
+         PageKind::Title},
+    };
+    m_lcd.Close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelConfig config;
+        config.keys = c.keys;
+        CLcdPanel lcd(config);
+        ASSERT_TRUE(lcd.Open(0));
+        CFakeCounters counters;
+        CStatusPages pages(lcd, counters);
+        pages.Refresh();
+        for (int nHeld : c.polls) {
+            m_panel.ReleaseAllKeys();
+            for (int nLine = 0; nLine < 4; ++nLine) {
+                if (nHeld & (1 << nLine)) m_panel.PressKey(nLine);
+            }
+            pages.PollKeys();
+        }
+        EXPECT_STREQ(PageName(pages.ChosenPage()), PageName(c.page)) << m_panel.Picture();
+        EXPECT_EQ(pages.ShownPage(), pages.Page()) << m_panel.Picture();
+        lcd.Close();
+        m_panel.ReleaseAllKeys();
+    }
+}
 
 }  // namespace
