@@ -7,6 +7,10 @@ namespace {
 const size_t kNext = static_cast<size_t>(KeyAction::Next);
 const size_t kPrevious = static_cast<size_t>(KeyAction::Previous);
 
+bool HasPage(const CSettings& settings, PageKind kind) {
+    return std::find(settings.pages.begin(), settings.pages.end(), kind) != settings.pages.end();
+}
+
 }  // namespace
 
 // Rows 0 and 6 frame the bar, row 7 is the cursor row and stays dark; glyph n
@@ -33,8 +37,10 @@ CStatusPages::CStatusPages(CLcdPanel& lcd, ICounterSource& counters, IFigureSour
       m_counters(counters),
       m_pFigures(pFigures),
       m_settings(settings.pages.empty() ? CSettings() : settings),
-      m_bHistory(std::find(m_settings.pages.begin(), m_settings.pages.end(),
-                           PageKind::CpuHistory) != m_settings.pages.end()),
+      m_bHistory(HasPage(m_settings, PageKind::CpuHistory)),
+      m_bCounterRates(m_bHistory || HasPage(m_settings, PageKind::CpuMem) ||
+                      HasPage(m_settings, PageKind::Disk)),
+      m_bNetworkRate(HasPage(m_settings, PageKind::Network)),
       m_bHistoryGlyphs(false),
       m_nLastKeys(-1),
       m_bKeysUnknown(false),
@@ -190,6 +196,17 @@ PageFigures CStatusPages::Sample(PageKind kind, bool bTick) {
         if (kind != PageKind::CpuMem && kind != PageKind::Disk)
             m_counters.SampleCpuMem(figures.nCpu, nAvailMB);
         KeepHistory(figures.nCpu);
+    }
+    // On the second's tick every rate among the pages is collected, shown or
+    // not: the first drawing of its page, a key press away, then shows it
+    // over a real interval rather than over none.
+    if (bTick) {
+        const bool bCollected = kind == PageKind::CpuMem || kind == PageKind::Disk || bKeep;
+        if (m_bCounterRates && !bCollected) m_counters.Collect();
+        if (m_bNetworkRate && kind != PageKind::Network && m_pFigures) {
+            uint64_t received = 0, sent = 0;
+            m_pFigures->SampleNetwork(received, sent);
+        }
     }
     if (kind == PageKind::CpuHistory) figures.cpuHistory.assign(m_history.begin(), m_history.end());
     return figures;

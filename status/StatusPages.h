@@ -36,9 +36,9 @@ public:
     // way the panel's keys say (to the next page or the previous one) and
     // draws the page at once. Nothing while the panel is not open.
     void PollKeys();
-    // The redraw of the chosen page, once a second. Nothing while the panel is
-    // not open; while the CPU history is among the pages, its next second is
-    // read all the same.
+    // The redraw of the chosen page, once a second, with a collection of
+    // every rate among the pages (the CPU's, the disks', the network's),
+    // whichever page is shown. Nothing while the panel is not open.
     void Refresh();
     // A panel opened again after it was lost, or first opened after start: a
     // key poll, the glyphs, a clear and the page the user chose, as at
@@ -85,6 +85,8 @@ private:
     IFigureSource* m_pFigures;  // null: no figures beyond the counters'
     CSettings m_settings;
     bool m_bHistory;            // the CPU history is among the pages
+    bool m_bCounterRates;       // a page that shows the CPU's or the disks' rate is
+    bool m_bNetworkRate;        // the network page is
     std::deque<int> m_history;  // the last seconds' CPU load, oldest first
     bool m_bHistoryGlyphs;      // the panel holds the history's glyphs, not the bars'
     int m_nLastKeys;            // the key lines last read, -1 before the first read

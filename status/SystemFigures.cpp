@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "status/CounterSource.h"
+
 namespace {
 
 const char kReceivedPath[] = "\\Network Interface(*)\\Bytes Received/sec";
@@ -10,6 +12,12 @@ const char kSentPath[] = "\\Network Interface(*)\\Bytes Sent/sec";
 const int kCallsBetweenOpenings = 60;
 // More than any link carries (a terabit a second is 125 GB): a count that leapt.
 const uint64_t kMostBytesPerSecond = 1ull << 40;
+// What a CPU's sensor can read, in tenths of a degree: past this it is a
+// driver's fault or a sensor unwired, not a temperature.
+const int kColdestTenthsC = -400;
+const int kHottestTenthsC = 1500;
+// No machine has run for a century: a longer uptime is a clock gone wrong.
+const ULONGLONG kLongestUptimeSeconds = 100ull * 36525 * 864;
 
 bool IsLoopback(const char* pszName) {
     std::string lower = pszName ? pszName : "";
@@ -52,6 +60,7 @@ bool CSystemFigures::OpenNetwork() {
 void CSystemFigures::CloseNetwork() {
     if (m_hNetQuery) PdhCloseQuery(m_hNetQuery);
     m_hNetQuery = nullptr;
+    m_bNetCollected = false;
     m_hReceived = nullptr;
     m_hSent = nullptr;
 }
@@ -90,7 +99,13 @@ bool CSystemFigures::SampleNetwork(uint64_t& received, uint64_t& sent) {
             return false;
         }
     }
-    if (PdhCollectQueryData(m_hNetQuery) != ERROR_SUCCESS) return false;
+    // Not over a few milliseconds: the interval before stands then.
+    const DWORD dwNow = timeGetTime();
+    if (!m_bNetCollected || dwNow - m_dwNetCollected >= RATE_SHORTEST_INTERVAL_MS) {
+        if (PdhCollectQueryData(m_hNetQuery) != ERROR_SUCCESS) return false;
+        m_bNetCollected = true;
+        m_dwNetCollected = dwNow;
+    }
     uint64_t receivedNow = 0, sentNow = 0;
     if (!ReadInstances(m_hReceived, receivedNow) || !ReadInstances(m_hSent, sentNow)) return false;
     received = receivedNow;
@@ -98,9 +113,20 @@ bool CSystemFigures::SampleNetwork(uint64_t& received, uint64_t& sent) {
     return true;
 }
 
-bool CSystemFigures::CpuTemperature(int& tenthsC) { return m_temperature.Read(tenthsC); }
+bool CSystemFigures::CpuTemperature(int& tenthsC) {
+    int nRead = 0;
+    if (!m_temperature.Read(nRead) || nRead < kColdestTenthsC || nRead > kHottestTenthsC)
+        return false;
+    tenthsC = nRead;
+    return true;
+}
 
-bool CSystemFigures::Uptime(ULONGLONG& seconds) { return m_uptimeAndLoad.Uptime(seconds); }
+bool CSystemFigures::Uptime(ULONGLONG& seconds) {
+    ULONGLONG read = 0;
+    if (!m_uptimeAndLoad.Uptime(read) || read > kLongestUptimeSeconds) return false;
+    seconds = read;
+    return true;
+}
 
 bool CSystemFigures::LoadAverage(tavik::LoadAverages& load) {
     return m_uptimeAndLoad.LoadAverage(load);

@@ -30,9 +30,13 @@ public:
     CSystemFigures& operator=(const CSystemFigures&) = delete;
 
     // The network query opens at the first call; one that cannot open (no
-    // such counters) is tried again about a minute of calls later.
+    // such counters) is tried again about a minute of calls later. A call
+    // less than RATE_SHORTEST_INTERVAL_MS after the last collection makes
+    // none: it gives the interval before.
     bool SampleNetwork(uint64_t& received, uint64_t& sent) override;
+    // Not known below -40 C or above 150 C, which no CPU's sensor reads.
     bool CpuTemperature(int& tenthsC) override;
+    // Not known beyond a century.
     bool Uptime(ULONGLONG& seconds) override;
     bool LoadAverage(tavik::LoadAverages& load) override;
     void LocalTime(SYSTEMTIME& time) override;
@@ -46,6 +50,8 @@ private:
     PDH_HCOUNTER m_hReceived = nullptr;
     PDH_HCOUNTER m_hSent = nullptr;
     int m_nCallsUntilOpen = 0;
+    bool m_bNetCollected = false;  // since the query opened
+    DWORD m_dwNetCollected = 0;
     std::vector<BYTE> m_items;  // kept, so that a read allocates nothing once it has room
     std::vector<NetworkInstance> m_instances;
     tavik::CMachine m_machine;

@@ -12,8 +12,10 @@
 #include "sim/EmulatedPanel.h"
 #include "status/BarGraph.h"
 #include "status/StatusPages.h"
+#include "status/SystemCounters.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/ProcFixture.h"
 #include "tests/support/RecordingD2xx.h"
 
 namespace {
@@ -40,6 +42,7 @@ public:
         ++m_nTotalReads;
         return m_nTotalMB;
     }
+    void Collect() override { ++m_nCollections; }
 
     int m_nCpu = 0;
     int m_nAvailMB = 0;
@@ -572,8 +575,9 @@ TEST_F(StatusPagesTest, TheHistorysGlyphsComeAndGoWithIt) {
 }
 
 // The history's second comes from the shown page's own collection: the disk's
-// rate still spans the second. Without the history among the pages, the
-// pages collect only what they show, as they always have.
+// rate still spans the second. Every tick collects once while a page of the
+// CPU's or the disks' rate is among the pages, whichever is shown; without
+// one, none.
 TEST_F(StatusPagesTest, TheHistoryAddsNoCollectionToAPageThatMakesOne) {
     struct Case {
         const char* name;
@@ -584,8 +588,9 @@ TEST_F(StatusPagesTest, TheHistoryAddsNoCollectionToAPageThatMakesOne) {
         {"DiskWithHistory", {PageKind::Disk, PageKind::CpuHistory}, 3},
         {"CpuMemWithHistory", {PageKind::CpuMem, PageKind::CpuHistory}, 3},
         {"TitleWithHistory", {PageKind::Title, PageKind::CpuHistory}, 3},
-        {"TitleWithout", {PageKind::Title, PageKind::Disk}, 0},
-        {"ClockWithout", {PageKind::Clock, PageKind::CpuMem}, 0},
+        {"TitleWithoutHistory", {PageKind::Title, PageKind::Disk}, 3},
+        {"ClockWithoutHistory", {PageKind::Clock, PageKind::CpuMem}, 3},
+        {"NoRatePage", {PageKind::Title, PageKind::Clock, PageKind::Uptime}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -598,7 +603,7 @@ TEST_F(StatusPagesTest, TheHistoryAddsNoCollectionToAPageThatMakesOne) {
         CStatusPages pages(m_lcd, counters, figures, settings);
         for (int i = 0; i < 3; ++i) pages.Refresh();
         EXPECT_EQ(counters.m_nCollections, c.nCollections);
-        if (c.nCollections == 0) continue;
+        if (c.pages[1] != PageKind::CpuHistory) continue;
         PressPageKey(pages);
         // 10%, 60% and 100%: levels 2, 10 and 16 of sixteen.
         EXPECT_EQ(m_panel.RowPicture(0), Repeat(' ', 14) + Bar("17")) << m_panel.Picture();
@@ -606,6 +611,53 @@ TEST_F(StatusPagesTest, TheHistoryAddsNoCollectionToAPageThatMakesOne) {
         // A step draws from the seconds kept: it makes no collection.
         EXPECT_EQ(counters.m_nCollections, c.nCollections);
     }
+}
+
+// The machine's own counters behind the pages: the first CPU and disk
+// figures a key brings are measured over the last second, since the ticks
+// collect while the rate pages are among the pages (and the opening did
+// before them), rather than a 0 made up from a single collection; a key
+// pressed just after a tick shows the second before it, not a rate over a
+// few milliseconds.
+TEST_F(StatusPagesTest, TheFirstRatesAKeyBringsAreMeasured) {
+    tavik_test::CProcFixture proc;
+    proc.AddWholeDisk("sda");
+    proc.Write("proc/meminfo", tavik_test::MeminfoText(1048576, 524288));
+    tavik_test::CpuTicks ticks{};
+    uint64_t sectors = 0;
+    // A second of the machine: busy percent of the processors' time, and
+    // the disk moving sectorsPerSecond.
+    auto second = [&](uint64_t busy, uint64_t sectorsPerSecond, DWORD dwMs = 1000) {
+        m_clock.Advance(dwMs);
+        ticks.user += busy * dwMs / 1000;
+        ticks.idle += (100 - busy) * dwMs / 1000;
+        sectors += sectorsPerSecond * dwMs / 1000;
+        proc.Write("proc/stat", tavik_test::StatText(ticks));
+        proc.Write("proc/diskstats", tavik_test::DiskLine(8, 0, "sda", sectors, 0));
+    };
+    second(0, 0);
+    CSystemCounters counters([](LPCSTR, UINT) { return IDOK; }, proc.Machine());
+    ASSERT_TRUE(counters.OpenCounters());
+    CStatusPages pages(m_lcd, counters);
+    for (int i = 0; i < 3; ++i) {
+        second(40, 300);
+        pages.Refresh();
+    }
+    ASSERT_EQ(m_panel.RowPicture(0), "= Quillomarve = ");
+    // A tenth of a second later, all of it busy.
+    second(100, 3000, 100);
+    PressPageKey(pages);
+    EXPECT_EQ(m_panel.RowPicture(0), "CPU: 40% " + Bar("5540000")) << m_panel.Picture();
+    second(70, 300, 900);
+    pages.Refresh();
+    EXPECT_EQ(m_panel.RowPicture(0), "CPU: 73% " + Bar("5555500")) << m_panel.Picture();
+    // 300 KB/s over the second since that redraw (which took the panel's
+    // writes a few milliseconds).
+    second(10, 600);
+    PressPageKey(pages);
+    const std::string row = m_panel.RowPicture(0);
+    ASSERT_EQ(row.substr(0, 8), "DISK RW:") << m_panel.Picture();
+    EXPECT_NEAR(std::stoi(row.substr(8, 4)), 300, 6) << m_panel.Picture();
 }
 
 // Whatever the rate, nothing lands past the row's sixteen columns.
