@@ -3,6 +3,7 @@
 // rows start in its display memory.
 #include "panel/LcdPanel.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "win32/Clock.h"
@@ -30,6 +31,9 @@ const ULONGLONG kNominalOscillatorKHz = 270;
 const ULONGLONG kSlowestOscillatorKHz = 190;
 // A function set's execution time, for the raw nibbles of the wake-up.
 const int kFunctionSetUs = 37;
+// Instructions shorter than this are held on the pins rather than waited for
+// on the host: a millisecond is some 600 bytes at the fastest pin clock.
+const ULONGLONG kLongestHoldUs = 1000;
 
 ULONGLONG SlowestExecUs(int nExecUs) {
     return (static_cast<ULONGLONG>(nExecUs) * kNominalOscillatorKHz + kSlowestOscillatorKHz - 1) /
@@ -39,26 +43,100 @@ ULONGLONG SlowestExecUs(int nExecUs) {
 }  // namespace
 
 CLcdPanel::CLcdPanel(const PanelConfig& config)
-    : m_qwReadyUs(0), m_config(config), m_nKeysAtOpen(-1), m_bOpened(FALSE), m_bLost(FALSE) {}
+    : m_qwReadyUs{0, 0},
+      m_config(config),
+      m_wiring(config.pins, config.bBacklightOn),
+      m_nKeysAtOpen(-1),
+      m_bOpened(FALSE),
+      m_bLost(FALSE),
+      m_nController(0),
+      m_bGlyphMemory(false),
+      m_nCursorCol(0),
+      m_nCursorRow(-1) {}
 
 CLcdPanel::~CLcdPanel() {}
+
+// The link first, then the keys as they are the moment it is up, then the
+// controller over it; a controller that was not reached gives the link back.
+BOOL CLcdPanel::Open(int nDevice) {
+    if (m_bOpened) return FALSE;
+    m_bLost = FALSE;  // an open starts afresh
+    m_nKeysAtOpen = -1;
+    m_qwReadyUs[0] = m_qwReadyUs[1] = 0;
+    m_nController = 0;
+    m_bGlyphMemory = false;
+    m_nCursorRow = -1;
+    if (!m_wiring.SetUp(nDevice)) return FALSE;
+    // Before the wake-up's waits: a key already down now was down before the
+    // panel came, and a press from here on is one to act on. A link that
+    // cannot even be read leaves nothing to drive the panel with.
+    if (!m_wiring.ReadKeys(m_nKeysAtOpen) || !InitialiseController()) {
+        m_wiring.GiveBack(1);
+        return FALSE;
+    }
+    m_bOpened = TRUE;
+    return TRUE;
+}
+
+void CLcdPanel::Close() {
+    // A refused change back to the normal interface is tried again: left in
+    // bit-bang mode, the chip would keep driving the panel's pins.
+    if (!m_bOpened) return;
+    m_wiring.GiveBack(3);
+    m_bOpened = FALSE;
+}
+
+// Whatever failed (the cable pulled, the chip reset by a resume, a glitch),
+// nothing is known of the chip's or the controller's state any more. So the
+// panel is given back at once, the chip left in its normal interface if it
+// still answers (tried once: after a failed call the chip is most likely
+// gone), and nothing more goes out until a new open has initialised it again:
+// a half-sent instruction must not be followed by more.
+void CLcdPanel::Lose() {
+    m_wiring.GiveBack(1);
+    m_bOpened = FALSE;
+    m_bLost = TRUE;
+}
+
+int CLcdPanel::ReadKeys() {
+    if (m_bLost) return -1;
+    int nKeys = -1;
+    // The lines were read all the same when only turning the pins back
+    // failed, and a press among them counts.
+    if (!m_wiring.ReadKeys(nKeys) && m_bOpened) Lose();
+    return nKeys;
+}
 
 BOOL CLcdPanel::InitialiseController() {
     // Initialisation by instruction: whatever state the controller is in, three
     // 8-bit function sets bring it to 8-bit mode, and nibble 2 then switches it to
     // the 4-bit interface. Waits: power-on settling (more than 15 ms), then more
     // than 4.1 ms and more than 100 us after the first two wake-ups, generously.
+    // Two controllers wake up side by side, each on its own E.
     static const struct {
         int nWaitMs;
         BYTE nNibble;
     } kWakeUp[] = {{15, 0x03}, {5, 0x03}, {100, 0x03}, {100, 0x02}};
-    for (const auto& step : kWakeUp) {
-        Wait(step.nWaitMs);
-        BYTE pins[3];
-        FrameNibble(step.nNibble, pins);
-        if (!SendInstruction(pins, sizeof pins, kFunctionSetUs)) return FALSE;
+    const int nControllers = Controllers();
+    for (size_t i = 0; i < std::size(kWakeUp); ++i) {
+        WaitAfterPins(kWakeUp[i].nWaitMs);
+        // The waits that follow the first three are the host's; the switch to
+        // 4 bits is a function set, held like any short instruction.
+        const bool bLast = i + 1 == std::size(kWakeUp);
+        const ULONGLONG qwHoldUs = bLast ? SlowestExecUs(kFunctionSetUs) : 0;
+        for (int c = 0; c < nControllers; ++c) {
+            if (!m_wiring.WriteNibble(c, kWakeUp[i].nNibble, qwHoldUs)) return FALSE;
+        }
     }
 
+    // A panel the settings describe says its line count rather than rely on
+    // the open DB0-DB3 reading 1 in the last nibble (a module with them tied
+    // low would be in one-line mode), and its entry mode.
+    if (m_config.bExplicitSetUp) {
+        const BYTE nLines = Geometry().bTwoLineMode ? LCD_TWO_LINES : 0;
+        if (!Command(LCD_FUNCTION_SET, nLines) || !Command(LCD_ENTRY_MODE, LCD_ENTRY_INCREMENT))
+            return FALSE;
+    }
     // Cursor and blink off.
     return Command(LCD_DISPLAY_CONTROL, LCD_DISPLAY_ON) && Clear();
 }
@@ -66,45 +144,114 @@ BOOL CLcdPanel::InitialiseController() {
 BOOL CLcdPanel::Command(int nCmd, BYTE nArg) {
     if (m_bLost || nCmd < 0 || nCmd >= static_cast<int>(std::size(s_commands))) return FALSE;
     const LCD_COMMAND& cmd = s_commands[nCmd];
+    const BYTE nValue = static_cast<BYTE>((nArg & cmd.mask) | cmd.bits);
 
-    // One write for the whole instruction.
-    BYTE pins[6];
-    FrameByte(cmd.rs != 0, static_cast<BYTE>((nArg & cmd.mask) | cmd.bits), pins);
-    return SendInstruction(pins, sizeof pins, cmd.execUs);
+    // One write for the whole instruction, to each controller it is for.
+    const bool bOneController =
+        nCmd == LCD_SET_DDRAM || (nCmd == LCD_WRITE_DATA && !m_bGlyphMemory);
+    const int nFirst = bOneController ? m_nController : 0;
+    const int nLast = bOneController ? m_nController : Controllers() - 1;
+    for (int c = nFirst; c <= nLast; ++c) {
+        if (!Send(c, cmd.rs != 0, nValue, cmd.execUs)) return FALSE;
+    }
+    Follow(nCmd);
+    return TRUE;
 }
 
-void CLcdPanel::WaitUntilReady() {
-    if (tavik::MicrosecondsNow() < m_qwReadyUs) tavik::WaitUntilMicroseconds(m_qwReadyUs);
+void CLcdPanel::Follow(int nCmd) {
+    switch (nCmd) {
+        case LCD_CLEAR:
+        case LCD_HOME:
+            m_nController = 0;
+            m_bGlyphMemory = false;
+            m_nCursorCol = m_nCursorRow = 0;
+            break;
+        case LCD_SET_CGRAM:
+            m_bGlyphMemory = true;
+            m_nCursorRow = -1;
+            break;
+        case LCD_SET_DDRAM:
+            m_bGlyphMemory = false;
+            m_nCursorRow = -1;  // Locate tells the cell
+            break;
+        case LCD_WRITE_DATA:
+            ++m_nCursorCol;
+            break;
+        case LCD_ENTRY_MODE:
+        case LCD_SHIFT:
+            // The cursor may now run the other way, or has moved.
+            m_nCursorRow = -1;
+            break;
+        default:
+            break;
+    }
+}
+
+int CLcdPanel::Controllers() const {
+    return std::max(1,
+                    std::min(Geometry().Controllers(), static_cast<int>(std::size(m_qwReadyUs))));
+}
+
+void CLcdPanel::WaitUntilReady(int nController) {
+    const ULONGLONG qwReadyUs = m_qwReadyUs[nController];
+    if (tavik::MicrosecondsNow() < qwReadyUs) tavik::WaitUntilMicroseconds(qwReadyUs);
+}
+
+void CLcdPanel::WaitAfterPins(int nMs) {
+    const ULONGLONG qwFromUs = std::max(tavik::MicrosecondsNow(), m_wiring.PinsOutUs());
+    tavik::WaitUntilMicroseconds(qwFromUs + static_cast<ULONGLONG>(nMs) * 1000u);
 }
 
 // The controller ignores what reaches it while it is busy, and in 4-bit mode a
-// lost nibble pairs every later one wrongly; so an instruction goes out only
+// lost nibble pairs every later one wrongly; so an instruction reaches it only
 // once the one before is done.
 //
-// Each is timed from its write's return, the one moment known to be no earlier
-// than the chip having the bytes: a write may come back at once, or long after
-// the chip took it, and may reach the chip anywhere in between. From there its
-// bytes take at most PinsUs to reach the pins, and the controller at most its
+// A short instruction keeps its own time: its write goes on with its last pin
+// byte held (E low) for its whole execution time at the slowest oscillator,
+// counted at the fastest pin clock, so the next instruction's bytes, which
+// queue behind, cannot come sooner however soon they are written. A slower
+// pin clock or a late link only adds to it, and the program neither sleeps
+// nor spins for it.
+//
+// A long one (a clear, a home) would need hundreds of bytes of hold: the next
+// waits on the host instead. It is timed from the write's return, the one
+// moment known to be no earlier than the chip having the bytes (a write may
+// come back at once, or long after the chip took it): the wiring tells the
+// latest they can be out on the pins, the controller then takes at most its
 // execution time at the slowest oscillator. Nothing is assumed of the link's
 // latency, so the pacing holds from zero latency up.
-BOOL CLcdPanel::SendInstruction(const BYTE* pPins, DWORD nPins, int nExecUs) {
-    WaitUntilReady();
-    DWORD dwWritten = 0;
-    if (m_ft.Write(const_cast<BYTE*>(pPins), nPins, &dwWritten) != FT_OK) {
+BOOL CLcdPanel::Send(int nController, bool bData, BYTE nValue, int nExecUs) {
+    WaitUntilReady(nController);
+    const ULONGLONG qwExecUs = SlowestExecUs(nExecUs);
+    const bool bHeld = qwExecUs < kLongestHoldUs;
+    if (!m_wiring.WriteByte(nController, bData, nValue, bHeld ? qwExecUs : 0)) {
         if (m_bOpened) Lose();
         return FALSE;
     }
-    m_qwReadyUs = tavik::MicrosecondsNow() + PinsUs(nPins) + SlowestExecUs(nExecUs);
+    m_qwReadyUs[nController] = bHeld ? 0 : m_wiring.PinsOutUs() + qwExecUs;
     return TRUE;
 }
 
 BOOL CLcdPanel::Clear() { return Command(LCD_CLEAR, 0); }
 
 BOOL CLcdPanel::Locate(int nCol, int nRow) {
-    return Command(LCD_SET_DDRAM, static_cast<BYTE>(nRow * LCD_ROW_DDRAM_BASE + nCol));
+    const PanelGeometry& g = Geometry();
+    if (nRow < 0 || nRow >= g.nRows || nRow >= PANEL_MAX_ROWS) return FALSE;
+    m_nController = std::min(g.Controller(nRow), Controllers() - 1);
+    if (!Command(LCD_SET_DDRAM, g.Address(nCol, nRow))) return FALSE;
+    m_nCursorCol = nCol;
+    m_nCursorRow = nRow;
+    return TRUE;
 }
 
-BOOL CLcdPanel::WriteData(BYTE nChar) { return Command(LCD_WRITE_DATA, nChar); }
+BOOL CLcdPanel::WriteData(BYTE nChar) {
+    // The second half of a split row is the controller's second line.
+    const int nSplit = Geometry().nSplitColumn;
+    if (nSplit > 0 && m_nCursorRow >= 0 && !m_bGlyphMemory && m_nCursorCol == nSplit) {
+        if (!Locate(m_nCursorCol, m_nCursorRow)) return FALSE;
+    }
+    return Command(LCD_WRITE_DATA, nChar);
+}
 
 BOOL CLcdPanel::WriteString(LPCSTR psz) {
     if (!psz) return TRUE;

@@ -1,13 +1,14 @@
-// CLcdPanel: an HD44780 character LCD on the bit-bang pins of an FTDI chip, in
-// 4-bit wiring, and the four keys that share its data lines.
+// CLcdPanel: an HD44780 character LCD (one controller, or two for a 40x4) and
+// the keys that share its data lines, on the bit-bang pins of an FTDI chip.
 //
-// Two files: LcdWiring.cpp knows the wiring (which pin is which, how a nibble
-// is framed on them, the link's set-up, the key read-back over the data lines
-// and how long pin bytes take); LcdPanel.cpp knows the controller (its
-// instructions, their execution times, the pacing between them, the rows).
+// This is the controller: its instructions, how long each keeps it busy, the
+// pacing that never gives it one while it is, the panel's geometry (where each
+// row starts, on which controller) and the start-up. It reaches the pins only
+// through its wiring (CLcdWiring), which knows the device, the pin map and the
+// pin clock.
 #pragma once
 
-#include "panel/FtDevice.h"
+#include "panel/LcdWiring.h"
 #include "panel/PanelConfig.h"
 
 enum {
@@ -26,13 +27,10 @@ enum {
 #define LCD_DISPLAY_ON 0x04
 #define LCD_CURSOR_ON 0x02
 #define LCD_BLINK_ON 0x01
-// Display memory: row 0 starts at 0x00, row 1 at 0x40.
-#define LCD_ROW_DDRAM_BASE 0x40
-
-// Pins of the bit-bang byte.
-#define LCD_DATA 0x0F
-#define LCD_RS 0x10
-#define LCD_E 0x20
+// Of the function set: two-line mode (N).
+#define LCD_TWO_LINES 0x08
+// Of the entry mode set: the address counts up (I/D), the display stays (S off).
+#define LCD_ENTRY_INCREMENT 0x02
 
 struct LCD_COMMAND {
     int rs;      // non-zero for a data byte
@@ -52,12 +50,23 @@ public:
 
     BOOL Open(int nDevice);
     void Close();
+    // Row nCmd of the command table. A display memory address and a character
+    // go to the controller the cursor is in; a glyph row after a glyph memory
+    // address, and every other instruction, to each controller in turn.
     BOOL Command(int nCmd, BYTE nArg);
     BOOL Clear();
+    // The cursor to column nCol of row nRow (0-based), wherever the geometry
+    // puts that cell; FALSE, and nothing sent, for a row the panel lacks.
     BOOL Locate(int nCol, int nRow);
+    // A character at the cursor. On a panel whose row is two lines of the
+    // controller (the common 16x1), the cursor is moved on to the second half
+    // when the text reaches it.
     BOOL WriteData(BYTE nChar);
     BOOL WriteString(LPCSTR psz);
+    // Glyph rows from glyph nFirst on, into every controller's glyph memory.
     BOOL DefineGlyphs(int nFirst, const BYTE* pRows, int nRows);
+    // The key lines, DB4-DB7 in bits 0-3 (a held key reads 0); -1 when they
+    // could not be read.
     int ReadKeys();
     // Waits at least nMs, measured on the fine clock.
     void Wait(int nMs);
@@ -76,40 +85,38 @@ public:
     static const LCD_COMMAND s_commands[9];
 
 protected:
-    // The fine clock's time from which the next instruction may go out, and
-    // from which the pins are free of the last one's bytes.
-    ULONGLONG m_qwReadyUs;
+    // For each controller, the fine clock's time from which its next
+    // instruction may go out (0: at once).
+    ULONGLONG m_qwReadyUs[2];
     PanelConfig m_config;
+    CLcdWiring m_wiring;
     int m_nKeysAtOpen;
-    CFtDevice m_ft;
     BOOL m_bOpened;
     BOOL m_bLost;
 
 private:
-    // --- the controller (LcdPanel.cpp)
-    // One instruction's pin bytes, written once the instruction before is done;
-    // the controller is then busy with this one for nExecUs at 270 kHz.
-    BOOL SendInstruction(const BYTE* pPins, DWORD nPins, int nExecUs);
-    // Returns once the last instruction is done and its bytes are off the pins.
-    void WaitUntilReady();
-    // The wake-up nibbles with their waits, display on, a clear; FALSE at the
-    // first failed write, the link left to the caller to give back.
-    BOOL InitialiseController();
+    // Where the next character goes: the controller, whether the glyph memory
+    // is addressed (its rows go to every controller), and the cell the cursor
+    // is at, as far as Locate and the characters since tell (row -1: unknown).
+    int m_nController;
+    bool m_bGlyphMemory;
+    int m_nCursorCol;
+    int m_nCursorRow;
 
-    // --- the wiring (LcdWiring.cpp)
-    // One nibble on the data lines (with RS in nLines), strobed on E: three pin bytes.
-    static void FrameNibble(BYTE nLines, BYTE* pPins);
-    // A whole byte, high nibble first: six pin bytes.
-    static void FrameByte(bool bData, BYTE nValue, BYTE* pPins);
-    // The longest nPins bytes may take to be out on the pins once the chip has them.
-    static ULONGLONG PinsUs(DWORD nPins);
-    // The device opened, reset and purged, its baud rate set, one settling byte
-    // on the serial line, then bit-bang mode with every pin an output; a
-    // failure gives the device back.
-    BOOL SetUpLink(int nDevice);
+    // One byte to controller nController once it is done with the one before;
+    // it is then busy with this one for nExecUs at 270 kHz.
+    BOOL Send(int nController, bool bData, BYTE nValue, int nExecUs);
+    // Returns once controller nController may take its next instruction.
+    void WaitUntilReady(int nController);
+    // Waits nMs from when the bytes written so far are out on the pins.
+    void WaitAfterPins(int nMs);
+    // What the instruction just sent did to where the next character goes.
+    void Follow(int nCmd);
+    // The controllers the geometry has (two at most).
+    int Controllers() const;
+    // The wake-up nibbles with their waits, the set-up, display on, a clear;
+    // FALSE at the first failed write, the link left to the caller to give back.
+    BOOL InitialiseController();
     // Gives the panel up after a failed call: its state is unknown.
     void Lose();
-    // Back to the normal interface, with up to nModeResetTries tries, and the
-    // device closed; nothing when the panel is not open.
-    void GiveBack(int nModeResetTries);
 };

@@ -1,133 +1,164 @@
-// The wiring of the panel to the chip: pins 0-3 carry DB4-DB7 (and read the
-// keys back), pin 4 is RS, pin 5 is E, pins 6 and 7 stay low. Everything here
-// is about pins and the link; what the bytes mean is the controller's.
-#include "panel/LcdPanel.h"
+// The wiring of the panel to the chip: which pin is which line comes from the
+// pin map; everything here is about pins and the link, nothing about what the
+// bytes mean.
+#include "panel/LcdWiring.h"
+
+#include <algorithm>
+
 #include "win32/Clock.h"
 
 namespace {
 
-const ULONG kBaudRate = 38400;
 const UCHAR kAllOutputs = 0xFF;
-const UCHAR kKeyLinesIn = 0xF0;  // pins 0-3 read the keys, 4-7 stay outputs
 // Close's tries of the change back to the normal interface, and the pause
 // between two.
-const int kModeResetTries = 3;
 const int kModeResetRetryMs = 10;
 
-// In bit-bang mode the chip puts 16 pin bytes out per baud period (FTDI's
-// figure for every part with the mode). On the BM, R and 2232C parts the pulse
-// widths are uneven: a byte may come up to half a period late, and the first
-// byte of a write waits up to a period for the free-running clock's next beat;
-// one period more than the bytes themselves covers both.
-const ULONGLONG kPinBytesPerSecond = 16 * kBaudRate;
+// How fast the chip puts pin bytes out in bit-bang mode is not one figure.
+// FTDI gives 16 per baud period; timed on real parts, BM, 2232D and R chips
+// with the rate set before the mode (as here) put out about 4, and an FT4232H
+// about 5. A hold is counted at the fastest, so that it is long enough at any
+// of them; the bytes still in the chip, at the slowest. On the BM, R and 2232C
+// parts the pulse widths are uneven too: a byte may come up to half a period
+// late, and the first byte of a write to an idle chip waits up to a period for
+// the free-running clock's next beat; one period more covers both.
+const ULONGLONG kFastestPinBytesPerSecond = 16ull * CLcdWiring::kBaudRate;
+const ULONGLONG kSlowestPinBytesPerSecond = 4ull * CLcdWiring::kBaudRate;
 
-// An Open that did not reach the panel gives the device back instead of running
-// on with a dark panel; the caller reports the failure.
-BOOL AbandonOpen(CFtDevice& ft, bool bInBitBang) {
-    if (bInBitBang) ft.SetBitMode(0, FT_BITMODE_RESET);
-    ft.Close();
-    return FALSE;
+// How many copies of the last pin byte keep the lines still for qwUs even at
+// the fastest pin clock.
+DWORD HoldBytes(ULONGLONG qwUs) {
+    if (qwUs == 0) return 0;
+    return static_cast<DWORD>((qwUs * kFastestPinBytesPerSecond + 999999) / 1000000 + 1);
+}
+
+// The longest nBytes may take to be out on the pins once the chip may start on them.
+ULONGLONG SlowestPinsUs(DWORD nBytes) {
+    return ((nBytes + 1ull) * 1000000ull + kSlowestPinBytesPerSecond - 1) /
+           kSlowestPinBytesPerSecond;
+}
+
+BYTE BacklightLevel(const PanelPins& pins, bool bOn) {
+    return bOn != pins.bBacklightActiveLow ? pins.backlight : 0;
 }
 
 }  // namespace
 
-// One nibble presented with E low, strobed high and dropped again: the
+CLcdWiring::CLcdWiring(const PanelPins& pins, bool bBacklightOn)
+    : m_pins(pins), m_nIdle(BacklightLevel(pins, bBacklightOn)), m_qwPinsOutUs(0) {}
+
+CLcdWiring::~CLcdWiring() {}
+
+BYTE CLcdWiring::Lines(bool bRs, BYTE nNibble) const {
+    BYTE nLines = m_nIdle;
+    if (bRs) nLines = static_cast<BYTE>(nLines | m_pins.rs);
+    for (int i = 0; i < 4; ++i) {
+        if (nNibble & (1u << i)) nLines = static_cast<BYTE>(nLines | m_pins.data[i]);
+    }
+    return nLines;
+}
+
+BYTE CLcdWiring::Enable(int nController) const { return nController == 1 ? m_pins.e2 : m_pins.e; }
+
+// The nibble presented with E low, strobed high and dropped again: the
 // controller latches it on the falling edge, and the burst ends with E low so
 // the data lines are free for the keys afterwards.
-void CLcdPanel::FrameNibble(BYTE nLines, BYTE* pPins) {
-    pPins[0] = nLines;
-    pPins[1] = static_cast<BYTE>(nLines | LCD_E);
-    pPins[2] = nLines;
+void CLcdWiring::FrameNibble(BYTE nLines, BYTE nE) {
+    m_bytes.push_back(nLines);
+    m_bytes.push_back(static_cast<BYTE>(nLines | nE));
+    m_bytes.push_back(nLines);
 }
 
-void CLcdPanel::FrameByte(bool bData, BYTE nValue, BYTE* pPins) {
-    const BYTE rs = bData ? LCD_RS : 0;
-    FrameNibble(static_cast<BYTE>(rs | (nValue >> 4)), pPins);
-    FrameNibble(static_cast<BYTE>(rs | (nValue & LCD_DATA)), pPins + 3);
+BOOL CLcdWiring::WriteByte(int nController, bool bData, BYTE nValue, ULONGLONG qwHoldUs) {
+    m_bytes.clear();
+    FrameNibble(Lines(bData, static_cast<BYTE>(nValue >> 4)), Enable(nController));
+    FrameNibble(Lines(bData, static_cast<BYTE>(nValue & 0x0F)), Enable(nController));
+    return Send(qwHoldUs);
 }
 
-ULONGLONG CLcdPanel::PinsUs(DWORD nPins) {
-    return ((nPins + 1ull) * 1000000ull + kPinBytesPerSecond - 1) / kPinBytesPerSecond;
+BOOL CLcdWiring::WriteNibble(int nController, BYTE nNibble, ULONGLONG qwHoldUs) {
+    m_bytes.clear();
+    FrameNibble(Lines(false, nNibble), Enable(nController));
+    return Send(qwHoldUs);
 }
 
-BOOL CLcdPanel::SetUpLink(int nDevice) {
+// The hold is the chip's own clock keeping time: the controller is left alone
+// for as long as the copies take to go out, and the next write's bytes queue
+// behind them, however soon it comes.
+BOOL CLcdWiring::Send(ULONGLONG qwHoldUs) {
+    m_bytes.insert(m_bytes.end(), HoldBytes(qwHoldUs), m_bytes.back());
+    const DWORD nBytes = static_cast<DWORD>(m_bytes.size());
+    DWORD dwWritten = 0;
+    const FT_STATUS status = m_ft.Write(m_bytes.data(), nBytes, &dwWritten);
+    // The chip had the bytes by the time the write came back (a failed one may
+    // have left some there too); they go out behind those before them.
+    m_qwPinsOutUs = std::max(tavik::MicrosecondsNow(), m_qwPinsOutUs) + SlowestPinsUs(nBytes);
+    return status == FT_OK;
+}
+
+void CLcdWiring::WaitForPins() const {
+    if (tavik::MicrosecondsNow() < m_qwPinsOutUs) tavik::WaitUntilMicroseconds(m_qwPinsOutUs);
+}
+
+BOOL CLcdWiring::Abandon(bool bInBitBang) {
+    if (bInBitBang) m_ft.SetBitMode(0, FT_BITMODE_RESET);
+    m_ft.Close();
+    return FALSE;
+}
+
+BOOL CLcdWiring::SetUp(int nDevice) {
     if (m_ft.Open(nDevice) != FT_OK) return FALSE;
 
-    // A call that fails here leaves the chip in a state nobody knows: the open
-    // gives it back, to be tried afresh.
+    // A call that fails here leaves the chip in a state nobody knows: the
+    // device is given back, to be tried afresh.
     if (m_ft.ResetDevice() != FT_OK || m_ft.Purge(FT_PURGE_RX | FT_PURGE_TX) != FT_OK ||
         m_ft.SetBaudRate(kBaudRate) != FT_OK) {
-        return AbandonOpen(m_ft, false);
+        return Abandon(false);
     }
 
     // Still in the normal interface: this byte goes out on the serial line, not the pins.
     BYTE zero = 0x00;
     DWORD dwWritten = 0;
-    if (m_ft.Write(&zero, 1, &dwWritten) != FT_OK) return AbandonOpen(m_ft, false);
-    if (m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG) != FT_OK) {
-        return AbandonOpen(m_ft, false);
-    }
+    const FT_STATUS status = m_ft.Write(&zero, 1, &dwWritten);
+    m_qwPinsOutUs = tavik::MicrosecondsNow() + SlowestPinsUs(1);
+    if (status != FT_OK) return Abandon(false);
+    if (m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG) != FT_OK) return Abandon(false);
     return TRUE;
 }
 
-// The link first, then the controller over it; a controller that was not
-// reached gives the link back.
-BOOL CLcdPanel::Open(int nDevice) {
-    if (m_bOpened) return FALSE;
-    m_bLost = FALSE;  // an open starts afresh
-    if (!SetUpLink(nDevice)) return FALSE;
-    if (!InitialiseController()) return AbandonOpen(m_ft, true);
-    m_bOpened = TRUE;
-    return TRUE;
-}
-
-void CLcdPanel::Close() {
+void CLcdWiring::GiveBack(int nModeResetTries) {
     // Left in bit-bang mode, the chip would keep driving the panel's pins
-    // after the program has gone: a refused mode change is tried again.
-    GiveBack(kModeResetTries);
-}
-
-void CLcdPanel::GiveBack(int nModeResetTries) {
-    if (!m_bOpened) return;
-    // A mode change may overtake bytes still in the chip's buffer.
-    WaitUntilReady();
+    // after the program has gone; a mode change may overtake bytes still in
+    // the chip's buffer.
+    WaitForPins();
     for (int nTry = 1; m_ft.SetBitMode(0, FT_BITMODE_RESET) != FT_OK && nTry < nModeResetTries;
          ++nTry) {
-        Wait(kModeResetRetryMs);
+        tavik::WaitUntilMicroseconds(tavik::MicrosecondsNow() + kModeResetRetryMs * 1000ull);
     }
     m_ft.Close();
-    m_bOpened = FALSE;
 }
 
-// Whatever failed (the cable pulled, the chip reset by a resume, a glitch),
-// nothing is known of the chip's or the controller's state any more. So the
-// panel is given back at once, the chip left in its normal interface if it
-// still answers, and nothing more goes out until a new open has initialised
-// it again: a half-sent instruction must not be followed by more.
-void CLcdPanel::Lose() {
-    // Once: after a failed call the chip is most likely gone.
-    GiveBack(1);
-    m_bLost = TRUE;
-}
-
-int CLcdPanel::ReadKeys() {
-    if (m_bLost) return -1;
-    // The keys take the data lines only once the last instruction is done and
-    // its bytes are off them: nothing says a mode change waits for the chip's
-    // buffer. The last pin byte of every write has E low, so the controller
-    // ignores the data lines while the keys drive them.
-    WaitUntilReady();
+BOOL CLcdWiring::ReadKeys(int& nKeys) {
+    // The keys take the data lines only once the bytes before are off them:
+    // nothing says a mode change waits for the chip's buffer. The last pin
+    // byte of every write has E low, so the controller ignores the data lines
+    // while the keys drive them.
+    WaitForPins();
+    BYTE nDataPins = 0;
+    for (BYTE nPin : m_pins.data) nDataPins = static_cast<BYTE>(nDataPins | nPin);
     UCHAR nPins = 0;
-    const bool bRead = m_ft.SetBitMode(kKeyLinesIn, FT_BITMODE_ASYNC_BITBANG) == FT_OK &&
+    const bool bRead = m_ft.SetBitMode(static_cast<UCHAR>(kAllOutputs & ~nDataPins),
+                                       FT_BITMODE_ASYNC_BITBANG) == FT_OK &&
                        m_ft.GetBitMode(&nPins) == FT_OK;
-    if (!bRead) {
-        // The byte is not the key lines: no key, rather than a press that never happened.
-        if (m_bOpened) Lose();
-        return -1;
+    // The byte is not the key lines when the read failed: no key, rather than
+    // a press that never happened.
+    nKeys = -1;
+    if (bRead) {
+        nKeys = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (nPins & m_pins.data[i]) nKeys |= 1 << i;
+        }
     }
-    // Pins 0-3 left as inputs would take the next instruction's data lines:
-    // the panel is given up. The lines were read all the same, and a press
-    // among them counts.
-    if (m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG) != FT_OK && m_bOpened) Lose();
-    return nPins & LCD_DATA;
+    // Data pins left as inputs would take the next instruction's lines.
+    return bRead && m_ft.SetBitMode(kAllOutputs, FT_BITMODE_ASYNC_BITBANG) == FT_OK;
 }

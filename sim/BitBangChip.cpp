@@ -36,9 +36,9 @@ bool CBitBangChip::IsKeyHeld(int nLine) const {
 
 BYTE CBitBangChip::Levels() const {
     BYTE nInputs = 0xFF;  // undriven lines float high
-    for (int i = 0; i < 4; ++i) {
-        if (m_keys[static_cast<size_t>(i)]) {
-            nInputs = static_cast<BYTE>(nInputs & ~(1u << i));
+    for (size_t i = 0; i < 4; ++i) {
+        if (m_keys[i]) {
+            nInputs = static_cast<BYTE>(nInputs & ~m_keyPins[i]);
         }
     }
     const BYTE nOutputs = OutputMask();

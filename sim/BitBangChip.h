@@ -32,25 +32,31 @@ public:
     void WriteByte(BYTE nByte);
     const std::vector<BYTE>& SerialOut() const { return m_serialOut; }
 
-    // A held key pulls its line (pins 0-3) low.
+    // A held key pulls its line low: line n (0-3) is on the pins of bit
+    // keyPins[n] (pins 0-3 unless set).
+    void SetKeyPins(const std::array<BYTE, 4>& keyPins) { m_keyPins = keyPins; }
     void SetKey(int nLine, bool bHeld);
     bool IsKeyHeld(int nLine) const;
 
     // The instantaneous level of each pin: an output its driven level, an input
-    // 0 while something pulls it low (a held key on pins 0-3), 1 otherwise.
+    // 0 while something pulls it low (a held key), 1 otherwise.
     BYTE Levels() const;
 
     ULONG BaudRate() const { return m_nBaud; }
     void SetBaudRate(ULONG nBaud) { m_nBaud = nBaud; }
 
-    // Pin states a second in bit-bang mode. FTDI's bit-bang description gives
-    // 16 times the baud setting for the FT232R/FT245R, FT2232C/D and FT-X: 614,400
-    // a second at 38400. For the H-series (FT2232H, FT4232H, FT232H) FTDI's
-    // datasheets give no other figure, and libftdi's ftdi_set_baudrate applies
-    // the same factor to them as to the R chips in bit-bang mode (it programs four
-    // times the rate asked, so that the pins change at the rate asked), so the
-    // model takes the same 16 for every family.
-    uint64_t PinRate() const { return 16u * static_cast<uint64_t>(m_nBaud); }
+    // Pin states a baud period in bit-bang mode. FTDI's bit-bang description
+    // gives 16 for the FT232R/FT245R, FT2232C/D and FT-X (614,400 a second at
+    // 38400), and FTDI's datasheets no other figure for the H series; parts
+    // measured at 4 and 5 are what SetPinClockFactor is for. A property of the
+    // part's silicon: it outlives a power-up.
+    void SetPinClockFactor(int nFactor) {
+        if (nFactor > 0) m_nPinClockFactor = nFactor;
+    }
+    int PinClockFactor() const { return m_nPinClockFactor; }
+    uint64_t PinRate() const {
+        return static_cast<uint64_t>(m_nPinClockFactor) * static_cast<uint64_t>(m_nBaud);
+    }
     // When byte nIndex of a write reaches the pins, after the write's first byte.
     uint64_t ByteOffsetNs(uint64_t nIndex) const { return nIndex * 1000000000u / PinRate(); }
 
@@ -59,7 +65,9 @@ private:
     BYTE m_nMask = 0;
     BYTE m_nLatch = 0;  // the last byte written in bit-bang mode; pins hold it
     std::array<bool, 4> m_keys{};
+    std::array<BYTE, 4> m_keyPins{{0x01, 0x02, 0x04, 0x08}};
     ULONG m_nBaud = 9600;
+    int m_nPinClockFactor = 16;
     std::vector<BYTE> m_serialOut;
 };
 

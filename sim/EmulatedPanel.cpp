@@ -12,21 +12,28 @@ static_assert(sim::CEmulatedPanel::kNominalOscillatorKHz == sim::CHd44780::kNomi
 
 namespace sim {
 
-namespace {
-
-constexpr BYTE kPinRs = 0x10;    // pin 4: LCD RS
-constexpr BYTE kPinE = 0x20;     // pin 5: LCD E
-constexpr BYTE kLcdPins = 0x1F;  // pins 0-4: DB4-DB7 and RS, which must be driven when E falls
-
-}  // namespace
-
 struct CEmulatedPanel::Impl {
-    explicit Impl(ITimeBase& t) : time(t), lcd(log, t.NowNs()) {}
+    explicit Impl(ITimeBase& t) : time(t) {
+        const uint64_t qwNow = t.NowNs();
+        lcds.reserve(2);
+        lcds.emplace_back(log, qwNow);
+        lcds.emplace_back(log, qwNow);
+        Build();
+    }
 
     ITimeBase& time;
     CViolationLog log;
     CBitBangChip chip;
-    CHd44780 lcd;
+    // Both controllers a module may have; the second is wired only on a
+    // module that has one.
+    std::vector<CHd44780> lcds;
+
+    // What is plugged in, and what is to be at the next power-up.
+    PanelModule module;
+    PinWiring wiring;
+    PanelModule nextModule;
+    PinWiring nextWiring;
+    unsigned long nCallsSincePowerUp = 0;
 
     uint64_t qwLatencyNs = uint64_t{kShortestLinkLatencyUs} * 1000u;
     // A seeded link, or none for the fixed latency and an exact pin clock.
@@ -37,6 +44,9 @@ struct CEmulatedPanel::Impl {
     uint64_t qwPinsNs = 0;
     // When the last byte written so far reached the pins.
     uint64_t qwLastByteNs = 0;
+    // Pin bytes written in bit-bang mode or not, since the link was set: each
+    // one's place on an uneven pin clock.
+    uint64_t qwPinBytes = 0;
 
     bool bOpen = false;
     FT_HANDLE hHandle = nullptr;
@@ -45,7 +55,43 @@ struct CEmulatedPanel::Impl {
 
     unsigned long nCallNumber = 0;  // every call since construction, for violation lines
     std::function<void()> listener;
-    BYTE nSeenMask = 0;  // the output pins when the controller last looked at the lines
+    BYTE nSeenMask = 0;  // the output pins when the controllers last looked at the lines
+    // Sight changes that are no controller's: the backlight.
+    unsigned nBacklightChanges = 0;
+    bool bBacklightSeen = true;
+
+    int Controllers() const { return module.Controllers(); }
+
+    // Takes the module and wiring to be: at power-up.
+    void Build() {
+        module = nextModule;
+        wiring = nextWiring;
+        chip.SetKeyPins(wiring.data);
+        const bool bTwo = module.Controllers() == 2;
+        lcds[0].SetName(bTwo ? "controller 1 (E)" : "");
+        lcds[1].SetName(bTwo ? "controller 2 (E2)" : "");
+        bBacklightSeen = BacklightOn();
+    }
+
+    bool BacklightOn() const {
+        if (bUnplugged) return false;
+        if (wiring.nBacklight == 0) return true;
+        const bool bHigh = (chip.Levels() & wiring.nBacklight) != 0;
+        return bHigh != wiring.bBacklightActiveLow;
+    }
+
+    // What a person sees has changed this many times.
+    unsigned SightChanges() const {
+        unsigned n = nBacklightChanges;
+        for (const CHd44780& lcd : lcds) n += lcd.SightChanges();
+        return n;
+    }
+
+    // The E line of controller n.
+    BYTE EnablePin(int n) const { return n == 0 ? wiring.nE : wiring.nE2; }
+    BYTE EnablePins() const {
+        return static_cast<BYTE>(EnablePin(0) | (Controllers() == 2 ? EnablePin(1) : 0));
+    }
 
     // A handle is an address inside this object, different for each open, so a
     // handle from an earlier open or from another panel is never taken as valid.
@@ -59,6 +105,7 @@ struct CEmulatedPanel::Impl {
     // One call's passage: it holds its caller for its round trip, and reaches
     // the chip within it. Returns when it reached the chip.
     uint64_t Arrive(const char* pszCall) {
+        ++nCallsSincePowerUp;
         const uint64_t qwCalled = time.NowNs();
         const CallTiming timing = pLink ? pLink->NextCall() : CallTiming{qwLatencyNs, qwLatencyNs};
         time.WaitUntilNs(qwCalled + timing.qwReturnNs);
@@ -81,15 +128,20 @@ struct CEmulatedPanel::Impl {
     // Runs one call and tells the listener when what a person sees has changed.
     template <typename Call>
     FT_STATUS Watched(Call call) {
-        const unsigned nBefore = lcd.SightChanges();
+        const unsigned nBefore = SightChanges();
         const FT_STATUS status = call();
-        if (listener && lcd.SightChanges() != nBefore) {
+        const bool bBacklight = BacklightOn();
+        if (bBacklight != bBacklightSeen) {
+            bBacklightSeen = bBacklight;
+            ++nBacklightChanges;
+        }
+        if (listener && SightChanges() != nBefore) {
             listener();
         }
         return status;
     }
 
-    // The controller follows the pins only while the chip drives them in
+    // The controllers follow the pins only while the chip drives them in
     // bit-bang mode; in the normal interface the panel is left alone.
     void PinsChanged(uint64_t qwNowNs) {
         qwPinsNs = std::max(qwPinsNs, qwNowNs);
@@ -97,20 +149,36 @@ struct CEmulatedPanel::Impl {
             return;
         }
         const BYTE nLevels = chip.Levels();
-        const CHd44780::Lines& before = lcd.CurrentLines();
-        const bool bFalling = before.bE && (nLevels & kPinE) == 0;
+        CHd44780::Lines lines;
+        for (size_t i = 0; i < 4; ++i) {
+            if (nLevels & wiring.data[i]) lines.nData = static_cast<BYTE>(lines.nData | (1u << i));
+        }
+        lines.bRs = (nLevels & wiring.nRs) != 0;
+        // Not wired, R/W is tied low on the module.
+        lines.bRw = wiring.nRw != 0 && (nLevels & wiring.nRw) != 0;
         // The nibble was set up while E was high, so pins that were inputs then
         // count as much as pins that are inputs now.
-        const BYTE nInputs = static_cast<BYTE>(~(chip.OutputMask() & nSeenMask) & kLcdPins);
-        if (bFalling && nInputs != 0) {
-            log.Add("nibble latched while pins " + Hex(nInputs) + " are inputs");
-        }
+        const BYTE nInputs = static_cast<BYTE>(~(chip.OutputMask() & nSeenMask) & wiring.BusPins());
         nSeenMask = chip.OutputMask();
-        CHd44780::Lines lines;
-        lines.nData = nLevels & 0x0F;
-        lines.bRs = (nLevels & kPinRs) != 0;
-        lines.bE = (nLevels & kPinE) != 0;
-        lcd.SetLines(lines, qwPinsNs);
+        for (int n = 0; n < Controllers(); ++n) {
+            CHd44780& lcd = lcds[static_cast<size_t>(n)];
+            // An enable line without a pin is never strobed.
+            const BYTE nE = EnablePin(n);
+            lines.bE = nE != 0 && (nLevels & nE) != 0;
+            if (lcd.CurrentLines().bE && !lines.bE && nInputs != 0) {
+                log.Add(std::string(Controllers() == 2 ? (n == 0 ? "E" : "E2") : "") +
+                        (Controllers() == 2 ? ": " : "") + "nibble latched while pins " +
+                        Hex(nInputs) + " are inputs");
+            }
+            lcd.SetLines(lines, qwPinsNs);
+        }
+    }
+
+    // Powers the module up afresh at qwNow, as what is to be plugged in.
+    void PowerUp(uint64_t qwNow) {
+        Build();
+        for (CHd44780& lcd : lcds) lcd.PowerUp(qwNow);
+        nCallsSincePowerUp = 0;
     }
 
     // A key moves the level of its line, which the controller sees when E falls
@@ -127,9 +195,17 @@ struct CEmulatedPanel::Impl {
     }
 
     void CheckHalfPair(const char* pszWhere) {
-        if (lcd.IsFourBit() && lcd.IsHalfPair()) {
-            log.Add(std::string("nibble pair left half done ") + pszWhere);
+        for (int n = 0; n < Controllers(); ++n) {
+            const CHd44780& lcd = lcds[static_cast<size_t>(n)];
+            if (lcd.IsFourBit() && lcd.IsHalfPair()) {
+                log.Add(std::string(Controllers() == 2 ? (n == 0 ? "E: " : "E2: ") : "") +
+                        "nibble pair left half done " + pszWhere);
+            }
         }
+    }
+
+    const CHd44780& Lcd(int n) const {
+        return lcds[static_cast<size_t>(n >= 0 && n < Controllers() ? n : 0)];
     }
 
     // The status of a call that needs an open handle, when it cannot go ahead.
@@ -219,14 +295,25 @@ FT_STATUS CEmulatedPanel::Write(FT_HANDLE hDevice, LPVOID pBuffer, DWORD nBytes,
             qwStart += d.pLink->PinPhaseNs(qwPeriodNs);
         }
         CViolationLog::Context& context = d.log.CurrentContext();
-        for (DWORD i = 0; i < nBytes; ++i) {
+        auto reachesPinsAt = [&](DWORD i) {
+            const uint64_t qwLateNs =
+                d.pLink ? d.pLink->PinLateNs(d.chipType, qwPeriodNs, d.qwPinBytes + i) : 0;
+            return qwStart + d.chip.ByteOffsetNs(i) + qwLateNs;
+        };
+        for (DWORD i = 0; i < nBytes;) {
+            // A run of equal bytes changes the pins once, at its first byte,
+            // and holds them until its last; the bytes between change nothing.
+            DWORD nRun = 1;
+            while (i + nRun < nBytes && pBytes[i + nRun] == pBytes[i]) ++nRun;
             context.nByte = static_cast<int>(i);
             context.nValue = pBytes[i];
             d.chip.WriteByte(pBytes[i]);
-            const uint64_t qwLateNs = d.pLink ? d.pLink->PinLateNs(d.chipType, qwPeriodNs) : 0;
-            d.PinsChanged(qwStart + d.chip.ByteOffsetNs(i) + qwLateNs);
+            d.PinsChanged(reachesPinsAt(i));
+            if (nRun > 1) d.qwPinsNs = std::max(d.qwPinsNs, reachesPinsAt(i + nRun - 1));
             d.qwLastByteNs = d.qwPinsNs;
+            i += nRun;
         }
+        d.qwPinBytes += nBytes;
         context.nByte = -1;
         // The next write's bytes follow this one's last by a pin-clock period.
         if (nBytes > 0) {
@@ -234,8 +321,10 @@ FT_STATUS CEmulatedPanel::Write(FT_HANDLE hDevice, LPVOID pBuffer, DWORD nBytes,
         }
         // With E still high the next change of the data pins (a key read turning
         // them into inputs, say) would be taken by the controller.
-        if (nBytes > 0 && d.chip.IsBitBang() && (d.chip.Levels() & kPinE) != 0) {
-            d.log.Add("E left high at the end of the write");
+        if (nBytes > 0 && d.chip.IsBitBang() && (d.chip.Levels() & d.EnablePins()) != 0) {
+            const bool bE2 = d.Controllers() == 2 && (d.chip.Levels() & d.EnablePin(1)) != 0 &&
+                             (d.chip.Levels() & d.EnablePin(0)) == 0;
+            d.log.Add(std::string(bE2 ? "E2" : "E") + " left high at the end of the write");
         }
         if (pnWritten != nullptr) {
             *pnWritten = nBytes;
@@ -337,7 +426,28 @@ FT_STATUS CEmulatedPanel::GetBitMode(FT_HANDLE hDevice, PUCHAR pValue) {
     });
 }
 
-void CEmulatedPanel::SetOscillatorKHz(int nKHz) { m_pImpl->lcd.SetOscillatorKHz(nKHz); }
+void CEmulatedPanel::SetModule(const PanelModule& module) {
+    Impl& d = *m_pImpl;
+    d.nextModule = module;
+    if (d.nCallsSincePowerUp == 0 && !d.bUnplugged) d.Build();
+}
+
+void CEmulatedPanel::SetWiring(const PinWiring& wiring) {
+    Impl& d = *m_pImpl;
+    d.nextWiring = wiring;
+    if (d.nCallsSincePowerUp == 0 && !d.bUnplugged) d.Build();
+}
+
+void CEmulatedPanel::SetLowDataLinesTiedLow(bool bTiedLow) {
+    for (CHd44780& lcd : m_pImpl->lcds) lcd.SetLowLinesTiedLow(bTiedLow);
+}
+
+const PanelModule& CEmulatedPanel::Module() const { return m_pImpl->module; }
+const PinWiring& CEmulatedPanel::Wiring() const { return m_pImpl->wiring; }
+
+void CEmulatedPanel::SetOscillatorKHz(int nKHz) {
+    for (CHd44780& lcd : m_pImpl->lcds) lcd.SetOscillatorKHz(nKHz);
+}
 
 void CEmulatedPanel::SetLinkLatencyUs(unsigned nUs) {
     m_pImpl->pLink.reset();
@@ -345,12 +455,27 @@ void CEmulatedPanel::SetLinkLatencyUs(unsigned nUs) {
 }
 
 void CEmulatedPanel::SetLink(const LinkProfile& profile) {
-    m_pImpl->pLink = std::make_unique<CUnevenLink>(profile);
+    Impl& d = *m_pImpl;
+    d.pLink = std::make_unique<CUnevenLink>(profile);
+    d.qwPinBytes = 0;
+    d.chip.SetPinClockFactor(d.pLink->PinClockFactor(d.chipType));
 }
 
-void CEmulatedPanel::SetChipType(ChipType type) { m_pImpl->chipType = type; }
+void CEmulatedPanel::SetChipType(ChipType type) {
+    Impl& d = *m_pImpl;
+    d.chipType = type;
+    if (d.pLink && d.pLink->Profile().nPinClockFactor == kDrawnPinClock) {
+        d.chip.SetPinClockFactor(d.pLink->PinClockFactor(type));
+    }
+}
 
-void CEmulatedPanel::SetThreeVoltSupply(bool bThreeVolt) { m_pImpl->lcd.SetThreeVolt(bThreeVolt); }
+void CEmulatedPanel::SetPinClockFactor(int nFactor) { m_pImpl->chip.SetPinClockFactor(nFactor); }
+
+int CEmulatedPanel::PinClockFactor() const { return m_pImpl->chip.PinClockFactor(); }
+
+void CEmulatedPanel::SetThreeVoltSupply(bool bThreeVolt) {
+    for (CHd44780& lcd : m_pImpl->lcds) lcd.SetThreeVolt(bThreeVolt);
+}
 
 void CEmulatedPanel::PressKey(int nLine) { m_pImpl->SetKey(nLine, true); }
 
@@ -370,7 +495,7 @@ void CEmulatedPanel::Unplug() {
         d.bUnplugged = true;
         d.bOpen = false;
         d.hHandle = nullptr;
-        d.lcd.PowerDown();
+        for (CHd44780& lcd : d.lcds) lcd.PowerDown();
         return FT_OK;
     });
 }
@@ -382,7 +507,7 @@ void CEmulatedPanel::Replug() {
         d.bUnplugged = false;
         const uint64_t qwNow = std::max(d.time.NowNs(), d.qwPinsNs);
         d.chip.PowerUp();
-        d.lcd.PowerUp(qwNow);
+        d.PowerUp(qwNow);
         d.nSeenMask = 0;
         d.qwPinsNs = qwNow;
         return FT_OK;
@@ -391,10 +516,10 @@ void CEmulatedPanel::Replug() {
 
 bool CEmulatedPanel::IsPlugged() const { return !m_pImpl->bUnplugged; }
 
+int CEmulatedPanel::Columns() const { return m_pImpl->module.nColumns; }
+int CEmulatedPanel::Rows() const { return m_pImpl->module.nRows; }
+
 std::string CEmulatedPanel::RowPicture(int nRow) const {
-    if (nRow != 0 && nRow != 1) {
-        return std::string();
-    }
     std::string s;
     for (BYTE nCode : RowCodes(nRow)) {
         if (nCode >= 0x20 && nCode <= 0x7E) {
@@ -409,35 +534,63 @@ std::string CEmulatedPanel::RowPicture(int nRow) const {
     return s;
 }
 
-std::array<BYTE, 16> CEmulatedPanel::RowCodes(int nRow) const {
-    return m_pImpl->lcd.VisibleCodes(nRow);
+std::vector<BYTE> CEmulatedPanel::RowCodes(int nRow) const {
+    const Impl& d = *m_pImpl;
+    std::vector<BYTE> codes;
+    if (nRow < 0 || nRow >= d.module.nRows) return codes;
+    const CHd44780& lcd = d.lcds[static_cast<size_t>(d.module.ControllerOf(nRow))];
+    codes.reserve(static_cast<size_t>(d.module.nColumns));
+    for (int nCol = 0; nCol < d.module.nColumns; ++nCol) {
+        codes.push_back(lcd.ShownAt(d.module.AddressOf(nCol, nRow)));
+    }
+    return codes;
 }
 
-std::string CEmulatedPanel::Picture() const { return RowPicture(0) + "\n" + RowPicture(1); }
+std::string CEmulatedPanel::Picture() const {
+    std::string s;
+    for (int nRow = 0; nRow < Rows(); ++nRow) {
+        if (nRow > 0) s += "\n";
+        s += RowPicture(nRow);
+    }
+    return s;
+}
 
-std::array<BYTE, 8> CEmulatedPanel::Glyph(int n) const {
+std::array<BYTE, 8> CEmulatedPanel::Glyph(int n, int nController) const {
     std::array<BYTE, 8> rows{};
     if (n < 0 || n > 7) {
         return rows;
     }
+    const CHd44780& lcd = m_pImpl->Lcd(nController);
     for (int i = 0; i < 8; ++i) {
-        rows[static_cast<size_t>(i)] = m_pImpl->lcd.Cgram(n * 8 + i) & 0x1F;
+        rows[static_cast<size_t>(i)] = lcd.Cgram(n * 8 + i) & 0x1F;
     }
     return rows;
 }
 
-BYTE CEmulatedPanel::Ddram(int nAddress) const { return m_pImpl->lcd.Ddram(nAddress); }
+BYTE CEmulatedPanel::Ddram(int nAddress, int nController) const {
+    return m_pImpl->Lcd(nController).Ddram(nAddress);
+}
 
-bool CEmulatedPanel::IsInitialised() const { return m_pImpl->lcd.IsInitialised(); }
-bool CEmulatedPanel::IsFourBit() const { return m_pImpl->lcd.IsFourBit(); }
-bool CEmulatedPanel::IsTwoLine() const { return m_pImpl->lcd.IsTwoLine(); }
-bool CEmulatedPanel::IsDisplayOn() const { return m_pImpl->lcd.IsDisplayOn(); }
-bool CEmulatedPanel::IsCursorOn() const { return m_pImpl->lcd.IsCursorOn(); }
-bool CEmulatedPanel::IsBlinkOn() const { return m_pImpl->lcd.IsBlinkOn(); }
-int CEmulatedPanel::AddressCounter() const { return m_pImpl->lcd.AddressCounter(); }
-bool CEmulatedPanel::IsAddressInCgram() const { return m_pImpl->lcd.IsAddressInCgram(); }
-bool CEmulatedPanel::IsIncrement() const { return m_pImpl->lcd.IsIncrement(); }
-uint64_t CEmulatedPanel::ControllerReadyAtNs() const { return m_pImpl->lcd.ReadyAtNs(); }
+bool CEmulatedPanel::IsBacklightOn() const { return m_pImpl->BacklightOn(); }
+
+int CEmulatedPanel::Controllers() const { return m_pImpl->Controllers(); }
+bool CEmulatedPanel::IsInitialised(int n) const { return m_pImpl->Lcd(n).IsInitialised(); }
+bool CEmulatedPanel::IsFourBit(int n) const { return m_pImpl->Lcd(n).IsFourBit(); }
+bool CEmulatedPanel::IsTwoLine(int n) const { return m_pImpl->Lcd(n).IsTwoLine(); }
+bool CEmulatedPanel::IsDisplayOn(int n) const { return m_pImpl->Lcd(n).IsDisplayOn(); }
+bool CEmulatedPanel::IsCursorOn(int n) const { return m_pImpl->Lcd(n).IsCursorOn(); }
+bool CEmulatedPanel::IsBlinkOn(int n) const { return m_pImpl->Lcd(n).IsBlinkOn(); }
+int CEmulatedPanel::AddressCounter(int n) const { return m_pImpl->Lcd(n).AddressCounter(); }
+bool CEmulatedPanel::IsAddressInCgram(int n) const { return m_pImpl->Lcd(n).IsAddressInCgram(); }
+bool CEmulatedPanel::IsIncrement(int n) const { return m_pImpl->Lcd(n).IsIncrement(); }
+bool CEmulatedPanel::IsEntryShift(int n) const { return m_pImpl->Lcd(n).IsEntryShift(); }
+uint64_t CEmulatedPanel::ControllerReadyAtNs(int n) const { return m_pImpl->Lcd(n).ReadyAtNs(); }
+
+uint64_t CEmulatedPanel::AllControllersReadyAtNs() const {
+    uint64_t qwReady = 0;
+    for (int n = 0; n < Controllers(); ++n) qwReady = std::max(qwReady, ControllerReadyAtNs(n));
+    return qwReady;
+}
 
 bool CEmulatedPanel::IsOpen() const { return m_pImpl->bOpen; }
 BYTE CEmulatedPanel::BitMode() const { return m_pImpl->chip.Mode(); }

@@ -18,7 +18,14 @@
 //
 // The link is fixed (a set latency, an exact pin clock) unless SetLink gives
 // it a seed: then each call's round trip is drawn, and on the parts with
-// uneven pulse widths each pin byte may come up to half a period late.
+// uneven pulse widths each pin byte may come up to half a period late; the
+// pin clock runs at 16 pin bytes a baud period unless told, or drawn, to run
+// at another of the rates the chip type has been found to have.
+//
+// The panel is a 16x2 module with DB4-DB7 on pins 0-3, RS on 4 and E on 5
+// unless SetModule and SetWiring make it another: any size of PanelModule,
+// one controller or two, on any PinWiring. A run of equal pin bytes is one
+// level held for as long as the run lasts, however long it is.
 //
 // Public interface only; the model behind it lives in the other files of sim/.
 #pragma once
@@ -30,6 +37,8 @@
 #include <vector>
 
 #include "d2xx/D2xxBackend.h"
+#include "sim/PanelModule.h"
+#include "sim/PinWiring.h"
 #include "sim/TimeBase.h"
 #include "sim/UnevenLink.h"
 
@@ -68,18 +77,39 @@ public:
     FT_STATUS SetBitMode(FT_HANDLE hDevice, UCHAR nMask, UCHAR nMode) override;
     FT_STATUS GetBitMode(FT_HANDLE hDevice, PUCHAR pValue) override;
 
+    // --- the module and its wiring. What is plugged in is decided at power-up:
+    // these take effect at once on a panel that no D2XX call has reached since
+    // it was made or plugged back in (as if it had been plugged in so), and
+    // otherwise at the next Replug.
+    void SetModule(const PanelModule& module);
+    void SetWiring(const PinWiring& wiring);
+    // DB0-DB3 tied to ground rather than left open: the 8-bit instructions of
+    // the wake-up then carry 0x0 in their low half, so the switch to 4 bits
+    // acts as 0x20 (one line) and only a function set in 4-bit mode gives two
+    // lines. Takes effect at once.
+    void SetLowDataLinesTiedLow(bool bTiedLow);
+    const PanelModule& Module() const;
+    const PinWiring& Wiring() const;
+
     // --- the physics that is the user's to choose
     void SetOscillatorKHz(int nKHz);
     // Every call's round trip the same, the chip taking the call at its end.
+    // The pin clock stays as it is.
     void SetLinkLatencyUs(unsigned nUs);
-    // Each call's round trip drawn from the profile's seed.
+    // Each call's round trip drawn from the profile's seed, and the pin clock
+    // the profile gives or draws for the chip type.
     void SetLink(const LinkProfile& profile);
-    // Decides how even the pin clock is on a seeded link (FT232R unless set).
+    // Decides how even the pin clock is on a seeded link (FT232R unless set),
+    // and which pin clocks a link that draws one draws from.
     void SetChipType(ChipType type);
+    // Pin bytes a baud period (kDocumentedPinClockFactor unless set), until
+    // the next SetLink; 0 or less is ignored.
+    void SetPinClockFactor(int nFactor);
+    int PinClockFactor() const;
     // A 3 V panel needs 40 ms after power-up rather than 15.
     void SetThreeVoltSupply(bool bThreeVolt);
 
-    // --- the keys: a held key pulls its line (0-3) low
+    // --- the keys: a held key pulls its data line (0-3: DB4-DB7) low
     void PressKey(int nLine);
     void ReleaseKey(int nLine);
     void ReleaseAllKeys();
@@ -94,31 +124,46 @@ public:
     void Replug();
     bool IsPlugged() const;
 
-    // --- what a person would see: row 0 or 1, the 16 visible cells
+    // --- what a person would see: the module's rows of cells
+    int Columns() const;
+    int Rows() const;
     // Character codes 0x20-0x7E as themselves, a custom glyph (codes 0-15) as
     // "{n}" with n = code & 7, anything else as '.'. "CPU: 50% {5}{5}{5}{2}{0}{0}{0}".
+    // "" for a row the module does not have.
     std::string RowPicture(int nRow) const;
-    // The character codes of the 16 visible cells of a row.
-    // A dark cell (display off, or row 1 in one-line mode) reads as 0x20.
-    std::array<BYTE, 16> RowCodes(int nRow) const;
-    // Both rows, one per line, for failure messages.
+    // The character codes of the visible cells of a row, Columns() of them
+    // (none for a row the module does not have). A dark cell (no power,
+    // display off, or on line 2 of a controller in one-line mode) reads as 0x20.
+    std::vector<BYTE> RowCodes(int nRow) const;
+    // Every row, one per line, for failure messages.
     std::string Picture() const;
-    // The 8 rows (low five bits) of custom glyph n (0-7).
-    std::array<BYTE, 8> Glyph(int n) const;
-    BYTE Ddram(int nAddress) const;  // 0x00-0x7F
+    // The 8 rows (low five bits) of custom glyph n (0-7) of a controller; a
+    // cell shows its own row's controller's (Module().ControllerOf(row)).
+    std::array<BYTE, 8> Glyph(int n, int nController = 0) const;
+    BYTE Ddram(int nAddress, int nController = 0) const;  // 0x00-0x7F
+    // Lit: the module has power and its backlight pin (if it has one) is at
+    // the level that lights it.
+    bool IsBacklightOn() const;
 
-    // --- controller state
-    bool IsInitialised() const;  // the wake-up sequence and the switch to 4 bits were seen
-    bool IsFourBit() const;
-    bool IsTwoLine() const;
-    bool IsDisplayOn() const;
-    bool IsCursorOn() const;
-    bool IsBlinkOn() const;
-    int AddressCounter() const;
-    bool IsAddressInCgram() const;  // the address counter points into CGRAM, not DDRAM
-    bool IsIncrement() const;       // entry mode: the address counter counts up
+    // --- controller state: of controller 0 (on E) unless told, 1 on the second E
+    int Controllers() const;
+    // The wake-up and the switch to 4 bits were seen.
+    bool IsInitialised(int nController = 0) const;
+    bool IsFourBit(int nController = 0) const;
+    bool IsTwoLine(int nController = 0) const;
+    bool IsDisplayOn(int nController = 0) const;
+    bool IsCursorOn(int nController = 0) const;
+    bool IsBlinkOn(int nController = 0) const;
+    int AddressCounter(int nController = 0) const;
+    // The address counter points into CGRAM, not DDRAM.
+    bool IsAddressInCgram(int nController = 0) const;
+    // Entry mode: the address counter counts up; the display shifts with it.
+    bool IsIncrement(int nController = 0) const;
+    bool IsEntryShift(int nController = 0) const;
     // When the controller takes its next nibble, on the time base's clock.
-    uint64_t ControllerReadyAtNs() const;
+    uint64_t ControllerReadyAtNs(int nController = 0) const;
+    // The later of every controller's.
+    uint64_t AllControllersReadyAtNs() const;
 
     // --- chip state
     bool IsOpen() const;
@@ -137,7 +182,7 @@ public:
     void ClearViolations();
 
     // Called after anything a person could see has changed (display contents,
-    // glyphs, display on/off); views redraw from it.
+    // glyphs, display on/off, the backlight); views redraw from it.
     void SetChangeListener(std::function<void()> listener);
 
 private:

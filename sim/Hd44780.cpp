@@ -53,6 +53,7 @@ void CHd44780::PowerUp(uint64_t qwNowNs) {
     m_nHighNibble = 0;
     m_bHighRs = false;
     m_bTwoLine = false;
+    m_bLinesFixed = false;
     m_bIncrement = true;
     m_bEntryShift = false;
     m_bDisplayOn = false;
@@ -96,37 +97,53 @@ void CHd44780::BusyFor(uint64_t qwNowNs, const Busy& busy) {
     m_pszBusyWith = busy.pszWith;
 }
 
+void CHd44780::Report(const std::string& what) {
+    m_log.Add(m_name.empty() ? what : m_name + ": " + what);
+}
+
 void CHd44780::SetLines(const Lines& lines, uint64_t qwNowNs) {
     if (!m_bPowered) return;
     const Lines before = m_lines;
     m_lines = lines;
     if (!before.bE && lines.bE) {
-        // RS must be set up before E rises (tAS).
+        // RS and R/W must be set up before E rises (tAS).
         if (before.bRs != lines.bRs) {
-            m_log.Add("RS changed in the same step as E rose");
+            Report("RS changed in the same step as E rose");
+        }
+        if (before.bRw != lines.bRw) {
+            Report("R/W changed in the same step as E rose");
+        }
+        if (lines.bRw) {
+            // A read: the controller drives DB4-DB7 while E is high, against
+            // whatever drives them from the chip's side.
+            Report("E rose with R/W high: a read, which this panel is never sent");
         }
         if (m_bERose && qwNowNs - m_qwERoseNs < kShortestECycle) {
-            m_log.Add("E rose again " + std::to_string(qwNowNs - m_qwERoseNs) +
-                      " ns after it last rose (the enable cycle is at least 500 ns)");
+            Report("E rose again " + std::to_string(qwNowNs - m_qwERoseNs) +
+                   " ns after it last rose (the enable cycle is at least 500 ns)");
         }
         m_bERose = true;
         m_qwERoseNs = qwNowNs;
     } else if (before.bE && lines.bE) {
-        // RS must stay put for the whole enable pulse.
+        // RS and R/W must stay put for the whole enable pulse.
         if (before.bRs != lines.bRs) {
-            m_log.Add("RS changed while E was high");
+            Report("RS changed while E was high");
+        }
+        if (before.bRw != lines.bRw) {
+            Report("R/W changed while E was high");
         }
     } else if (before.bE && !lines.bE) {
         // The controller takes what was set up while E was high; data and RS
         // must still hold just after the fall (tH, tAH).
         if (before.bRs != lines.bRs || before.nData != lines.nData) {
-            m_log.Add("data or RS changed in the same step as E fell");
+            Report("data or RS changed in the same step as E fell");
         }
         if (m_bERose && qwNowNs - m_qwERoseNs < kShortestEHigh) {
-            m_log.Add("E high for only " + std::to_string(qwNowNs - m_qwERoseNs) +
-                      " ns (at least 230 ns)");
+            Report("E high for only " + std::to_string(qwNowNs - m_qwERoseNs) +
+                   " ns (at least 230 ns)");
         }
-        Latch(before.bRs, before.nData & 0x0F, qwNowNs);
+        // The end of a read takes nothing in.
+        if (!before.bRw) Latch(before.bRs, before.nData & 0x0F, qwNowNs);
     }
 }
 
@@ -135,14 +152,16 @@ void CHd44780::Latch(bool bRs, BYTE nNibble, uint64_t qwNowNs) {
         // The controller ignores its bus while busy. In 4-bit mode this is worse
         // than one lost nibble: every later one pairs with the wrong partner.
         const uint64_t qwEarlyUs = (m_qwReadyNs - qwNowNs + kUs - 1) / kUs;
-        m_log.Add("nibble " + Hex(nNibble) + " ignored: it came " + std::to_string(qwEarlyUs) +
-                  " us before the controller was done with the " + m_pszBusyWith);
+        Report("nibble " + Hex(nNibble) + " ignored: it came " + std::to_string(qwEarlyUs) +
+               " us before the controller was done with the " + m_pszBusyWith);
         return;
     }
     if (!m_bFourBit) {
         // 8-bit mode on a 4-bit wiring: DB0-DB3 are open and the controller's
-        // pull-ups make them read 1, so every latch is a whole byte n<<4 | 0xF.
-        Execute(bRs, static_cast<BYTE>((nNibble << 4) | 0x0F), qwNowNs);
+        // pull-ups make them read 1, so every latch is a whole byte n<<4 | 0xF;
+        // tied to ground they read 0.
+        const BYTE nLow = m_bLowLinesTiedLow ? 0x00 : 0x0F;
+        Execute(bRs, static_cast<BYTE>((nNibble << 4) | nLow), qwNowNs);
         return;
     }
     if (!m_bHalfPair) {
@@ -153,7 +172,7 @@ void CHd44780::Latch(bool bRs, BYTE nNibble, uint64_t qwNowNs) {
     }
     m_bHalfPair = false;
     if (bRs != m_bHighRs) {
-        m_log.Add("RS differs between the two nibbles of a byte");
+        Report("RS differs between the two nibbles of a byte");
     }
     Execute(m_bHighRs, static_cast<BYTE>((m_nHighNibble << 4) | nNibble), qwNowNs);
 }
@@ -181,10 +200,10 @@ void CHd44780::ExecuteNow(bool bRs, BYTE nValue, uint64_t qwNowNs) {
         // comes too early is reported by FunctionSet.
         const bool bFunctionSet = (nValue & 0xE0) == 0x20;
         if (bRs) {
-            m_log.Add("data " + Hex(nValue) + " written before the switch to 4 bits");
+            Report("data " + Hex(nValue) + " written before the switch to 4 bits");
         } else if (!bFunctionSet && !m_bInitialised && m_nWakeUps < 3) {
-            m_log.Add("nibble " + Hex(nValue >> 4) + " latched before the wake-up (acts as " +
-                      Hex(nValue) + ")");
+            Report("nibble " + Hex(nValue >> 4) + " latched before the wake-up (acts as " +
+                   Hex(nValue) + ")");
         }
     }
     if (bRs) {
@@ -255,15 +274,29 @@ CHd44780::Busy CHd44780::Instruction(BYTE nValue) {
         m_bIncrement = true;
         return {"clear", kLongExecution, true};
     }
-    m_log.Add("unknown instruction " + Hex(nValue));
+    Report("unknown instruction " + Hex(nValue));
     return ShortExecution("unknown instruction");
 }
 
 CHd44780::Busy CHd44780::FunctionSet(BYTE nValue) {
     const bool bEightBit = (nValue & 0x10) != 0;
-    // N takes effect from any function set here. F (5x10 font) is ignored: the
-    // controller has no 5x10 font with two lines, and the model no font at all.
-    m_bTwoLine = (nValue & 0x08) != 0;
+    const bool bTwoLine = (nValue & 0x08) != 0;
+    // The datasheet's initialisation: the function set after the wake-up (and
+    // the switch to 4 bits) gives the number of lines and the font, which
+    // "cannot be changed after this point"; a function set that changes the
+    // interface length starts afresh. F (5x10 font) is ignored: the controller
+    // has no 5x10 font with two lines, and the model no font at all.
+    const bool bLengthChanges = bEightBit == m_bFourBit;
+    if (bLengthChanges) m_bLinesFixed = false;
+    if (!m_bLinesFixed) {
+        m_bTwoLine = bTwoLine;
+        // The first function set in the interface the wake-up ended in.
+        m_bLinesFixed = !bLengthChanges && (m_bFourBit || m_nWakeUps >= 3);
+    } else if (m_bTwoLine != bTwoLine) {
+        Report(
+            "function set " + Hex(nValue) + " asks for " + (bTwoLine ? "two lines" : "one line") +
+            " after the line count was set: the controller keeps " + (m_bTwoLine ? "two" : "one"));
+    }
     m_nShift %= LineLength();
     if (bEightBit) {
         if (m_bFourBit) {
@@ -278,8 +311,8 @@ CHd44780::Busy CHd44780::FunctionSet(BYTE nValue) {
     }
     if (!m_bFourBit) {
         if (!m_bInitialised && m_nWakeUps < 3) {
-            m_log.Add("switch to 4 bits after " + std::to_string(m_nWakeUps) +
-                      " of the 3 wake-up function sets");
+            Report("switch to 4 bits after " + std::to_string(m_nWakeUps) +
+                   " of the 3 wake-up function sets");
         } else {
             m_bInitialised = true;
         }
@@ -312,8 +345,8 @@ void CHd44780::WriteData(BYTE nValue) {
 
 void CHd44780::SetDdramAddress(BYTE nAddress) {
     if (!DdramExists(nAddress, m_bTwoLine)) {
-        m_log.Add("DDRAM address " + Hex(nAddress) + " does not exist in " +
-                  (m_bTwoLine ? "two-line" : "one-line") + " mode");
+        Report("DDRAM address " + Hex(nAddress) + " does not exist in " +
+               (m_bTwoLine ? "two-line" : "one-line") + " mode");
     }
     m_nAddress = nAddress;
     m_bCgram = false;
@@ -361,20 +394,17 @@ BYTE CHd44780::Cgram(int nAddress) const {
     return m_cgram[static_cast<size_t>(nAddress)];
 }
 
-std::array<BYTE, 16> CHd44780::VisibleCodes(int nRow) const {
-    std::array<BYTE, 16> codes;
-    codes.fill(0x20);
-    const bool bLit = IsDisplayOn() && (nRow == 0 || (nRow == 1 && m_bTwoLine));
-    if (!bLit) {
-        return codes;
+BYTE CHd44780::ShownAt(BYTE nAddress) const {
+    if (!IsDisplayOn()) return 0x20;
+    const bool bLineTwo = nAddress >= 0x40;
+    if (!m_bTwoLine) {
+        // One line of 80 cells; the cells wired to line 2's commons stay dark.
+        if (bLineTwo) return 0x20;
+        return m_ddram[static_cast<size_t>((nAddress + m_nShift) % 80)];
     }
-    const int nBase = nRow == 0 ? 0x00 : 0x40;
-    const int nLength = LineLength();
-    for (int i = 0; i < 16; ++i) {
-        codes[static_cast<size_t>(i)] =
-            m_ddram[static_cast<size_t>(nBase + (m_nShift + i) % nLength)];
-    }
-    return codes;
+    const int nBase = bLineTwo ? 0x40 : 0x00;
+    const int nAt = (nAddress - nBase + m_nShift) % 40;
+    return m_ddram[static_cast<size_t>(nBase + nAt)];
 }
 
 }  // namespace sim

@@ -1,20 +1,22 @@
-// An HD44780 character-LCD controller as seen from its bus: RS, E and the four
-// data lines DB4-DB7 of a 4-bit wiring (DB0-DB3 left open). It latches on the
-// falling edge of E, starts in 8-bit mode after power-up and follows the
-// initialisation by instruction, exactly as the controller's datasheet describes.
+// An HD44780 character-LCD controller as seen from its bus: RS, R/W, E and the
+// four data lines DB4-DB7 of a 4-bit wiring (DB0-DB3 left open, or tied low).
+// It latches on the falling edge of E, starts in 8-bit mode after power-up and
+// follows the initialisation by instruction, exactly as the controller's
+// datasheet describes.
 //
 // It keeps time as the datasheet gives it: each instruction keeps the
 // controller busy for its execution time, which scales with the oscillator, and
 // a nibble that arrives meanwhile is ignored (and named in the violation list).
-// R/W is tied low in this wiring, so the busy flag cannot be read: waiting long
-// enough is the driver's business.
+// The busy flag is not read here: waiting long enough is the driver's business.
 //
-// Not modelled: reads, the 5x10 font and the character ROM's pixels (only
-// custom glyphs have pixels here).
+// Not modelled: reads (a strobe with R/W high is named, and takes nothing),
+// the 5x10 font and the character ROM's pixels (only custom glyphs have pixels
+// here).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "sim/ViolationLog.h"
 #include "win32/Win32.h"
@@ -27,6 +29,7 @@ public:
     struct Lines {
         BYTE nData = 0;  // DB7-DB4 in bits 3-0
         bool bRs = false;
+        bool bRw = false;
         bool bE = false;
     };
 
@@ -37,6 +40,13 @@ public:
     static constexpr int kNominalOscillatorKHz = 270;
 
     CHd44780(CViolationLog& log, uint64_t qwPowerUpNs);
+
+    // Leads each violation line of this controller ("controller 2 (E2): "),
+    // for a module with two; none unless set.
+    void SetName(std::string name) { m_name = std::move(name); }
+
+    // DB0-DB3 tied low rather than open: an 8-bit latch reads 0 in its low half.
+    void SetLowLinesTiedLow(bool bTiedLow) { m_bLowLinesTiedLow = bTiedLow; }
 
     // The panel's supply: the datasheet wants more than 15 ms after VCC has
     // risen to 4.5 V before the first instruction, more than 40 ms after it has
@@ -79,15 +89,18 @@ public:
     bool IsCursorOn() const { return m_bCursorOn; }
     bool IsBlinkOn() const { return m_bBlinkOn; }
     bool IsIncrement() const { return m_bIncrement; }
+    bool IsEntryShift() const { return m_bEntryShift; }
     bool IsAddressInCgram() const { return m_bCgram; }
     int AddressCounter() const { return m_nAddress; }
 
     BYTE Ddram(int nAddress) const;
     BYTE Cgram(int nAddress) const;
 
-    // The codes shown in the 16 cells of a row; a dark cell (display off, or
-    // row 1 in one-line mode) shows as a space.
-    std::array<BYTE, 16> VisibleCodes(int nRow) const;
+    // The code shown in the cell that shows nAddress while the display is
+    // unshifted: 0x00-0x27 on line 1, 0x40-0x67 on line 2 (one-line mode: one
+    // line, 0x00-0x4F, with line 2's cells dark). A dark cell (no power,
+    // display off) shows as a space.
+    BYTE ShownAt(BYTE nAddress) const;
 
 private:
     // The state that decides what is shown, but for the memories' contents.
@@ -102,6 +115,7 @@ private:
         }
     };
     Look CurrentLook() const;
+    void Report(const std::string& what);
     void Latch(bool bRs, BYTE nNibble, uint64_t qwNowNs);
     void Execute(bool bRs, BYTE nValue, uint64_t qwNowNs);
     void ExecuteNow(bool bRs, BYTE nValue, uint64_t qwNowNs);
@@ -124,6 +138,8 @@ private:
     int LineLength() const { return m_bTwoLine ? 40 : 80; }
 
     CViolationLog& m_log;
+    std::string m_name;
+    bool m_bLowLinesTiedLow = false;
     Lines m_lines;
 
     bool m_bPowered = true;
@@ -147,8 +163,11 @@ private:
     BYTE m_nHighNibble = 0;
     bool m_bHighRs = false;
 
-    // Function set, entry mode, display control.
+    // Function set, entry mode, display control. The line count is set by
+    // the function sets up to the first one after the wake-up in the interface
+    // it ends in; after that only a change of interface length changes it.
     bool m_bTwoLine = false;
+    bool m_bLinesFixed = false;
     bool m_bIncrement = true;
     bool m_bEntryShift = false;
     bool m_bDisplayOn = false;

@@ -26,10 +26,32 @@ bool HasUnevenPinClock(ChipType type) {
     return type == ChipType::FT232BM || type == ChipType::FT232R || type == ChipType::FT2232C;
 }
 
+std::vector<int> PinClockFactorsOf(ChipType type) {
+    switch (type) {
+        case ChipType::FT232BM:
+        case ChipType::FT232R:
+        case ChipType::FT2232C:
+            return {kDocumentedPinClockFactor, 4};
+        case ChipType::FT2232H:
+        case ChipType::FT4232H:
+        case ChipType::FT232H:
+            return {kDocumentedPinClockFactor, 5};
+        case ChipType::FT_X:
+            break;
+    }
+    return {kDocumentedPinClockFactor};
+}
+
 std::string Describe(const LinkProfile& profile) {
-    return "seed " + std::to_string(profile.qwSeed) + ", " + std::to_string(profile.nMinLatencyUs) +
-           "-" + std::to_string(profile.nMaxLatencyUs) + " us" +
-           (profile.bBursty ? ", bursty" : "");
+    std::string text =
+        "seed " + std::to_string(profile.qwSeed) + ", " + std::to_string(profile.nMinLatencyUs) +
+        "-" + std::to_string(profile.nMaxLatencyUs) + " us" + (profile.bBursty ? ", bursty" : "");
+    if (profile.nPinClockFactor == kDrawnPinClock) {
+        text += ", pin clock drawn";
+    } else if (profile.nPinClockFactor != kDocumentedPinClockFactor) {
+        text += ", pin clock " + std::to_string(profile.nPinClockFactor) + " x baud";
+    }
+    return text;
 }
 
 uint64_t CDice::Next() {
@@ -57,8 +79,19 @@ CallTiming CUnevenLink::NextCall() {
     return {m_dice.Below(qwRoundTripNs + 1), qwRoundTripNs};
 }
 
-uint64_t CUnevenLink::PinLateNs(ChipType type, uint64_t qwPeriodNs) {
-    return HasUnevenPinClock(type) ? m_dice.Below(qwPeriodNs / 2 + 1) : 0;
+uint64_t CUnevenLink::PinLateNs(ChipType type, uint64_t qwPeriodNs, uint64_t qwIndex) const {
+    if (!HasUnevenPinClock(type)) return 0;
+    // A draw of its own for each byte: the generator started where the
+    // byte's number puts it, on a stream apart from the calls' draws.
+    CDice dice(m_profile.qwSeed ^ 0x5DEECE66Dull ^ (qwIndex * 0x9E3779B97F4A7C15ull));
+    return dice.Below(qwPeriodNs / 2 + 1);
+}
+
+int CUnevenLink::PinClockFactor(ChipType type) const {
+    if (m_profile.nPinClockFactor > 0) return m_profile.nPinClockFactor;
+    const std::vector<int> factors = PinClockFactorsOf(type);
+    CDice dice(m_profile.qwSeed ^ (0xC2B2AE3D27D4EB4Full * (static_cast<uint64_t>(type) + 1)));
+    return factors[static_cast<size_t>(dice.Below(factors.size()))];
 }
 
 uint64_t CUnevenLink::PinPhaseNs(uint64_t qwPeriodNs) { return m_dice.Below(qwPeriodNs); }

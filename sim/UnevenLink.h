@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -21,6 +22,18 @@ constexpr ChipType kAllChipTypes[] = {ChipType::FT232BM, ChipType::FT232R,  Chip
 const char* ChipTypeName(ChipType type);
 bool HasUnevenPinClock(ChipType type);
 
+// Pin bytes a baud period in asynchronous bit-bang mode. FTDI's bit-bang
+// application notes give 16 (614,400 pin bytes a second at 38400 baud), the
+// figure the model takes unless told otherwise.
+constexpr int kDocumentedPinClockFactor = 16;
+// The factors a part has been found to have, the documented 16 first. Timed
+// measurements posted to libftdi's mailing list found about 4 on BM, 2232D
+// and R parts whose rate was set before the bit mode (libftdi multiplies the
+// rate by 4 in bit-bang mode for this reason), and about 5 on an FT4232H,
+// which the model takes for every H part. Nothing but 16 is published for
+// the FT-X parts.
+std::vector<int> PinClockFactorsOf(ChipType type);
+
 // How each call's time on the bus is drawn.
 struct LinkProfile {
     uint64_t qwSeed = 1;
@@ -32,9 +45,15 @@ struct LinkProfile {
     // Now and then a run of calls comes back with no latency at all, as when
     // a driver answers from what it has queued.
     bool bBursty = false;
+    // Pin bytes a baud period; kDrawnPinClock: drawn by the seed from those
+    // the chip type has been found to have (PinClockFactorsOf).
+    int nPinClockFactor = kDocumentedPinClockFactor;
 };
+constexpr int kDrawnPinClock = 0;
 
-// "seed 42, 0-1000 us, bursty": for a failing case's name, so it can be replayed.
+// "seed 42, 0-1000 us, bursty", then ", pin clock 4 x baud" or ", pin clock
+// drawn" unless it is the documented 16: for a failing case's name, so it can
+// be replayed.
 std::string Describe(const LinkProfile& profile);
 
 // A small, fully specified generator (splitmix64), the same on every compiler.
@@ -60,9 +79,15 @@ class CUnevenLink {
 public:
     explicit CUnevenLink(const LinkProfile& profile) : m_profile(profile), m_dice(profile.qwSeed) {}
     CallTiming NextCall();
-    // How late byte n of the pin clock's steady beat comes, up to half a period
-    // (qwPeriodNs / 2) on the parts with uneven pulse widths, never on the others.
-    uint64_t PinLateNs(ChipType type, uint64_t qwPeriodNs);
+    // How late pin byte qwIndex (counted from the link's start) comes after
+    // its beat of the pin clock, up to half a period (qwPeriodNs / 2) on the
+    // parts with uneven pulse widths, never on the others. Each byte's lateness
+    // is its own draw, whatever was asked before, so a run of equal bytes can
+    // be passed over without drawing for each.
+    uint64_t PinLateNs(ChipType type, uint64_t qwPeriodNs, uint64_t qwIndex) const;
+    // The pin clock this link gives a chip of this type: the profile's factor,
+    // or one drawn by the seed for the type (the same for the same seed and type).
+    int PinClockFactor(ChipType type) const;
     // How long a write that finds the chip's buffer empty waits for the next
     // beat of the free-running pin clock: up to a period, on every part.
     uint64_t PinPhaseNs(uint64_t qwPeriodNs);

@@ -1,5 +1,6 @@
 #include "sim/win/PanelHost.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "sim/win/PanelWindowProtocol.h"
@@ -92,7 +93,8 @@ PanelSnapshot CPanelHost::Snapshot() {
     m_bWindowTold = false;
     PanelSnapshot snap;
     for (int row = 0; row < 2; ++row) {
-        snap.rows[static_cast<size_t>(row)] = m_panel.RowCodes(row);
+        const std::vector<BYTE> codes = m_panel.RowCodes(row);
+        std::copy(codes.begin(), codes.begin() + 16, snap.rows[static_cast<size_t>(row)].begin());
     }
     for (int n = 0; n < 8; ++n) {
         snap.glyphs[static_cast<size_t>(n)] = m_panel.Glyph(n);

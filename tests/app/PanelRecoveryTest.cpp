@@ -110,9 +110,9 @@ TEST_F(PanelRecoveryTest, AfterAnySingleFailedCallThePanelIsBackWithinTwoSeconds
     // What each page shows, from the run without a failure.
     std::string pictures[PAGE_COUNT];
     for (const Moment& moment : clean.moments) pictures[moment.nPage] = moment.picture;
-    // The start-up's open: FT_Open and the calls of the link's set-up and the
-    // controller's wake-up.
-    const size_t nOpenCalls = 12;
+    // The start-up's open: FT_Open, the link's set-up, the key read and the
+    // controller's initialisation.
+    const size_t nOpenCalls = 15;
 
     int nCompared = 0, nBehind = 0;
     for (size_t nFault = 0; nFault < clean.callTimes.size(); ++nFault) {
@@ -184,7 +184,7 @@ TEST_P(PanelUnplugTest, ThePageIsBackAndStepsOnAKeySoonAfterTheReplug) {
             opensWhileAway.push_back(m_clock.Elapsed());
         if (bUnplugged || m_clock.Elapsed() < c.dwFrom || call.fn != c.call) return;
         // In an open, the first wake-up nibble's write: half way through it.
-        if (c.bReopening && nCallsSinceOpen != 7) return;
+        if (c.bReopening && nCallsSinceOpen != 10) return;
         bUnplugged = true;
         dwUnplugged = m_clock.Elapsed();
         m_panel.Unplug();

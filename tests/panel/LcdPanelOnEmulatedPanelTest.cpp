@@ -83,9 +83,9 @@ TEST_F(PanelOnEmulatedPanelTest, OpenLeavesThePanelInitialisedAndEmpty) {
     EXPECT_EQ(m_sim.BaudRate(), 38400u);
     // The settling byte went out on the serial line, before bit-bang mode.
     EXPECT_EQ(m_sim.SerialOut(), std::vector<BYTE>{0x00});
-    // The wake-up's waits, then the controller's time after the switch to 4
-    // bits and after display on, counted from each write's return.
-    EXPECT_EQ(m_clock.m_nSleeps, 6);
+    // The wake-up's waits, and none for the switch to 4 bits and display on,
+    // which the pins hold for.
+    EXPECT_EQ(m_clock.m_nSleeps, 4);
     EXPECT_EQ(m_clock.SleptMs(), 220u);
 }
 
@@ -260,6 +260,53 @@ TEST_F(PanelOnEmulatedPanelTest, ReadKeysGivesTheHeldKeysAndLeavesTheDisplayAlon
     ASSERT_TRUE(m_panel.WriteString("!"));
     EXPECT_EQ(m_sim.RowPicture(0), "Keys!           ") << m_sim.Picture();
     ExpectNoViolation();
+}
+
+// The keys at open are read as soon as the link is up, before the wake-up's
+// 220 ms: a press that starts during the wake-up is not among them, so that
+// the first poll sees it as a press, and a key held from before is.
+TEST_F(PanelOnEmulatedPanelTest, KeysAtOpenAreTheLinesAsTheLinkCameUp) {
+    struct Case {
+        const char* what;
+        std::vector<int> heldBefore;
+        std::vector<int> pressedInWakeUp;
+        int nAtOpen;
+        int nAfterOpen;
+    };
+    const Case cases[] = {
+        {"no key", {}, {}, 0x0F, 0x0F},
+        {"key 0 held through", {0}, {}, 0x0E, 0x0E},
+        {"keys 1 and 3 held through", {1, 3}, {}, 0x05, 0x05},
+        {"key 0 pressed during the wake-up", {}, {0}, 0x0F, 0x0E},
+        {"key 2 held, key 1 pressed during the wake-up", {2}, {1}, 0x0B, 0x09},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_sim.ReleaseAllKeys();
+        for (int nLine : c.heldBefore) m_sim.PressKey(nLine);
+        int nWrites = 0;
+        m_rec.m_onCall = [&](const tavik_test::RecordedCall& call, size_t) {
+            // The first wake-up nibble, after the settling byte: the link has
+            // been up for 15 ms.
+            if (call.fn == Fn::Write && ++nWrites == 2) {
+                for (int nLine : c.pressedInWakeUp) m_sim.PressKey(nLine);
+            }
+        };
+        ASSERT_TRUE(m_panel.Open(0));
+        m_rec.m_onCall = nullptr;
+        EXPECT_EQ(m_panel.KeysAtOpen(), c.nAtOpen);
+        EXPECT_EQ(m_panel.ReadKeys(), c.nAfterOpen);
+        EXPECT_TRUE(m_sim.IsDisplayOn());
+        m_panel.Close();
+    }
+    ExpectNoViolation();
+
+    // An open that fails has no keys to tell.
+    m_rec.FailFrom(Fn::GetBitMode, FT_IO_ERROR);
+    EXPECT_FALSE(m_panel.Open(0));
+    EXPECT_EQ(m_panel.KeysAtOpen(), -1);
+    EXPECT_FALSE(m_sim.IsOpen());
+    EXPECT_EQ(m_sim.BitMode(), 0);
 }
 
 TEST_F(PanelOnEmulatedPanelTest, UnpluggedPanelIsGivenUpAndOpensAfreshWhenPluggedBack) {

@@ -21,16 +21,27 @@ using tavik_test::Fn;
 using Calls = std::vector<std::string>;
 using Sleeps = std::vector<SleepRecord>;
 
-// How long the controller may take, at the slowest oscillator (190 kHz against
-// the datasheet's 270), plus the time the six bytes of the write take to reach
-// the pins at 614,400 a second with a period to spare for an uneven pin clock
-// (seven periods, 12 us): a clear or home, a data write (37 us and the address
-// counter's update, 6 us), and every other instruction.
-constexpr ULONGLONG kAfterClearUs = 2175 + 12;
-constexpr ULONGLONG kAfterDataUs = 62 + 12;
-constexpr ULONGLONG kAfterShortUs = 53 + 12;
-// The wake-up's nibbles: three bytes, four periods.
-constexpr ULONGLONG kAfterNibbleUs = 53 + 7;
+// The pin clock: at its fastest 16 bytes per baud period, 614,400 a second at
+// 38400 (1.63 us a byte); at its slowest 4, 153,600 a second (6.51 us).
+//
+// A short instruction is held on the pins for its execution time at the
+// slowest oscillator (190 kHz against the datasheet's 270), counted at the
+// fastest pin clock, with a byte to spare for an uneven clock: 53 us for a
+// command (34 copies of its last byte), 62 us for a data write (37 us and
+// the address counter's update, 6 us: 40 copies).
+//
+// The latest a write's bytes are out, from its return, at the slowest pin
+// clock with a period to spare: a write of n bytes takes n + 1 periods.
+constexpr ULONGLONG kClearOutUs = 46;        // six bytes
+constexpr ULONGLONG kCommandOutUs = 267;     // six and 34
+constexpr ULONGLONG kDataOutUs = 306;        // six and 40
+constexpr ULONGLONG kNibbleOutUs = 27;       // a wake-up nibble's three bytes
+constexpr ULONGLONG kHeldNibbleOutUs = 248;  // the switch to 4 bits: three and 34
+constexpr ULONGLONG kSettlingByteOutUs = 14;
+// A clear or home takes 2175 us at 190 kHz; the next instruction waits for it
+// on the host.
+constexpr ULONGLONG kClearUs = 2175;
+constexpr ULONGLONG kAfterClearUs = kClearOutUs + kClearUs;
 
 // Everything a successful Open sends, in order.
 const Calls kOpenCalls = {
@@ -40,16 +51,19 @@ const Calls kOpenCalls = {
     "SetBaudRate(38400)",
     "Write(00)",          // still the serial line
     "SetBitMode(ff,01)",  // all pins outputs, bit-bang
-    "Write(03 23 03)",    // wake-up nibble 3, three times
+    "SetBitMode(f0,01)",  // the keys as the link comes up
+    "GetBitMode",
+    "SetBitMode(ff,01)",
+    "Write(03 23 03)",  // wake-up nibble 3, three times
     "Write(03 23 03)",
     "Write(03 23 03)",
-    "Write(02 22 02)",           // to the 4-bit interface
-    "Write(00 20 00 0c 2c 0c)",  // display on, cursor and blink off
-    "Write(00 20 00 01 21 01)",  // clear
+    "Write(02 22 02 +34)",           // to the 4-bit interface
+    "Write(00 20 00 0c 2c 0c +34)",  // display on, cursor and blink off
+    "Write(00 20 00 01 21 01)",      // clear
 };
 
 // The stub answers at once: a link with no latency at all, so every wait the
-// controller needs shows as a sleep of the driver's.
+// driver keeps on the host shows as a sleep.
 class LcdPanelTest : public ::testing::Test {
 protected:
     static constexpr DWORD kStart = 5000;
@@ -62,6 +76,8 @@ protected:
     CPanelProbe m_panel;
 };
 
+// Six pin bytes, high nibble first, each strobed on E; a short instruction
+// then holds its last byte (E low) in the same write.
 TEST_F(LcdPanelTest, InstructionsAreFramedIntoSixPinBytesInOneWrite) {
     struct Case {
         const char* what;
@@ -70,25 +86,28 @@ TEST_F(LcdPanelTest, InstructionsAreFramedIntoSixPinBytesInOneWrite) {
     };
     const Case cases[] = {
         {"Clear", [](CLcdPanel& p) { return p.Clear(); }, "Write(00 20 00 01 21 01)"},
-        // RS high on all six bytes of a character.
+        {"home", [](CLcdPanel& p) { return p.Command(LCD_HOME, 0); }, "Write(00 20 00 02 22 02)"},
+        // RS high on every byte of a character, its hold included.
         {"WriteData(0x43)", [](CLcdPanel& p) { return p.WriteData(0x43); },
-         "Write(14 34 14 13 33 13)"},
+         "Write(14 34 14 13 33 13 +40)"},
         {"Locate(9, 1) is 0xC9", [](CLcdPanel& p) { return p.Locate(9, 1); },
-         "Write(0c 2c 0c 09 29 09)"},
+         "Write(0c 2c 0c 09 29 09 +34)"},
         {"Locate(0, 1) is 0xC0", [](CLcdPanel& p) { return p.Locate(0, 1); },
-         "Write(0c 2c 0c 00 20 00)"},
+         "Write(0c 2c 0c 00 20 00 +34)"},
         {"Locate(15, 0) is 0x8F", [](CLcdPanel& p) { return p.Locate(15, 0); },
-         "Write(08 28 08 0f 2f 0f)"},
+         "Write(08 28 08 0f 2f 0f +34)"},
         // The mask keeps an argument out of the instruction's own bits.
         {"display control 0xFF is 0x0F",
          [](CLcdPanel& p) { return p.Command(LCD_DISPLAY_CONTROL, 0xFF); },
-         "Write(00 20 00 0f 2f 0f)"},
+         "Write(00 20 00 0f 2f 0f +34)"},
         {"glyph address 0xFF is 0x7F", [](CLcdPanel& p) { return p.Command(LCD_SET_CGRAM, 0xFF); },
-         "Write(07 27 07 0f 2f 0f)"},
+         "Write(07 27 07 0f 2f 0f +34)"},
         {"data 0xFF", [](CLcdPanel& p) { return p.Command(LCD_WRITE_DATA, 0xFF); },
-         "Write(1f 3f 1f 1f 3f 1f)"},
+         "Write(1f 3f 1f 1f 3f 1f +40)"},
         {"row -1 is rejected", [](CLcdPanel& p) { return p.Command(-1, 0x41); }, nullptr},
         {"row 9 is rejected", [](CLcdPanel& p) { return p.Command(9, 0x41); }, nullptr},
+        {"a row the panel lacks", [](CLcdPanel& p) { return p.Locate(0, 2); }, nullptr},
+        {"a row before the first", [](CLcdPanel& p) { return p.Locate(0, -1); }, nullptr},
     };
 
     for (const Case& c : cases) {
@@ -119,9 +138,11 @@ TEST_F(LcdPanelTest, FailedWriteLeavesThePacingAtTheLastSuccess) {
     EXPECT_EQ(m_panel.ReadyUs(), 1234u);
 }
 
-// The next instruction never reaches the controller before the one before has
-// had its time at the slowest oscillator, counted from its write's return.
-TEST_F(LcdPanelTest, EachInstructionWaitsForTheOneBeforeAtTheSlowestOscillator) {
+// A short instruction's hold keeps the next off the controller however soon
+// it is written: no wait on the host. After a clear or a home the next waits
+// for it on the host, at the slowest oscillator, from the latest its bytes
+// can be out on the pins.
+TEST_F(LcdPanelTest, OnlyALongInstructionIsWaitedForOnTheHost) {
     struct Case {
         const char* what;
         std::function<BOOL(CLcdPanel&)> first;
@@ -134,17 +155,16 @@ TEST_F(LcdPanelTest, EachInstructionWaitsForTheOneBeforeAtTheSlowestOscillator) 
         {"after a clear, partly passed", [](CLcdPanel& p) { return p.Clear(); }, 2000,
          kAfterClearUs - 2000},
         {"after a clear, all passed", [](CLcdPanel& p) { return p.Clear(); }, kAfterClearUs, 0},
-        {"after a character", [](CLcdPanel& p) { return p.WriteData('A'); }, 0, kAfterDataUs},
-        {"after an address", [](CLcdPanel& p) { return p.Locate(3, 1); }, 0, kAfterShortUs},
+        // Its bytes queue behind the holds of those before it: its time runs
+        // from the end of theirs.
+        {"after a clear behind a row's bytes",
+         [](CLcdPanel& p) { return p.Locate(0, 1) && p.WriteString("ab") && p.Clear(); }, 0,
+         kCommandOutUs + 2 * kDataOutUs + kAfterClearUs},
+        {"after a character", [](CLcdPanel& p) { return p.WriteData('A'); }, 0, 0},
+        {"after an address", [](CLcdPanel& p) { return p.Locate(3, 1); }, 0, 0},
         {"after display control",
-         [](CLcdPanel& p) { return p.Command(LCD_DISPLAY_CONTROL, LCD_DISPLAY_ON); }, 0,
-         kAfterShortUs},
-        {"after glyph data", [](CLcdPanel& p) { return p.Command(LCD_WRITE_DATA, 0x1F); }, 0,
-         kAfterDataUs},
-        {"after a character, partly passed", [](CLcdPanel& p) { return p.WriteData('A'); }, 30,
-         kAfterDataUs - 30},
-        {"after a character, all passed", [](CLcdPanel& p) { return p.WriteData('A'); },
-         kAfterDataUs, 0},
+         [](CLcdPanel& p) { return p.Command(LCD_DISPLAY_CONTROL, LCD_DISPLAY_ON); }, 0, 0},
+        {"after glyph data", [](CLcdPanel& p) { return p.Command(LCD_WRITE_DATA, 0x1F); }, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,11 +182,10 @@ TEST_F(LcdPanelTest, EachInstructionWaitsForTheOneBeforeAtTheSlowestOscillator) 
 }
 
 // A write that takes long to come back may have reached the chip at the very
-// end of its round trip: however long the round trip, the wait after any
-// instruction runs from its return. (Timed from its start, a short
-// instruction's wait would have been over once a round trip had passed, and
-// the next write could then reach the chip at once.)
-TEST_F(LcdPanelTest, EveryInstructionIsTimedFromItsWritesReturn) {
+// end of its round trip: however long the round trip, the wait after a clear
+// runs from its return. (Timed from its start, the wait would have been
+// partly over by then, and the next write could reach the chip too soon.)
+TEST_F(LcdPanelTest, AClearIsTimedFromItsWritesReturn) {
     class CSlowLink : public CStubD2xx {
     public:
         explicit CSlowLink(tavik_test::CFakeClock& clock) : m_clock(clock) {}
@@ -178,51 +197,52 @@ TEST_F(LcdPanelTest, EveryInstructionIsTimedFromItsWritesReturn) {
     } slow(m_clock);
     tavik::CScopedD2xxBackend backend(&slow);
 
-    struct Case {
-        const char* what;
-        std::function<BOOL(CLcdPanel&)> first;
-        ULONGLONG qwWaitUs;
-    };
-    const Case cases[] = {
-        {"a clear", [](CLcdPanel& p) { return p.Clear(); }, kAfterClearUs},
-        {"a character", [](CLcdPanel& p) { return p.WriteData('A'); }, kAfterDataUs},
-        {"an address", [](CLcdPanel& p) { return p.Locate(0, 1); }, kAfterShortUs},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        m_clock.Advance(10);
-        ASSERT_TRUE(c.first(m_panel));
-        const ULONGLONG qwReturned = m_clock.NowUs();
-        m_clock.m_sleeps.clear();
-        EXPECT_TRUE(m_panel.WriteData('x'));
-        EXPECT_EQ(m_clock.m_sleeps, (Sleeps{{c.qwWaitUs, 0}}));
-        EXPECT_EQ(qwReturned + c.qwWaitUs + 1000, m_clock.NowUs());
-    }
+    m_clock.Advance(10);
+    ASSERT_TRUE(m_panel.Clear());
+    const ULONGLONG qwReturned = m_clock.NowUs();
+    m_clock.m_sleeps.clear();
+    EXPECT_TRUE(m_panel.WriteData('x'));
+    EXPECT_EQ(m_clock.m_sleeps, (Sleeps{{kAfterClearUs, 0}}));
+    EXPECT_EQ(qwReturned + kAfterClearUs + 1000, m_clock.NowUs());
 }
 
 // A mode change may overtake bytes still in the chip's buffer: the key read
-// and the close wait for the last instruction before they change the mode.
-TEST_F(LcdPanelTest, KeyReadAndCloseWaitForTheLastInstruction) {
-    struct Case {
+// and the close wait until every byte written can be out at the slowest pin
+// clock, holds included; the controller's own time is no concern of theirs,
+// as E stays low.
+TEST_F(LcdPanelTest, KeyReadAndCloseWaitForTheBytesStillInTheChip) {
+    struct Then {
         const char* what;
         std::function<void(CLcdPanel&)> then;
     };
-    const Case cases[] = {
+    const Then thens[] = {
         {"the key read", [](CLcdPanel& p) { p.ReadKeys(); }},
         {"the close", [](CLcdPanel& p) { p.Close(); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        CPanelProbe panel;
-        ASSERT_TRUE(panel.Open(0));
-        m_clock.Advance(10);
-        ASSERT_TRUE(panel.WriteData('x'));
-        m_d2xx.ClearCalls();
-        m_clock.m_sleeps.clear();
-        c.then(panel);
-        EXPECT_EQ(m_clock.m_sleeps, (Sleeps{{kAfterDataUs, 0}}));
-        EXPECT_EQ(m_d2xx.Calls().at(0).Describe().substr(0, 10), "SetBitMode");
-        panel.Close();
+    struct Before {
+        const char* what;
+        std::function<BOOL(CLcdPanel&)> send;
+        ULONGLONG qwWaitUs;
+    };
+    const Before befores[] = {
+        {"a character", [](CLcdPanel& p) { return p.WriteData('x'); }, kDataOutUs},
+        {"a row of five", [](CLcdPanel& p) { return p.WriteString("Hello"); }, 5 * kDataOutUs},
+        {"a clear", [](CLcdPanel& p) { return p.Clear(); }, kClearOutUs},
+    };
+    for (const Then& t : thens) {
+        for (const Before& b : befores) {
+            SCOPED_TRACE(std::string(t.what) + " after " + b.what);
+            CPanelProbe panel;
+            ASSERT_TRUE(panel.Open(0));
+            m_clock.Advance(10);
+            ASSERT_TRUE(b.send(panel));
+            m_d2xx.ClearCalls();
+            m_clock.m_sleeps.clear();
+            t.then(panel);
+            EXPECT_EQ(m_clock.m_sleeps, (Sleeps{{b.qwWaitUs, 0}}));
+            EXPECT_EQ(m_d2xx.Calls().at(0).Describe().substr(0, 10), "SetBitMode");
+            panel.Close();
+        }
     }
 }
 
@@ -245,24 +265,29 @@ TEST_F(LcdPanelTest, OpenSendsTheWakeUpSequenceWithItsWaits) {
     for (size_t i = 1; i < m_d2xx.Calls().size(); ++i) {
         EXPECT_EQ(m_d2xx.Calls()[i].hDevice, CStubD2xx::OpenedHandle()) << "call " << i;
     }
-    // 15 ms after entering bit-bang mode, 5 ms (more than 4.1) after the first
-    // nibble 3, 100 ms after the second and the third. On this link that
-    // answers at once, the switch to 4 bits (a function set, the nibble's three
-    // bytes) and display on then wait for their execution times.
-    EXPECT_EQ(m_clock.m_sleeps, (Sleeps{{15000, 6},
-                                        {5000, 7},
-                                        {100000, 8},
-                                        {100000, 9},
-                                        {kAfterNibbleUs, 10},
-                                        {kAfterShortUs, 11}}));
+    // The key read's mode change once the settling byte is out; then 15 ms
+    // after entering bit-bang mode, 5 ms (more than 4.1) after the first
+    // nibble 3, 100 ms after the second and the third, each from when the
+    // nibble is out on the pins. The switch to 4 bits and display on are
+    // held on the pins.
+    EXPECT_EQ(m_clock.m_sleeps, (Sleeps{{kSettlingByteOutUs, 6},
+                                        {15000, 9},
+                                        {5000 + kNibbleOutUs, 10},
+                                        {100000 + kNibbleOutUs, 11},
+                                        {100000 + kNibbleOutUs, 12}}));
     EXPECT_TRUE(m_panel.Opened());
-    // The clear's time runs from its return.
-    EXPECT_EQ(m_panel.ReadyUs(), m_clock.NowUs() + kAfterClearUs);
+    // The clear's time runs from the latest its bytes can be out, behind the
+    // holds before it.
+    EXPECT_EQ(m_panel.ReadyUs(),
+              m_clock.NowUs() + kHeldNibbleOutUs + kCommandOutUs + kAfterClearUs);
 }
 
 TEST_F(LcdPanelTest, OpenThatDoesNotReachThePanelGivesTheDeviceBack) {
     const Calls kLeaveBitBang = {"SetBitMode(00,00)", "Close"};
-    const ULONGLONG kAllWaitsUs = 220000 + kAfterNibbleUs + kAfterShortUs;
+    // The change back to the normal interface, too, waits for the bytes
+    // still in the chip, a failed write's included.
+    const ULONGLONG kBeforeTheNibblesUs = kSettlingByteOutUs + 15000;
+    const ULONGLONG kWakeUpUs = kBeforeTheNibblesUs + 205000 + 3 * kNibbleOutUs;
     struct Case {
         const char* what;
         Fn fn;
@@ -275,11 +300,20 @@ TEST_F(LcdPanelTest, OpenThatDoesNotReachThePanelGivesTheDeviceBack) {
         {"FT_Open", Fn::Open, 0, 1, {}, 0},
         {"the byte in the normal interface", Fn::Write, 0, 5, {"Close"}, 0},
         {"the change to bit-bang mode", Fn::SetBitMode, 0, 6, {"Close"}, 0},
-        {"the first wake-up nibble", Fn::Write, 1, 7, kLeaveBitBang, 15000},
-        {"the second wake-up nibble", Fn::Write, 2, 8, kLeaveBitBang, 20000},
-        {"the switch to 4 bits", Fn::Write, 4, 10, kLeaveBitBang, 220000},
-        {"display on", Fn::Write, 5, 11, kLeaveBitBang, 220000 + kAfterNibbleUs},
-        {"the clear", Fn::Write, 6, 12, kLeaveBitBang, kAllWaitsUs},
+        // A link that cannot read the keys cannot be relied on to drive the panel.
+        {"the key lines turned into inputs", Fn::SetBitMode, 1, 7, kLeaveBitBang,
+         kSettlingByteOutUs},
+        {"the key read", Fn::GetBitMode, 0, 8, kLeaveBitBang, kSettlingByteOutUs},
+        {"the key lines turned back", Fn::SetBitMode, 2, 9, kLeaveBitBang, kSettlingByteOutUs},
+        {"the first wake-up nibble", Fn::Write, 1, 10, kLeaveBitBang,
+         kBeforeTheNibblesUs + kNibbleOutUs},
+        {"the second wake-up nibble", Fn::Write, 2, 11, kLeaveBitBang,
+         kBeforeTheNibblesUs + 5000 + 2 * kNibbleOutUs},
+        {"the switch to 4 bits", Fn::Write, 4, 13, kLeaveBitBang, kWakeUpUs + kHeldNibbleOutUs},
+        {"display on", Fn::Write, 5, 14, kLeaveBitBang,
+         kWakeUpUs + kHeldNibbleOutUs + kCommandOutUs},
+        {"the clear", Fn::Write, 6, 15, kLeaveBitBang,
+         kWakeUpUs + kHeldNibbleOutUs + kCommandOutUs + kClearOutUs},
         // Any failure leaves the chip in a state nobody knows.
         {"the reset", Fn::ResetDevice, 0, 2, {"Close"}, 0},
         {"the purge", Fn::Purge, 0, 3, {"Close"}, 0},
@@ -435,15 +469,16 @@ TEST_F(LcdPanelTest, WriteStringSendsOneWritePerByteAndStopsAtTheFirstFailure) {
          "CPU",
          -1,
          TRUE,
-         {"Write(14 34 14 13 33 13)", "Write(15 35 15 10 30 10)", "Write(15 35 15 15 35 15)"}},
+         {"Write(14 34 14 13 33 13 +40)", "Write(15 35 15 10 30 10 +40)",
+          "Write(15 35 15 15 35 15 +40)"}},
         // Bytes above 0x7F go out as they are: the character ROM decides their look.
-        {"8-bit byte", "\xB1", -1, TRUE, {"Write(1b 3b 1b 11 31 11)"}},
-        {"fails on the first", "CPU", 0, FALSE, {"Write(14 34 14 13 33 13)"}},
+        {"8-bit byte", "\xB1", -1, TRUE, {"Write(1b 3b 1b 11 31 11 +40)"}},
+        {"fails on the first", "CPU", 0, FALSE, {"Write(14 34 14 13 33 13 +40)"}},
         {"fails mid-string",
          "CPU",
          1,
          FALSE,
-         {"Write(14 34 14 13 33 13)", "Write(15 35 15 10 30 10)"}},
+         {"Write(14 34 14 13 33 13 +40)", "Write(15 35 15 10 30 10 +40)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -479,13 +514,14 @@ TEST_F(LcdPanelTest, DefineGlyphsSetsTheAddressThenSendsEachRowAndStopsAtTheFirs
         ASSERT_EQ(m_d2xx.Count(Fn::Write), c.nWrites);
         EXPECT_EQ(m_d2xx.Calls().size(), static_cast<size_t>(c.nWrites));
         // Glyph 2 starts at glyph-memory address 0x10: instruction 0x50.
-        EXPECT_EQ(m_d2xx.Calls()[0].Describe(), "Write(05 25 05 00 20 00)");
+        EXPECT_EQ(m_d2xx.Calls()[0].Describe(), "Write(05 25 05 00 20 00 +34)");
         for (int i = 1; i < c.nWrites; ++i) {
             BYTE v = rows[i - 1];
             std::vector<BYTE> framed = {
                 static_cast<BYTE>(0x10 | v >> 4),     static_cast<BYTE>(0x30 | v >> 4),
                 static_cast<BYTE>(0x10 | v >> 4),     static_cast<BYTE>(0x10 | (v & 0x0F)),
                 static_cast<BYTE>(0x30 | (v & 0x0F)), static_cast<BYTE>(0x10 | (v & 0x0F))};
+            framed.insert(framed.end(), 40, framed.back());
             EXPECT_EQ(m_d2xx.Calls()[i].bytes, framed) << "row " << i - 1;
         }
     }
@@ -539,8 +575,8 @@ TEST_F(LcdPanelTest, AFailedCallGivesThePanelUpUntilItIsOpenedAgain) {
 
     EXPECT_FALSE(m_panel.WriteString("Hello"));
     EXPECT_EQ(m_d2xx.Described(),
-              (Calls{"Write(14 34 14 18 38 18)", "Write(16 36 16 15 35 15)",
-                     "Write(16 36 16 1c 3c 1c)", "SetBitMode(00,00)", "Close"}));
+              (Calls{"Write(14 34 14 18 38 18 +40)", "Write(16 36 16 15 35 15 +40)",
+                     "Write(16 36 16 1c 3c 1c +40)", "SetBitMode(00,00)", "Close"}));
     EXPECT_TRUE(m_panel.IsLost());
     EXPECT_FALSE(m_panel.Opened());
 

@@ -13,9 +13,10 @@ namespace paneltest {
 
 class CPanelProbe : public CLcdPanel {
 public:
-    ULONGLONG& ReadyUs() { return m_qwReadyUs; }
+    using CLcdPanel::CLcdPanel;
+    ULONGLONG& ReadyUs() { return m_qwReadyUs[0]; }
     BOOL Opened() const { return m_bOpened; }
-    BOOL LinkHoldsHandle() const { return m_ft.IsOpen(); }
+    BOOL LinkHoldsHandle() const { return m_wiring.HoldsDevice(); }
 };
 
 struct SleepRecord {

@@ -186,8 +186,19 @@ TEST_F(EmulatedPanelTest, OneLineFunctionSetLeavesRowOneDark) {
     EXPECT_EQ(0x28, panel.AddressCounter());
     EXPECT_TRUE(panel.Violations().empty()) << AllViolations();
 
-    Send(Byte(0x28));  // N=1 again; 0x4F is the last visible cell of row 1
+    // The line count is set by the first function set after the switch to 4
+    // bits and "cannot be changed after this point"; a new wake-up sets it
+    // again.
+    Send(Byte(0x28));
+    EXPECT_FALSE(panel.IsTwoLine());
+    EXPECT_TRUE(
+        AnyViolationHas("function set 0x28 asks for two lines after the line count was set"))
+        << AllViolations();
+    panel.ClearViolations();
+    Send(WakeUpSteps() + Byte(0x28));  // 0x4F is the last visible cell of row 1
+    EXPECT_TRUE(panel.IsTwoLine());
     EXPECT_EQ("hidden         z", panel.RowPicture(1));
+    EXPECT_TRUE(panel.Violations().empty()) << AllViolations();
 }
 
 // --- latching ------------------------------------------------------------

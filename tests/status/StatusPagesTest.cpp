@@ -550,8 +550,11 @@ TEST_F(StatusPagesTest, TheHistorysGlyphsComeAndGoWithIt) {
     const std::vector<BYTE> clear = {0x00, 0x20, 0x00, 0x01, 0x21, 0x01};
     const std::vector<BYTE> cgram0 = {0x04, 0x24, 0x04, 0x00, 0x20, 0x00};
     std::vector<std::vector<BYTE>> writes;
+    // The instruction's own six bytes, without the pins' hold after it.
     for (const tavik_test::RecordedCall& call : m_rec.Calls())
-        if (call.fn == Fn::Write) writes.push_back(call.bytes);
+        if (call.fn == Fn::Write)
+            writes.emplace_back(call.bytes.begin(),
+                                call.bytes.begin() + std::min<size_t>(call.bytes.size(), 6));
     ASSERT_GE(writes.size(), 2u);
     EXPECT_EQ(writes[0], clear);
     EXPECT_EQ(writes[1], cgram0);

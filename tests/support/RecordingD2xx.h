@@ -21,7 +21,9 @@ struct RecordedCall {
     ULONG arg2;               // SetBitMode: mode
     FT_STATUS status;         // what the call returned
 
-    // "Write(00 20 00)", "SetBitMode(ff,01)", "Purge(3)": readable in a failure message.
+    // "Write(00 20 00)", "SetBitMode(ff,01)", "Purge(3)": readable in a failure
+    // message. A write that ends in more than three copies of one byte shows
+    // the first of them and how many follow: "Write(02 22 02 +34)".
     std::string Describe() const {
         char sz[32];
         switch (fn) {
@@ -31,11 +33,16 @@ struct RecordedCall {
             case Fn::Close:
                 return "Close";
             case Fn::Write: {
+                size_t nRun = 0;
+                while (nRun < bytes.size() && bytes[bytes.size() - 1 - nRun] == bytes.back())
+                    ++nRun;
+                const size_t nShown = nRun > 3 ? bytes.size() - nRun + 1 : bytes.size();
                 std::string s = "Write(";
-                for (size_t i = 0; i < bytes.size(); ++i) {
+                for (size_t i = 0; i < nShown; ++i) {
                     std::snprintf(sz, sizeof sz, i ? " %02x" : "%02x", bytes[i]);
                     s += sz;
                 }
+                if (nShown < bytes.size()) s += " +" + std::to_string(bytes.size() - nShown);
                 return s + ")";
             }
             case Fn::SetBaudRate:
