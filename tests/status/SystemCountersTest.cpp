@@ -177,6 +177,15 @@ const SnapshotCase kSnapshotCases[] = {
         .DisksBefore(DiskLine(8, 0, "sda", 100, 100))
         .DisksAfter(DiskLine(8, 0, "sda", 105, 105) + DiskLine(259, 0, "nvme0n1", 99999, 99999))
         .ReadsDiskBytes(5120),
+    // Only disks that were not there before: no interval yet, rather than 0.
+    Row("OnlyNewDisks")
+        .DisksBefore(DiskLine(8, 0, "sda", 100, 100))
+        .DisksAfter(DiskLine(259, 0, "nvme0n1", 99999, 99999))
+        .ReadsDiskBytes(FIGURE_UNKNOWN),
+    // A file with no disk's line in it is garbled, not a machine without disks.
+    Row("DiskstatsGarbled").DisksAfter("garbled\n").ReadsDiskBytes(FIGURE_UNKNOWN),
+    // A machine without disks moves nothing.
+    Row("NoDisksAtAll").DisksBefore("").DisksAfter("").ReadsDiskBytes(0),
     // Without /sys, partitions are told by their names.
     Row("PartitionsByNameWithoutSys")
         .DisksBefore(DiskLine(8, 0, "sda", 0, 0) + DiskLine(8, 1, "sda1", 0, 0) +
