@@ -62,7 +62,7 @@ void CTavikDlg::ReconnectPanel() {
     // plugged the panel in.
     if (!m_bStarted && !StartCounters()) return;
     StartTimers();
-    m_pages.Reestablish();
+    m_display.Reestablish();
     CheckPanel();
 }
 

@@ -31,6 +31,7 @@ CTavikDlg::CTavikDlg(CWnd* pParent, CDesktop desktop, const tavik::CMachine& mac
       m_settings(settings),
       m_settingsMessage(settingsMessage),
       m_pages(m_lcd, m_counters, m_figures, m_settings),
+      m_display(m_lcd, m_pages, tavik::LogLine),
       m_recovery(m_lcd),
       m_bStarted(FALSE),
       m_bRunning(FALSE) {
@@ -65,6 +66,7 @@ BOOL CTavikDlg::OnInitDialog() {
     // Before the panel, so the icon (and with it the way out) is there even
     // when the panel or the counters fail.
     AddTrayIcon();
+    StartServer();
 
     // Before the first try: a panel plugged in while it runs is news.
     m_deviceNews.Register(m_hWnd);
@@ -92,6 +94,16 @@ void CTavikDlg::TellSettingsProblem() {
     m_desktop.showMessage(message.c_str(), MB_OK);
 }
 
+// The LCDproc server, when the settings ask for one: its clients may connect
+// while the panel is still away, their screens shown once it is there.
+void CTavikDlg::StartServer() {
+    if (m_settings.serverListen.empty()) return;
+    tavik::ListenAddress address;
+    std::string error;
+    if (tavik::ParseListenAddress(m_settings.serverListen, address, error))
+        m_display.StartServer(address, error);
+}
+
 void CTavikDlg::OnDestroy() {
     CDialog::OnDestroy();
     DeleteTrayIcon();
@@ -106,11 +118,11 @@ void CTavikDlg::OnDestroy() {
 void CTavikDlg::OnTimer(UINT nIDEvent) {
     switch (nIDEvent) {
         case TIMER_KEYS:
-            m_pages.PollKeys();
+            m_display.PollKeys();
             CheckPanel();
             break;
         case TIMER_REFRESH:
-            m_pages.Refresh();
+            m_display.Refresh();
             CheckPanel();
             break;
         case TIMER_PANEL:

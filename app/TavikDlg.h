@@ -13,6 +13,7 @@
 #include "afx/DeviceWatch.h"
 #include "app/resource.h"
 #include "panel/LcdPanel.h"
+#include "server/Display.h"
 #include "status/PanelRecovery.h"
 #include "status/Settings.h"
 #include "status/StatusPages.h"
@@ -66,6 +67,7 @@ protected:
     void WaitForPanel();
     void ReconnectPanel();
     void TellSettingsProblem();
+    void StartServer();
 
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnPaint();
@@ -89,6 +91,7 @@ protected:
     CSettings m_settings;
     std::string m_settingsMessage;
     CStatusPages m_pages;
+    tavik::CDisplay m_display;  // what the panel shows: the pages, the clients' screens
     CPanelRecovery m_recovery;
     tavik::CDeviceNotifications m_deviceNews;  // the news of FTDI chips, for the panel's sake
     BOOL m_bStarted;  // the counters were tried: the start-up after the panel has run

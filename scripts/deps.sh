@@ -67,4 +67,5 @@ TAVIK_WINDOWS_PACKAGE_PACKAGES=(wixl msitools osslsigncode)
 TAVIK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format git
     g++-mingw-w64-x86-64 wine wine64 xvfb xauth fonts-wine fonts-ipafont-gothic locales
     python3-pefile "${TAVIK_PACKAGE_PACKAGES[@]}" lintian systemd man-db
-    "${TAVIK_WINDOWS_PACKAGE_PACKAGES[@]}" openssl umockdev libumockdev-dev)
+    "${TAVIK_WINDOWS_PACKAGE_PACKAGES[@]}" openssl umockdev libumockdev-dev
+    lcdproc python3 clang)

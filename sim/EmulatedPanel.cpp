@@ -60,14 +60,23 @@ struct CEmulatedPanel::Impl {
     unsigned nBacklightChanges = 0;
     bool bBacklightSeen = true;
 
-    int Controllers() const { return module.Controllers(); }
+    // Worked out from the module and the wiring at power-up, as every pin
+    // change needs them.
+    int nControllers = 1;
+    BYTE nBusPins = 0;
+    bool bDataOnLowPins = true;  // DB4-DB7 on pins 0-3, in order
+
+    int Controllers() const { return nControllers; }
 
     // Takes the module and wiring to be: at power-up.
     void Build() {
         module = nextModule;
         wiring = nextWiring;
         chip.SetKeyPins(wiring.data);
-        const bool bTwo = module.Controllers() == 2;
+        nControllers = module.Controllers();
+        nBusPins = wiring.BusPins();
+        bDataOnLowPins = wiring.data == PinWiring().data;
+        const bool bTwo = nControllers == 2;
         lcds[0].SetName(bTwo ? "controller 1 (E)" : "");
         lcds[1].SetName(bTwo ? "controller 2 (E2)" : "");
         bBacklightSeen = BacklightOn();
@@ -150,15 +159,21 @@ struct CEmulatedPanel::Impl {
         }
         const BYTE nLevels = chip.Levels();
         CHd44780::Lines lines;
-        for (size_t i = 0; i < 4; ++i) {
-            if (nLevels & wiring.data[i]) lines.nData = static_cast<BYTE>(lines.nData | (1u << i));
+        if (bDataOnLowPins) {
+            lines.nData = nLevels & 0x0F;
+        } else {
+            for (size_t i = 0; i < 4; ++i) {
+                if (nLevels & wiring.data[i]) {
+                    lines.nData = static_cast<BYTE>(lines.nData | (1u << i));
+                }
+            }
         }
         lines.bRs = (nLevels & wiring.nRs) != 0;
         // Not wired, R/W is tied low on the module.
         lines.bRw = wiring.nRw != 0 && (nLevels & wiring.nRw) != 0;
         // The nibble was set up while E was high, so pins that were inputs then
         // count as much as pins that are inputs now.
-        const BYTE nInputs = static_cast<BYTE>(~(chip.OutputMask() & nSeenMask) & wiring.BusPins());
+        const BYTE nInputs = static_cast<BYTE>(~(chip.OutputMask() & nSeenMask) & nBusPins);
         nSeenMask = chip.OutputMask();
         for (int n = 0; n < Controllers(); ++n) {
             CHd44780& lcd = lcds[static_cast<size_t>(n)];

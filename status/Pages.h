@@ -1,7 +1,17 @@
 // The pages as pure functions: what each shows, from the figures it is drawn
-// from and the panel's width, as the fields of its rows. CStatusPages samples
-// the figures, chooses the page and writes its fields; nothing here touches
-// the panel, so what a page reads is known from its figures alone.
+// from and the panel's columns and rows, as the fields of its rows.
+// CStatusPages samples the figures, chooses the page and writes its fields;
+// nothing here touches the panel, so what a page reads is known from its
+// figures and the panel's size alone.
+//
+// A page is a few lines, each laid out for the width it gets: on 16 columns
+// the rows Tavik has always shown; wider, the bars grow, up to 20 cells (a
+// longer one reads no better), and from 34 columns on the text stands beside
+// its bar, two lines to a row where a page has more lines than rows; below
+// 16 columns, eight-column texts. Pages with more to show take it where there
+// are four rows (the CPU and memory page adds the disk and the network). On a
+// panel with fewer rows than a page has lines, the lines are shown as many at
+// a time as there is room for, in turn, one group a second.
 #pragma once
 
 #include <cstdint>
@@ -51,19 +61,35 @@ struct PageField {
     std::string codes;
 };
 
-// The fields of a page, in the order they are written. A redraw writes the
-// same fields in place; so each field is as wide at every value.
+// The fields of a page on a panel of nColumns x nRows, in the order they are
+// written; nTurn counts the redraws since the page was reached, for the pages
+// shown in turn. Every field lies within the panel, none overlaps another,
+// and each is as wide at every value, so that a redraw writes the same fields
+// in place; pages shown in turn write their rows whole.
 std::vector<PageField> ComposePage(PageKind kind, const PageFigures& figures,
-                                   const CSettings& settings, int nColumns);
+                                   const CSettings& settings, int nColumns, int nRows,
+                                   unsigned nTurn = 0);
+
+// The figures a page shows on a panel of nColumns x nRows, so that it is
+// sampled for those alone; the CPU history's seconds are kept apart.
+constexpr unsigned SHOWS_CPU = 1u << 0;
+constexpr unsigned SHOWS_MEMORY = 1u << 1;
+constexpr unsigned SHOWS_DISK = 1u << 2;
+constexpr unsigned SHOWS_NETWORK = 1u << 3;
+constexpr unsigned SHOWS_TEMPERATURE = 1u << 4;
+constexpr unsigned SHOWS_UPTIME = 1u << 5;
+constexpr unsigned SHOWS_TIME = 1u << 6;
+constexpr unsigned SHOWS_LOAD = 1u << 7;
+unsigned PageFiguresShown(PageKind kind, int nColumns, int nRows);
 
 // A bar of nCells bar glyphs, nValue against nMax (see MeasureBar); for a
 // value of FIGURE_UNKNOWN, nCells blanks, so that no level is shown.
 std::string BarCodes(int nValue, int nMax, int nCells);
 
-// The CPU history's two rows for loads in percent, one column each: sixteen
-// levels over the two rows, the top row lit only above eight. A load that is
-// not known, and none at all, is a blank column.
-void HistoryCodes(const std::vector<int>& loads, std::string& top, std::string& bottom);
+// The CPU history's nRows rows (1 to 4), top first, for loads in percent, one
+// column each: eight levels a row, a row lit only above the levels of those
+// below it. A load that is not known, and none at all, is a blank column.
+std::vector<std::string> HistoryRows(const std::vector<int>& loads, int nRows);
 
 // The history glyphs' rows, eight a glyph.
 extern const BYTE kHistoryGlyphRows[HISTORY_GLYPHS * 8];

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "net/Socket.h"
 #include "settings/SettingsFile.h"
 #include "win32/Win32.h"
 
@@ -197,6 +198,26 @@ void ReadPageSection(CReader& reader, PageKind kind, CSettings& settings) {
     }
 }
 
+// [server]: listen = ADDR:PORT.
+void ReadServer(CReader& reader, CSettings& settings) {
+    for (const std::string& key : reader.Names("server")) {
+        if (!SameSettingName(key, "listen")) {
+            reader.Problem("server", key,
+                           "[server] " + key + ": no such setting (there is listen)");
+            continue;
+        }
+        const std::string value = reader.Get("server", key);
+        tavik::ListenAddress address;
+        std::string error;
+        if (!tavik::ParseListenAddress(value, address, error)) {
+            reader.Problem("server", key,
+                           "[server] listen = " + value + ": " + error + "; no server runs");
+            continue;
+        }
+        settings.serverListen = address.Text();
+    }
+}
+
 }  // namespace
 
 const char* PageName(PageKind kind) {
@@ -274,11 +295,13 @@ CSettings LoadSettings(const std::string& path, bool bNamed, std::string& messag
             ReadPages(reader, settings);
         } else if (FindPage(section, kind)) {
             ReadPageSection(reader, kind, settings);
+        } else if (SameSettingName(section, "server")) {
+            ReadServer(reader, settings);
         } else {
-            reader.Problem(
-                section.c_str(), "",
-                "[" + section +
-                    "]: no such section (there are [pages] and one a page: " + PageList() + ")");
+            reader.Problem(section.c_str(), "",
+                           "[" + section +
+                               "]: no such section (there are [pages], [server] and one a page: " +
+                               PageList() + ")");
         }
     }
     message = reader.TakeMessage();

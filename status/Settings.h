@@ -17,6 +17,9 @@
 //     [temperature]
 //     full = 90C
 //
+//     [server]           ; the LCDproc protocol server, off without this
+//     listen = 127.0.0.1:13666
+//
 // A rate is a number (a decimal point allowed) and B/s, KB/s, MB/s or GB/s,
 // binary multiples, as the memory row counts. A comment takes a line of its
 // own or follows a value after a blank and ";".
@@ -57,6 +60,9 @@ struct CSettings {
     int temperatureFullC = 100;
     // [panel]: the panel's size, wiring and keys; the default panel without it.
     PanelConfig panel;
+    // [server] listen = ADDR:PORT: where the LCDproc protocol server listens;
+    // empty: no server.
+    std::string serverListen;
 };
 
 // The settings in the file at path. A file that is not there gives the

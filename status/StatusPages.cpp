@@ -11,6 +11,15 @@ bool HasPage(const CSettings& settings, PageKind kind) {
     return std::find(settings.pages.begin(), settings.pages.end(), kind) != settings.pages.end();
 }
 
+// The figures one page or another shows on the panel.
+unsigned ShownOnSomePage(const CLcdPanel& lcd, const CSettings& settings) {
+    const PanelGeometry& geometry = lcd.Geometry();
+    unsigned shown = 0;
+    for (PageKind kind : settings.pages)
+        shown |= PageFiguresShown(kind, geometry.nColumns, geometry.nRows);
+    return shown;
+}
+
 }  // namespace
 
 // Rows 0 and 6 frame the bar, row 7 is the cursor row and stays dark; glyph n
@@ -38,14 +47,15 @@ CStatusPages::CStatusPages(CLcdPanel& lcd, ICounterSource& counters, IFigureSour
       m_pFigures(pFigures),
       m_settings(settings.pages.empty() ? CSettings() : settings),
       m_bHistory(HasPage(m_settings, PageKind::CpuHistory)),
-      m_bCounterRates(m_bHistory || HasPage(m_settings, PageKind::CpuMem) ||
-                      HasPage(m_settings, PageKind::Disk)),
-      m_bNetworkRate(HasPage(m_settings, PageKind::Network)),
+      m_bCounterRates(m_bHistory ||
+                      (ShownOnSomePage(lcd, m_settings) & (SHOWS_CPU | SHOWS_DISK)) != 0),
+      m_bNetworkRate((ShownOnSomePage(lcd, m_settings) & SHOWS_NETWORK) != 0),
       m_bHistoryGlyphs(false),
       m_nLastKeys(-1),
       m_bKeysUnknown(false),
       m_nPage(PAGE_TITLE),
       m_nShownPage(-1),
+      m_nTurn(0),
       m_nTotalMemMB(0) {}
 
 CStatusPages::~CStatusPages() {}
@@ -71,10 +81,11 @@ void CStatusPages::PollKeys() {
         return;
     }
     if (nKeys == m_nLastKeys) return;
-    const int nBefore = m_nLastKeys;
+    const int nLastKeys = m_nLastKeys;
     m_nLastKeys = nKeys;
+    if (m_keyFilter && m_keyFilter(nKeys, nLastKeys)) return;
     // Holding a key does not repeat: only a change of the lines counts.
-    const int nStep = KeyStep(m_lcd.Config().keys, nBefore, nKeys);
+    const int nStep = KeyStep(m_lcd.Config().keys, nLastKeys, nKeys);
     if (nStep == 0) return;
     const int nPages = static_cast<int>(m_settings.pages.size());
     m_nPage = (m_nPage + nStep + nPages) % nPages;
@@ -99,6 +110,14 @@ int CStatusPages::KeyStep(const PanelKeys& keys, int nBefore, int nNow) {
     const bool* pKeys = bPressed[kNext] || bPressed[kPrevious] ? bPressed : bHeld;
     if (pKeys[kNext] == pKeys[kPrevious]) return 0;
     return pKeys[kNext] ? 1 : -1;
+}
+
+void CStatusPages::TakePanelBack(int nPage) {
+    if (nPage >= 0 && nPage < PageCount()) m_nPage = nPage;
+    m_nShownPage = -1;
+    // Neither set is known to be there: the page loads its own.
+    m_bHistoryGlyphs = ChosenPage() != PageKind::CpuHistory;
+    if (m_lcd.IsOpened()) ShowPage(false);
 }
 
 void CStatusPages::Refresh() {
@@ -131,6 +150,9 @@ void CStatusPages::ShowPage(bool bTick) {
     if (m_nShownPage != m_nPage) {
         if (!m_lcd.Clear()) return;
         m_nShownPage = m_nPage;
+        m_nTurn = 0;
+    } else if (bTick) {
+        ++m_nTurn;
     }
     const PageKind kind = ChosenPage();
     // The history's glyphs while it is shown, the bars' on any other page;
@@ -143,67 +165,52 @@ void CStatusPages::ShowPage(bool bTick) {
                                  : DefineGlyphs();
         if (bLoaded) m_bHistoryGlyphs = bHistoryGlyphs;
     }
-    WriteFields(ComposePage(kind, Sample(kind, bTick), m_settings, PANEL_COLUMNS));
+    const PanelGeometry& geometry = m_lcd.Geometry();
+    WriteFields(ComposePage(kind, Sample(kind, bTick), m_settings, geometry.nColumns,
+                            geometry.nRows, m_nTurn));
 }
 
 PageFigures CStatusPages::Sample(PageKind kind, bool bTick) {
     PageFigures figures;
+    const PanelGeometry& geometry = m_lcd.Geometry();
+    const unsigned shown = PageFiguresShown(kind, geometry.nColumns, geometry.nRows);
     // The history's second comes with the tick, from the page's own
     // collection where it makes one: a second collection would cut the
     // disk's interval short.
     const bool bKeep = bTick && m_bHistory;
+    const bool bCpuMem = (shown & (SHOWS_CPU | SHOWS_MEMORY)) != 0;
+    const bool bDisk = (shown & SHOWS_DISK) != 0;
     int nAvailMB = FIGURE_UNKNOWN;
-    switch (kind) {
-        case PageKind::Title:
-            break;
-        case PageKind::CpuMem:
-            m_counters.SampleCpuMem(figures.nCpu, nAvailMB);
-            break;
-        case PageKind::Disk:
-            if (bKeep)
-                m_counters.SampleAll(figures.nCpu, nAvailMB, figures.nDiskBytes);
-            else
-                m_counters.SampleDisk(figures.nDiskBytes);
-            break;
-        case PageKind::Network:
-            if (m_pFigures)
-                figures.bNetwork = m_pFigures->SampleNetwork(figures.received, figures.sent);
-            break;
-        case PageKind::Temperature:
-            if (m_pFigures) figures.bTemperature = m_pFigures->CpuTemperature(figures.tenthsC);
-            break;
-        case PageKind::Uptime:
-            if (m_pFigures) {
-                figures.bUptime = m_pFigures->Uptime(figures.uptime);
-                m_pFigures->LocalTime(figures.time);
-            }
-            break;
-        case PageKind::Clock:
-            if (m_pFigures) m_pFigures->LocalTime(figures.time);
-            break;
-        case PageKind::Load:
-            if (m_pFigures) figures.bLoad = m_pFigures->LoadAverage(figures.load);
-            break;
-        case PageKind::CpuHistory:
-            break;
+    if (bDisk && (bCpuMem || bKeep))
+        m_counters.SampleAll(figures.nCpu, nAvailMB, figures.nDiskBytes);
+    else if (bDisk)
+        m_counters.SampleDisk(figures.nDiskBytes);
+    else if (bCpuMem)
+        m_counters.SampleCpuMem(figures.nCpu, nAvailMB);
+    if (m_pFigures) {
+        if (shown & SHOWS_NETWORK)
+            figures.bNetwork = m_pFigures->SampleNetwork(figures.received, figures.sent);
+        if (shown & SHOWS_TEMPERATURE)
+            figures.bTemperature = m_pFigures->CpuTemperature(figures.tenthsC);
+        if (shown & SHOWS_UPTIME) figures.bUptime = m_pFigures->Uptime(figures.uptime);
+        if (shown & SHOWS_TIME) m_pFigures->LocalTime(figures.time);
+        if (shown & SHOWS_LOAD) figures.bLoad = m_pFigures->LoadAverage(figures.load);
     }
-    if (kind == PageKind::CpuMem) {
+    if (shown & SHOWS_MEMORY) {
         const int nTotalMB = TotalMemoryMB();
         figures.nTotalMB = nTotalMB;
         figures.nUsedMB = nAvailMB == FIGURE_UNKNOWN ? FIGURE_UNKNOWN : nTotalMB - nAvailMB;
     }
     if (bKeep) {
-        if (kind != PageKind::CpuMem && kind != PageKind::Disk)
-            m_counters.SampleCpuMem(figures.nCpu, nAvailMB);
+        if (!bCpuMem && !bDisk) m_counters.SampleCpuMem(figures.nCpu, nAvailMB);
         KeepHistory(figures.nCpu);
     }
     // On the second's tick every rate among the pages is collected, shown or
     // not: the first drawing of its page, a key press away, then shows it
     // over a real interval rather than over none.
     if (bTick) {
-        const bool bCollected = kind == PageKind::CpuMem || kind == PageKind::Disk || bKeep;
-        if (m_bCounterRates && !bCollected) m_counters.Collect();
-        if (m_bNetworkRate && kind != PageKind::Network && m_pFigures) {
+        if (m_bCounterRates && !bCpuMem && !bDisk && !bKeep) m_counters.Collect();
+        if (m_bNetworkRate && !(shown & SHOWS_NETWORK) && m_pFigures) {
             uint64_t received = 0, sent = 0;
             m_pFigures->SampleNetwork(received, sent);
         }
@@ -214,7 +221,9 @@ PageFigures CStatusPages::Sample(PageKind kind, bool bTick) {
 
 void CStatusPages::KeepHistory(int nCpu) {
     m_history.push_back(nCpu);
-    while (m_history.size() > static_cast<size_t>(PANEL_COLUMNS)) m_history.pop_front();
+    // As many seconds as the panel has columns.
+    const size_t nColumns = static_cast<size_t>(std::max(m_lcd.Geometry().nColumns, 1));
+    while (m_history.size() > nColumns) m_history.pop_front();
 }
 
 void CStatusPages::WriteFields(const std::vector<PageField>& fields) {

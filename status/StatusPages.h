@@ -1,10 +1,11 @@
 // CStatusPages: what the panel shows and when. It decides which page is shown
 // (the keys step through the pages the settings list, in their order), samples
-// that page's figures, and writes the rows the page makes of them
-// (status/Pages), driven by the dialog's two timers.
+// that page's figures, and writes the rows the page makes of them for the
+// panel's columns and rows (status/Pages), driven by the dialog's two timers.
 #pragma once
 
 #include <deque>
+#include <functional>
 
 #include "panel/LcdPanel.h"
 #include "status/CounterSource.h"
@@ -14,9 +15,6 @@
 
 // The places of the pages shown without a settings file.
 enum { PAGE_TITLE = 0, PAGE_CPU_MEM, PAGE_DISK, PAGE_COUNT };
-
-// The panel's columns: the width the pages are made for.
-#define PANEL_COLUMNS 16
 
 class CStatusPages {
 public:
@@ -50,6 +48,17 @@ public:
     // Which way a change of the key lines from nBefore (-1: none read yet)
     // to nNow steps: +1, -1 or 0, by what each line's key does.
     static int KeyStep(const PanelKeys& keys, int nBefore, int nNow);
+
+    // Something shown beside the pages (the protocol server's screens) hears
+    // first of each change of the key lines (nLastKeys -1 before the first
+    // read); when it returns true it took the change, and the pages do not step.
+    void SetKeyFilter(std::function<bool(int nKeys, int nLastKeys)> filter) {
+        m_keyFilter = std::move(filter);
+    }
+    // The panel comes back to the pages from another's drawing: page nPage
+    // (-1: the one chosen before) is drawn afresh, cleared and with its glyphs.
+    void TakePanelBack(int nPage);
+    int PageCount() const { return static_cast<int>(m_settings.pages.size()); }
 
     // A bar of nCells glyphs at the panel's cursor, nValue against nMax; for
     // a value of FIGURE_UNKNOWN, nCells blank cells.
@@ -86,12 +95,14 @@ private:
     CSettings m_settings;
     bool m_bHistory;            // the CPU history is among the pages
     bool m_bCounterRates;       // a page that shows the CPU's or the disks' rate is
-    bool m_bNetworkRate;        // the network page is
-    std::deque<int> m_history;  // the last seconds' CPU load, oldest first
+    bool m_bNetworkRate;        // a page that shows the network's is
+    std::deque<int> m_history;  // the last seconds' CPU load, oldest first, one a column
     bool m_bHistoryGlyphs;      // the panel holds the history's glyphs, not the bars'
     int m_nLastKeys;            // the key lines last read, -1 before the first read
     bool m_bKeysUnknown;        // the panel came back unread: the next read is where presses count from
     int m_nPage;
     int m_nShownPage;
+    unsigned m_nTurn;   // the redraws of the page shown since it was reached
     int m_nTotalMemMB;  // 0 until read
+    std::function<bool(int nKeys, int nLastKeys)> m_keyFilter;
 };

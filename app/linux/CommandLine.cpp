@@ -6,24 +6,39 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/Socket.h"
+
 #ifndef TAVIK_VERSION
 #define TAVIK_VERSION "unknown"
 #endif
 
 namespace tavik {
 
+namespace {
+
+// --server has no short form: its code is none a letter could have.
+constexpr int kServerOption = 0x100;
+
+}  // namespace
+
 CommandLine ParseCommandLine(int argc, char** argv, Options options) {
     CommandLine line;
     const bool bDeviceOptions = options == Options::Device;
     static const option kDeviceLong[] = {
-        {"device", required_argument, nullptr, 'd'}, {"list", no_argument, nullptr, 'l'},
-        {"config", required_argument, nullptr, 'c'}, {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+        {"device", required_argument, nullptr, 'd'},
+        {"list", no_argument, nullptr, 'l'},
+        {"config", required_argument, nullptr, 'c'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {"list-sensors", no_argument, nullptr, 'S'},
+        {"server", optional_argument, nullptr, kServerOption},
+        {nullptr, 0, nullptr, 0},
     };
     static const option kPlainLong[] = {
         {"config", required_argument, nullptr, 'c'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
+        {"server", optional_argument, nullptr, kServerOption},
         {nullptr, 0, nullptr, 0},
     };
     const option* pLong = bDeviceOptions ? kDeviceLong : kPlainLong;
@@ -55,10 +70,25 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
             case 'l':
                 line.action = CommandLine::List;
                 break;
+            case 'S':  // long only
+                line.action = CommandLine::ListSensors;
+                break;
             case 'c':
                 if (line.bConfig) return fail("--config given twice");
                 line.config = optarg;
                 line.bConfig = true;
+                break;
+            case kServerOption:
+                if (line.bServer) return fail("--server given twice");
+                line.bServer = true;
+                // "--server ADDR:PORT" as well as "--server=ADDR:PORT": a
+                // next word that is no option is its address.
+                if (optarg != nullptr) {
+                    line.server = optarg;
+                } else if (optind < argc && argv[optind][0] != '-' &&
+                           std::strchr(argv[optind], ':') != nullptr) {
+                    line.server = argv[optind++];
+                }
                 break;
             case 'h':
                 line.action = CommandLine::Help;
@@ -87,6 +117,16 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
     }
     if (optind < argc) return fail(std::string("unexpected argument '") + argv[optind] + "'");
     return line;
+}
+
+bool ServerListenText(const CommandLine& line, std::string& listen, std::string& error) {
+    ListenAddress address;
+    if (!line.server.empty() && !ParseListenAddress(line.server, address, error)) {
+        error = "--server: " + error;
+        return false;
+    }
+    listen = address.Text();
+    return true;
 }
 
 std::string PrintableText(const std::string& text) {
@@ -147,6 +187,7 @@ int AnswerCommandLine(const CommandLine& line, const char* pszProgram, const cha
             return CommandLineError(pszProgram, line.error);
         case CommandLine::Run:
         case CommandLine::List:
+        case CommandLine::ListSensors:
             break;
     }
     return -1;

@@ -9,19 +9,21 @@
 namespace tavik {
 
 struct CommandLine {
-    enum Action { Run, Help, Version, List, Error } action = Run;
+    enum Action { Run, Help, Version, List, ListSensors, Error } action = Run;
     std::string error;     // for Error: what was wrong, without the program's name
     bool bDevice = false;  // --device was given
     std::string device;    // its DEVICE
     bool bConfig = false;  // --config was given
     std::string config;    // its FILE
+    bool bServer = false;  // --server was given
+    std::string server;    // its ADDR:PORT, "" for the loopback default
 };
 
 // What a program takes beyond --help (-h), --version (-V) and --config FILE
 // (-c, --config=FILE).
 enum class Options {
     None,
-    Device,  // --device DEVICE (-d, --device=DEVICE) and --list (-l)
+    Device,  // --device DEVICE (-d, --device=DEVICE), --list (-l) and --list-sensors
 };
 
 // The first of --help, --version or an argument the program does not take
@@ -30,9 +32,14 @@ enum class Options {
 // word that is not one.
 CommandLine ParseCommandLine(int argc, char** argv, Options options = Options::None);
 
+// The address --server names, as the settings file's [server] listen holds
+// it; 127.0.0.1:13666 when it names none. False, with why in error, for an
+// address that is none.
+bool ServerListenText(const CommandLine& line, std::string& listen, std::string& error);
+
 // Acts on Help, Version and Error: help and version on stdout with exit code
 // 0 (1, with a message, when they could not be written), an error on stderr
-// with exit code 2. Returns -1 for Run and List.
+// with exit code 2. Returns -1 for Run, List and ListSensors.
 int AnswerCommandLine(const CommandLine& line, const char* pszProgram, const char* pszUsage);
 
 // Reports an error the way AnswerCommandLine does; returns its exit code, 2.

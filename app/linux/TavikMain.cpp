@@ -12,6 +12,7 @@
 #include "app/linux/CommandLine.h"
 #include "d2xx/D2xxLibftdi.h"
 #include "d2xx/FtdiChips.h"
+#include "figures/SystemFigures.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ const char kUsage[] =
     "  -d, --device=DEVICE  drive the chip that DEVICE names\n"
     "  -c, --config=FILE    read the settings from FILE (see below)\n"
     "  -l, --list           list the FTDI chips found (those DEVICE names) and exit\n"
+    "      --list-sensors   list the temperature sensors and their readings and exit\n"
+    "      --server[=ADDR:PORT]  serve the LCDproc protocol on ADDR:PORT\n"
+    "                     (127.0.0.1:13666 without one), so that LCDproc's clients\n"
+    "                     show their screens after the pages; an address other\n"
+    "                     than loopback only when written out\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -54,8 +60,8 @@ const char kUsage[] =
     "the chips to the plugdev group (see tavik(1)).\n"
     "\n"
     "Exit status: 0 when ended, 1 when --list found no chip or the bus could not\n"
-    "be read or the output could not be written, 2 for a wrong command line or\n"
-    "DEVICE.\n";
+    "be read, --list-sensors found no sensor, or the output could not be written,\n"
+    "2 for a wrong command line or DEVICE.\n";
 
 void ReportToStderr(const std::string& text) { tavik::ReportError("tavik", text); }
 
@@ -81,12 +87,23 @@ int ListChips(tavik::CD2xxLibftdi& backend, const tavik::DeviceChoice& choice) {
     return 1;
 }
 
+// --list-sensors: each temperature sensor by the name the settings choose it by.
+int ListSensors() {
+    const std::vector<std::string> lines = tavik::SensorListLines(tavik::ReadTemperatureSensors());
+    for (const std::string& line : lines) std::printf("%s\n", tavik::PrintableText(line).c_str());
+    if (tavik::FinishOutput("tavik") != 0) return 1;
+    if (!lines.empty()) return 0;
+    ReportToStderr("no temperature sensor found");
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const tavik::CommandLine line = tavik::ParseCommandLine(argc, argv, tavik::Options::Device);
     const int nAnswered = tavik::AnswerCommandLine(line, "tavik", kUsage);
     if (nAnswered >= 0) return nAnswered;
+    if (line.action == tavik::CommandLine::ListSensors) return ListSensors();
 
     // The panel: --device, else TAVIK_DEVICE (how the service is told), else
     // the first chip found; an empty DEVICE, given either way, is the first
@@ -108,8 +125,14 @@ int main(int argc, char** argv) {
     // The settings: told of at start, on stderr, like the rest; a problem
     // with them leaves the defaults in its place and the program running.
     std::string settingsMessage;
-    theApp.UseSettings(
-        LoadProgramSettings(line.bConfig ? line.config.c_str() : nullptr, settingsMessage));
+    CSettings settings =
+        LoadProgramSettings(line.bConfig ? line.config.c_str() : nullptr, settingsMessage);
+    if (line.bServer) {
+        std::string error;
+        if (!tavik::ServerListenText(line, settings.serverListen, error))
+            return tavik::CommandLineError("tavik", error);
+    }
+    theApp.UseSettings(settings);
     tavik::ReportLines("tavik", settingsMessage);
     // Its messages go to stderr, whoever reads it: a reader gone away (a
     // closed pipe, a journal restarted) is no reason to die.

@@ -9,6 +9,7 @@
 #include "afx/AfxLoop.h"
 #include "app/TavikApp.h"
 #include "app/linux/CommandLine.h"
+#include "panel/PanelConfig.h"
 #include "sim/EmulatedPanel.h"
 #include "sim/terminal/LinkClock.h"
 #include "sim/terminal/TerminalSession.h"
@@ -17,9 +18,10 @@ namespace {
 
 const char kUsage[] =
     "Usage: tavik-sim [OPTION]...\n"
-    "Runs Tavik on an emulated 16x2 character LCD drawn in this terminal, showing\n"
+    "Runs Tavik on an emulated character LCD drawn in this terminal, showing\n"
     "this machine's CPU load, memory used and disk throughput, or the pages its\n"
-    "settings file chooses (see tavik(1)).\n"
+    "settings file chooses (see tavik(1)). The panel is a 16x2 unless the settings\n"
+    "file's [panel] section gives another size and wiring.\n"
     "\n"
     "Keys: 1 to 4 press the panel's four keys (1 and 2 step to the next page);\n"
     "u pulls the panel's cable out for a second and puts it back;\n"
@@ -28,7 +30,7 @@ const char kUsage[] =
     "continues it.\n"
     "\n"
     "When the output is not a terminal, or is one without escapes (TERM=dumb),\n"
-    "each new display state is printed as two lines of text, and at the end a\n"
+    "each new display state is printed as lines of text, one a row, and at the end a\n"
     "line with the chip's mode, e.g.\n"
     "\"chip: normal mode, device closed\". Keys are read from the input also when\n"
     "it is a pipe. Anything the program sent that a real panel would not have\n"
@@ -37,8 +39,39 @@ const char kUsage[] =
     "\n"
     "  -c, --config=FILE  read the settings from FILE, rather than from\n"
     "                     $XDG_CONFIG_HOME/tavik/tavik.conf or /etc/tavik.conf\n"
+    "      --server[=ADDR:PORT]  serve the LCDproc protocol on ADDR:PORT\n"
+    "                     (127.0.0.1:13666 without one), so that LCDproc's clients\n"
+    "                     show their screens after the pages; an address other\n"
+    "                     than loopback only when written out\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n";
+
+// The emulated panel is the module the settings describe, by its size and
+// the pins its lines are on: built by the emulator's own reading of a module
+// of that size, so that it can disagree with the driver's.
+void PlugInThePanelOfTheSettings(const PanelConfig& config, sim::CEmulatedPanel& panel) {
+    const PanelGeometry& geometry = config.geometry;
+    const sim::OneRowAddressing addressing = geometry.nRows == 1 && geometry.nSplitColumn == 0
+                                                 ? sim::OneRowAddressing::Plain
+                                                 : sim::OneRowAddressing::Split;
+    sim::PanelModule module;
+    if (sim::ModuleForSize(PanelSizeText(geometry), addressing, module)) panel.SetModule(module);
+
+    // The pins as the program will drive them: a 40x4's second E where the
+    // wiring leaves it to the default.
+    PanelPins pins = config.pins;
+    std::string error;
+    if (!CompletePanelPins(geometry, pins, error)) pins = config.pins;
+    sim::PinWiring wiring;
+    for (size_t i = 0; i < 4; ++i) wiring.data[i] = pins.data[i];
+    wiring.nRs = pins.rs;
+    wiring.nE = pins.e;
+    wiring.nE2 = pins.e2;
+    wiring.nRw = pins.rw;
+    wiring.nBacklight = pins.backlight;
+    wiring.bBacklightActiveLow = pins.bBacklightActiveLow;
+    panel.SetWiring(wiring);
+}
 
 }  // namespace
 
@@ -48,8 +81,14 @@ int main(int argc, char** argv) {
     if (nAnswered >= 0) return nAnswered;
 
     std::string settingsMessage;
-    theApp.UseSettings(
-        LoadProgramSettings(line.bConfig ? line.config.c_str() : nullptr, settingsMessage));
+    CSettings settings =
+        LoadProgramSettings(line.bConfig ? line.config.c_str() : nullptr, settingsMessage);
+    if (line.bServer) {
+        std::string error;
+        if (!tavik::ServerListenText(line, settings.serverListen, error))
+            return tavik::CommandLineError("tavik-sim", error);
+    }
+    theApp.UseSettings(settings);
     tavik::ReportLines("tavik-sim", settingsMessage);
 
     // A reader that goes away is not a reason to die mid-shutdown; the writes
@@ -60,6 +99,7 @@ int main(int argc, char** argv) {
     sim::CLinkClock clock;
     tavik::CScopedClock scopedClock(&clock);
     sim::CEmulatedPanel panel(clock);
+    PlugInThePanelOfTheSettings(settings.panel, panel);
     // The slowest controller a real panel may have: what the driver sends too
     // soon shows here first.
     panel.SetOscillatorKHz(sim::CEmulatedPanel::kSlowestOscillatorKHz);

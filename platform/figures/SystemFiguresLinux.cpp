@@ -41,15 +41,38 @@ bool CUptimeAndLoad::LoadAverage(LoadAverages& load) {
     return file.Read() && ParseLoadavg(file.Text(), load);
 }
 
+std::vector<SensorReading> ReadTemperatureSensors(const CMachine& machine) {
+    const CProcRoot& root = ProcRootOf(machine);
+    std::vector<TemperatureSensor> sensors;
+    ListTemperatureSensors(root, sensors);
+    const int nCpu = ChooseCpuSensor(sensors);
+    std::vector<SensorReading> readings;
+    std::string text;
+    for (size_t i = 0; i < sensors.size(); ++i) {
+        SensorReading reading;
+        reading.name = sensors[i].name;
+        reading.label = sensors[i].label;
+        reading.bKnown = root.ReadFile(sensors[i].path.c_str(), text) &&
+                         ParseMillidegrees(text, reading.tenthsC);
+        reading.bCpu = static_cast<int>(i) == nCpu;
+        readings.push_back(std::move(reading));
+    }
+    return readings;
+}
+
 struct CCpuTemperature::State {
-    explicit State(const CMachine& machine) : root(ProcRootOf(machine)) {}
+    State(const CMachine& machine, const std::string& sensorName)
+        : root(ProcRootOf(machine)),
+          name(sensorName == kCpuSensorName ? std::string() : sensorName) {}
     const CProcRoot& root;
-    std::string path;  // before file, which points into it
+    const std::string name;  // "" for the CPU's
+    std::string path;        // before file, which points into it
     std::unique_ptr<CProcFile> file;
     int nReadsUntilSearch = 0;
 };
 
-CCpuTemperature::CCpuTemperature(const CMachine& machine) : m_pState(new State(machine)) {}
+CCpuTemperature::CCpuTemperature(const CMachine& machine, const std::string& sensorName)
+    : m_pState(new State(machine, sensorName)) {}
 CCpuTemperature::~CCpuTemperature() = default;
 
 bool CCpuTemperature::Read(int& tenthsC) {
@@ -66,7 +89,8 @@ bool CCpuTemperature::Read(int& tenthsC) {
     }
     std::vector<TemperatureSensor> sensors;
     ListTemperatureSensors(state.root, sensors);
-    const int nChosen = ChooseCpuSensor(sensors);
+    const int nChosen =
+        state.name.empty() ? ChooseCpuSensor(sensors) : FindSensor(sensors, state.name);
     if (nChosen >= 0) {
         state.path = sensors[static_cast<size_t>(nChosen)].path;
         state.file.reset(new CProcFile(state.root, state.path.c_str(), CProcFile::Records::One));

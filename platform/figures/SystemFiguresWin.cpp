@@ -12,6 +12,11 @@ const char kThermalZonePath[] = "\\Thermal Zone Information(*)\\Temperature";
 // Reads with no sensor before the counter is asked for again.
 const int kReadsBetweenSearches = 60;
 
+// A zone's instance as a user names it: zone/INSTANCE, as on Linux.
+std::string ZoneName(const char* pszInstance) {
+    return std::string("zone/") + (pszInstance ? pszInstance : "");
+}
+
 bool NamesTheCpu(const char* pszName) {
     std::string lower = pszName ? pszName : "";
     for (char& c : lower)
@@ -35,72 +40,136 @@ bool CUptimeAndLoad::Uptime(ULONGLONG& seconds) {
 
 bool CUptimeAndLoad::LoadAverage(LoadAverages&) { return false; }
 
-struct CCpuTemperature::State {
-    PDH_HQUERY hQuery = nullptr;
-    PDH_HCOUNTER hCounter = nullptr;
-    int nReadsUntilSearch = 0;
-    std::vector<BYTE> items;  // kept, so that a read allocates nothing once it has room
+namespace {
 
+// The zones' counter: one query for it alone, so that its collections leave
+// the pages' counters alone.
+class CThermalZones {
+public:
+    CThermalZones() = default;
+    ~CThermalZones() { Close(); }
+    CThermalZones(const CThermalZones&) = delete;
+    CThermalZones& operator=(const CThermalZones&) = delete;
+
+    bool IsOpen() const { return m_hQuery != nullptr; }
     void Close() {
-        if (hQuery) PdhCloseQuery(hQuery);
-        hQuery = nullptr;
-        hCounter = nullptr;
+        if (m_hQuery) PdhCloseQuery(m_hQuery);
+        m_hQuery = nullptr;
+        m_hCounter = nullptr;
     }
     bool Open() {
-        if (PdhOpenQueryA(nullptr, 0, &hQuery) != ERROR_SUCCESS) {
-            hQuery = nullptr;
+        if (PdhOpenQueryA(nullptr, 0, &m_hQuery) != ERROR_SUCCESS) {
+            m_hQuery = nullptr;
             return false;
         }
-        if (AddEnglishCounter(hQuery, kThermalZonePath, 0, &hCounter) == ERROR_SUCCESS) return true;
+        if (AddEnglishCounter(m_hQuery, kThermalZonePath, 0, &m_hCounter) == ERROR_SUCCESS)
+            return true;
         Close();
         return false;
     }
-    // The zone named for the CPU, else the first, in kelvin.
-    bool ReadKelvin(LONG& kelvin) {
-        if (PdhCollectQueryData(hQuery) != ERROR_SUCCESS) return false;
-        DWORD dwSize = static_cast<DWORD>(items.size()), dwCount = 0;
-        auto* pItems = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(items.data());
+    // Collects, and gives the zones' items; false when there are none to give.
+    bool Read(const PDH_FMT_COUNTERVALUE_ITEM_A*& pItems, DWORD& dwCount) {
+        if (PdhCollectQueryData(m_hQuery) != ERROR_SUCCESS) return false;
+        DWORD dwSize = static_cast<DWORD>(m_items.size());
+        dwCount = 0;
+        auto* pBuffer = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(m_items.data());
         PDH_STATUS status =
-            PdhGetFormattedCounterArrayA(hCounter, PDH_FMT_LONG, &dwSize, &dwCount, pItems);
+            PdhGetFormattedCounterArrayA(m_hCounter, PDH_FMT_LONG, &dwSize, &dwCount, pBuffer);
         if (status == static_cast<PDH_STATUS>(PDH_MORE_DATA)) {
-            items.resize(dwSize);
-            pItems = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(items.data());
+            m_items.resize(dwSize);
+            pBuffer = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(m_items.data());
             status =
-                PdhGetFormattedCounterArrayA(hCounter, PDH_FMT_LONG, &dwSize, &dwCount, pItems);
+                PdhGetFormattedCounterArrayA(m_hCounter, PDH_FMT_LONG, &dwSize, &dwCount, pBuffer);
         }
-        if (status != ERROR_SUCCESS) return false;
-        const PDH_FMT_COUNTERVALUE_ITEM_A* pChosen = nullptr;
-        for (DWORD i = 0; i < dwCount; ++i) {
-            const DWORD dwState = pItems[i].FmtValue.CStatus;
-            if (dwState != PDH_CSTATUS_VALID_DATA && dwState != PDH_CSTATUS_NEW_DATA) continue;
-            if (!pChosen || (NamesTheCpu(pItems[i].szName) && !NamesTheCpu(pChosen->szName)))
-                pChosen = &pItems[i];
-        }
-        if (!pChosen || pChosen->FmtValue.longValue <= 0) return false;
-        kelvin = pChosen->FmtValue.longValue;
-        return true;
+        pItems = pBuffer;
+        return status == ERROR_SUCCESS;
     }
+
+private:
+    PDH_HQUERY m_hQuery = nullptr;
+    PDH_HCOUNTER m_hCounter = nullptr;
+    std::vector<BYTE> m_items;  // kept, so that a read allocates nothing once it has room
 };
 
-CCpuTemperature::CCpuTemperature(const CMachine& /*machine*/) : m_pState(new State) {}
-CCpuTemperature::~CCpuTemperature() { m_pState->Close(); }
+bool IsGood(const PDH_FMT_COUNTERVALUE_ITEM_A& item) {
+    const DWORD dwState = item.FmtValue.CStatus;
+    return (dwState == PDH_CSTATUS_VALID_DATA || dwState == PDH_CSTATUS_NEW_DATA) &&
+           item.FmtValue.longValue > 0;
+}
+
+// 0 C is 273.15 K.
+int KelvinToTenthsC(LONG kelvin) {
+    return static_cast<int>((static_cast<long long>(kelvin) * 100 - 27315) / 10);
+}
+
+// The zone named for the CPU, else the first.
+const PDH_FMT_COUNTERVALUE_ITEM_A* ChooseCpuZone(const PDH_FMT_COUNTERVALUE_ITEM_A* pItems,
+                                                 DWORD dwCount) {
+    const PDH_FMT_COUNTERVALUE_ITEM_A* pChosen = nullptr;
+    for (DWORD i = 0; i < dwCount; ++i) {
+        if (!IsGood(pItems[i])) continue;
+        if (!pChosen || (NamesTheCpu(pItems[i].szName) && !NamesTheCpu(pChosen->szName)))
+            pChosen = &pItems[i];
+    }
+    return pChosen;
+}
+
+}  // namespace
+
+std::vector<SensorReading> ReadTemperatureSensors(const CMachine& /*machine*/) {
+    std::vector<SensorReading> readings;
+    CThermalZones zones;
+    const PDH_FMT_COUNTERVALUE_ITEM_A* pItems = nullptr;
+    DWORD dwCount = 0;
+    if (!zones.Open() || !zones.Read(pItems, dwCount)) return readings;
+    const PDH_FMT_COUNTERVALUE_ITEM_A* pCpu = ChooseCpuZone(pItems, dwCount);
+    for (DWORD i = 0; i < dwCount; ++i) {
+        SensorReading reading;
+        reading.name = ZoneName(pItems[i].szName);
+        reading.bKnown = IsGood(pItems[i]);
+        if (reading.bKnown) reading.tenthsC = KelvinToTenthsC(pItems[i].FmtValue.longValue);
+        reading.bCpu = &pItems[i] == pCpu;
+        readings.push_back(reading);
+    }
+    return readings;
+}
+
+struct CCpuTemperature::State {
+    std::string name;  // "" for the CPU's
+    CThermalZones zones;
+    int nReadsUntilSearch = 0;
+};
+
+CCpuTemperature::CCpuTemperature(const CMachine& /*machine*/, const std::string& sensorName)
+    : m_pState(new State) {
+    m_pState->name = sensorName == kCpuSensorName ? std::string() : sensorName;
+}
+CCpuTemperature::~CCpuTemperature() = default;
 
 bool CCpuTemperature::Read(int& tenthsC) {
     State& state = *m_pState;
-    if (!state.hQuery) {
+    if (!state.zones.IsOpen()) {
         if (state.nReadsUntilSearch > 0) {
             --state.nReadsUntilSearch;
             return false;
         }
-        if (!state.Open()) {
+        if (!state.zones.Open()) {
             state.nReadsUntilSearch = kReadsBetweenSearches;
             return false;
         }
     }
-    LONG kelvin = 0;
-    if (!state.ReadKelvin(kelvin)) return false;
-    // 0 C is 273.15 K.
-    tenthsC = static_cast<int>((static_cast<long long>(kelvin) * 100 - 27315) / 10);
+    const PDH_FMT_COUNTERVALUE_ITEM_A* pItems = nullptr;
+    DWORD dwCount = 0;
+    if (!state.zones.Read(pItems, dwCount)) return false;
+    const PDH_FMT_COUNTERVALUE_ITEM_A* pChosen = nullptr;
+    if (state.name.empty()) {
+        pChosen = ChooseCpuZone(pItems, dwCount);
+    } else {
+        for (DWORD i = 0; i < dwCount && !pChosen; ++i)
+            if (ZoneName(pItems[i].szName) == state.name && IsGood(pItems[i])) pChosen = &pItems[i];
+    }
+    if (!pChosen) return false;
+    tenthsC = KelvinToTenthsC(pChosen->FmtValue.longValue);
     return true;
 }
 

@@ -73,25 +73,28 @@ struct NetBytes {
     uint64_t sent = 0;
 };
 
+// One collection of one file: its text as read, and the figures parsed from
+// it, which are parsed only once a counter's value is asked for. A collection
+// reads the file of each counter in the query, as PDH samples every counter,
+// so a rate always covers the time since the collection before; but a page
+// that shows no disk figure reads no disk's value, and the text of
+// /proc/diskstats is then never parsed.
 struct Sample {
-    bool bValid = false;
+    bool bRead = false;  // the file could be read
     DWORD dwTimeMs = 0;
+    std::string text;  // kept between collections, so that a sample allocates nothing
+    bool bParsed = false;
+    bool bFigure = false;  // once parsed: the text held the counter's figure
     tavik::CpuTimes cpu;
     uint64_t memAvailKb = 0;
     tavik::DiskSectors disks;
     std::vector<NetBytes> interfaces;
+
+    bool Valid() const { return bRead && bFigure; }
 };
 
-struct Counter {
-    Kind kind = Kind::Cpu;
-    int nSamples = 0;  // collections so far, counted up to 2
-    bool bNewData = false;
-    Sample previous;
-    Sample latest;
-};
-
-// The file behind each kind of counter, kept open between samples, and what
-// /sys says of the disks.
+// The file behind each kind of counter, kept open between samples, its last
+// two samples, and what /sys says of the disks.
 struct Sources {
     explicit Sources(const tavik::CProcRoot& root)
         : files{{root, "/proc/stat", tavik::CProcFile::Records::One},
@@ -104,7 +107,18 @@ struct Sources {
     // Kept from one collection to the next, so that a sample allocates nothing.
     std::vector<tavik::DiskstatsLine> diskLines;
     std::vector<tavik::NetDevLine> netLines;
-    Sample samples[kSources];
+    Sample samples[kSources][2];
+    int nLatest[kSources] = {};  // which of the two is the latest
+
+    Sample& Latest(Source source) { return samples[source][nLatest[source]]; }
+    Sample& Previous(Source source) { return samples[source][1 - nLatest[source]]; }
+};
+
+struct Counter {
+    Kind kind = Kind::Cpu;
+    Sources* pSources = nullptr;  // its query's
+    int nSamples = 0;             // collections since it was added, counted up to 2
+    bool bNewData = false;
 };
 
 // A query's counters, read from the files under the root it was opened on.
@@ -140,45 +154,71 @@ uintptr_t FromHandle(HANDLE h) { return reinterpret_cast<uintptr_t>(h); }
 
 // --- Samples from the kernel's files ---------------------------------------------
 
-// Reads the kind's file into sample; false when it cannot be read. bFigure
-// tells whether the file held the counter's figure.
-bool ReadSample(Sources& sources, Kind kind, Sample& sample, bool& bFigure) {
-    tavik::CProcFile& file = sources.files[SourceOf(kind)];
-    bFigure = false;
-    if (!file.Read()) return false;
+// Parses the sample's text for the kind's figure, once.
+void Parse(Sources& sources, Kind kind, Sample& sample) {
+    if (sample.bParsed) return;
+    sample.bParsed = true;
+    sample.bFigure = false;
+    if (!sample.bRead) return;
+    const std::string_view text = sample.text;
     switch (kind) {
         case Kind::Cpu:
-            bFigure = tavik::ParseCpuLine(file.Text(), sample.cpu);
+            sample.bFigure = tavik::ParseCpuLine(text, sample.cpu);
             break;
         case Kind::Memory: {
             tavik::MemoryFigures memory;
-            bFigure = tavik::ParseMeminfo(file.Text(), memory);
+            sample.bFigure = tavik::ParseMeminfo(text, memory);
             sample.memAvailKb = memory.availableKb;
             break;
         }
         case Kind::Disk:
             // No disks is a valid answer: 0 bytes per second. A file with
             // text but not one disk's line in it is garbled, not that.
-            tavik::ParseDiskstats(file.Text(), sources.diskLines);
+            tavik::ParseDiskstats(text, sources.diskLines);
             sources.wholeDisks.Select(sources.diskLines, sample.disks);
-            bFigure = !sources.diskLines.empty() || file.Text().find_first_not_of(" \t\n") ==
-                                                        std::string_view::npos;
+            sample.bFigure = !sources.diskLines.empty() ||
+                             text.find_first_not_of(" \t\n") == std::string_view::npos;
             break;
         case Kind::NetReceived:
         case Kind::NetSent: {
             // No interface but loopback is a valid answer too: no instances.
-            tavik::ParseNetDev(file.Text(), sources.netLines);
+            tavik::ParseNetDev(text, sources.netLines);
             std::sort(sources.netLines.begin(), sources.netLines.end(),
                       [](const auto& a, const auto& b) { return a.name < b.name; });
             sample.interfaces.clear();
             for (const tavik::NetDevLine& line : sources.netLines)
                 if (line.name != "lo")
                     sample.interfaces.push_back({std::string(line.name), line.received, line.sent});
-            bFigure = true;
+            sample.bFigure = true;
             break;
         }
     }
-    return true;
+}
+
+// Reads the kind's file into sample, to be parsed when asked for.
+void ReadSample(Sources& sources, Source source, DWORD dwNow, Sample& sample) {
+    tavik::CProcFile& file = sources.files[source];
+    sample.dwTimeMs = dwNow;
+    sample.bParsed = false;
+    sample.bRead = file.Read();
+    if (sample.bRead)
+        sample.text.assign(file.Text());
+    else
+        sample.text.clear();
+}
+
+// The counter's last two samples, parsed.
+const Sample& LatestOf(const Counter& counter) {
+    Sources& sources = *counter.pSources;
+    Sample& sample = sources.Latest(SourceOf(counter.kind));
+    Parse(sources, counter.kind, sample);
+    return sample;
+}
+const Sample& PreviousOf(const Counter& counter) {
+    Sources& sources = *counter.pSources;
+    Sample& sample = sources.Previous(SourceOf(counter.kind));
+    Parse(sources, counter.kind, sample);
+    return sample;
 }
 
 // --- Values from samples -------------------------------------------------------
@@ -243,15 +283,18 @@ bool DiskBytesPerSecond(const tavik::DiskSectors& before, const tavik::DiskSecto
 
 // Computes the counter's value; false when it cannot.
 bool ComputeValue(const Counter& counter, int64_t& value) {
-    const Sample& latest = counter.latest;
-    const Sample& previous = counter.previous;
     if (counter.kind == Kind::Memory) {
-        if (counter.nSamples < 1 || !latest.bValid) return false;
+        if (counter.nSamples < 1) return false;
+        const Sample& latest = LatestOf(counter);
+        if (!latest.Valid()) return false;
         value = std::min<uint64_t>(latest.memAvailKb / 1024, kLongMax);
         return true;
     }
     if (IsWildcard(counter.kind)) return false;  // read as instances, below
-    if (counter.nSamples < 2 || !latest.bValid || !previous.bValid) return false;
+    if (counter.nSamples < 2) return false;
+    const Sample& latest = LatestOf(counter);
+    const Sample& previous = PreviousOf(counter);
+    if (!latest.Valid() || !previous.Valid()) return false;
     const DWORD dwMs = latest.dwTimeMs - previous.dwTimeMs;  // wraps like the clock
     if (counter.kind == Kind::Cpu) return CpuPercent(previous.cpu, latest.cpu, dwMs, value);
     if (dwMs == 0) return false;  // no interval to divide by
@@ -262,9 +305,10 @@ bool ComputeValue(const Counter& counter, int64_t& value) {
 // when there are not two to compare.
 bool ComputeInstances(const Counter& counter, std::vector<InstanceValue>& instances) {
     instances.clear();
-    const Sample& latest = counter.latest;
-    const Sample& previous = counter.previous;
-    if (counter.nSamples < 2 || !latest.bValid || !previous.bValid) return false;
+    if (counter.nSamples < 2) return false;
+    const Sample& latest = LatestOf(counter);
+    const Sample& previous = PreviousOf(counter);
+    if (!latest.Valid() || !previous.Valid()) return false;
     const DWORD dwMs = latest.dwTimeMs - previous.dwTimeMs;
     if (dwMs == 0) return false;
     const bool bReceived = counter.kind == Kind::NetReceived;
@@ -290,19 +334,14 @@ void Collect(Registry& registry, const Query& query) {
     const DWORD dwNow = timeGetTime();
     bool bRead[kSources] = {};
     Sources& sources = *query.pSources;
-    Sample* samples = sources.samples;
     for (uintptr_t nCounter : query.counters) {
         Counter& counter = registry.counters.at(nCounter);
-        const int nSource = SourceOf(counter.kind);
-        if (!bRead[nSource]) {
-            bRead[nSource] = true;
-            Sample& sample = samples[nSource];
-            sample.dwTimeMs = dwNow;
-            bool bFigure = false;
-            sample.bValid = ReadSample(sources, counter.kind, sample, bFigure) && bFigure;
+        const Source source = SourceOf(counter.kind);
+        if (!bRead[source]) {
+            bRead[source] = true;
+            sources.nLatest[source] = 1 - sources.nLatest[source];
+            ReadSample(sources, source, dwNow, sources.Latest(source));
         }
-        std::swap(counter.previous, counter.latest);
-        counter.latest = samples[nSource];
         counter.nSamples = std::min(counter.nSamples + 1, 2);
         counter.bNewData = true;
     }
@@ -339,14 +378,17 @@ PDH_FUNCTION PdhAddCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath, DWORD_P
         std::begin(kServedCounters), std::end(kServedCounters),
         [&](const auto& served) { return !std::strcmp(served.pszPath, szFullCounterPath); });
     if (pServed == std::end(kServedCounters)) return Status(PDH_CSTATUS_NO_COUNTER);
+    // The file is read and parsed once now, to refuse a counter it cannot give.
+    Sources& sources = *itQuery->second.pSources;
     Sample sample;
-    bool bFigure = false;
-    if (!ReadSample(*itQuery->second.pSources, pServed->kind, sample, bFigure))
-        return Status(PDH_CSTATUS_NO_OBJECT);
-    if (!bFigure) return Status(PDH_CSTATUS_NO_COUNTER);
+    ReadSample(sources, SourceOf(pServed->kind), timeGetTime(), sample);
+    if (!sample.bRead) return Status(PDH_CSTATUS_NO_OBJECT);
+    Parse(sources, pServed->kind, sample);
+    if (!sample.bFigure) return Status(PDH_CSTATUS_NO_COUNTER);
 
     Counter counter;
     counter.kind = pServed->kind;
+    counter.pSources = &sources;
     const uintptr_t nCounter = registry.nNextHandle++;
     registry.counters.emplace(nCounter, std::move(counter));
     itQuery->second.counters.push_back(nCounter);

@@ -1,6 +1,7 @@
 #include "proc/CpuSensors.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,6 +50,16 @@ std::string ReadName(const tavik::CProcRoot& root, const std::string& path) {
     return text;
 }
 
+// The last part of the link at path (under the root); "" when it is no link.
+std::string LinkName(const tavik::CProcRoot& root, const std::string& path) {
+    char target[4096];
+    const ssize_t n = ::readlink(root.Path(path.c_str()).c_str(), target, sizeof target - 1);
+    if (n <= 0) return "";
+    const std::string_view link(target, static_cast<size_t>(n));
+    const size_t slash = link.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? link : link.substr(slash + 1));
+}
+
 bool NamesTheCpu(std::string_view type) {
     std::string lower(type);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
@@ -63,23 +74,54 @@ namespace tavik {
 
 void ListTemperatureSensors(const CProcRoot& root, std::vector<TemperatureSensor>& sensors) {
     sensors.clear();
+    // Each chip's (or zone's) name and what tells it from others of that name.
+    struct Source {
+        std::string name, which;
+        size_t nFirst, nEnd;  // its sensors
+    };
+    std::vector<Source> chips, zones;
     const std::string hwmon = "/sys/class/hwmon";
     for (const auto& chip : Numbered(root, hwmon, "hwmon", "")) {
         const std::string folder = hwmon + "/" + chip.second;
         const std::string name = ReadName(root, folder + "/name");
+        std::string device = LinkName(root, folder + "/device");
+        chips.push_back({name, device.empty() ? chip.second : device, sensors.size(), 0});
         for (const auto& input : Numbered(root, folder, "temp", "_input")) {
             const std::string stem = "temp" + std::to_string(input.first);
-            sensors.push_back({TemperatureSensor::Hwmon, name,
-                               ReadName(root, folder + "/" + stem + "_label"),
-                               folder + "/" + input.second});
+            TemperatureSensor sensor;
+            sensor.kind = TemperatureSensor::Hwmon;
+            sensor.chip = name;
+            sensor.label = ReadName(root, folder + "/" + stem + "_label");
+            sensor.path = folder + "/" + input.second;
+            sensor.name = stem;
+            sensors.push_back(std::move(sensor));
         }
+        chips.back().nEnd = sensors.size();
     }
     const std::string thermal = "/sys/class/thermal";
     for (const auto& zone : Numbered(root, thermal, "thermal_zone", "")) {
         const std::string folder = thermal + "/" + zone.second;
-        sensors.push_back({TemperatureSensor::ThermalZone, ReadName(root, folder + "/type"), "",
-                           folder + "/temp"});
+        TemperatureSensor sensor;
+        sensor.kind = TemperatureSensor::ThermalZone;
+        sensor.chip = ReadName(root, folder + "/type");
+        sensor.path = folder + "/temp";
+        zones.push_back(
+            {sensor.chip, std::to_string(zone.first), sensors.size(), sensors.size() + 1});
+        sensors.push_back(std::move(sensor));
     }
+    auto shared = [](const std::vector<Source>& sources, const std::string& name) {
+        return std::count_if(sources.begin(), sources.end(),
+                             [&](const Source& s) { return s.name == name; }) > 1;
+    };
+    for (const Source& chip : chips) {
+        const std::string prefix =
+            (shared(chips, chip.name) ? chip.name + "@" + chip.which : chip.name) + "/";
+        for (size_t i = chip.nFirst; i < chip.nEnd; ++i) sensors[i].name.insert(0, prefix);
+    }
+    for (const Source& zone : zones)
+        sensors[zone.nFirst].name =
+            (shared(zones, zone.name) ? "zone@" + zone.which : std::string("zone")) + "/" +
+            zone.name;
 }
 
 int ChooseCpuSensor(const std::vector<TemperatureSensor>& sensors) {
@@ -110,6 +152,12 @@ int ChooseCpuSensor(const std::vector<TemperatureSensor>& sensors) {
         }
     }
     return nBest;
+}
+
+int FindSensor(const std::vector<TemperatureSensor>& sensors, const std::string& name) {
+    for (size_t i = 0; i < sensors.size(); ++i)
+        if (sensors[i].name == name) return static_cast<int>(i);
+    return -1;
 }
 
 }  // namespace tavik

@@ -95,6 +95,24 @@ bool ParseCpuLine(std::string_view text, CpuTimes& times) {
     return false;
 }
 
+void ParseCpuLines(std::string_view text, std::vector<NumberedCpuTimes>& cpus) {
+    cpus.clear();
+    for (size_t pos = 0; pos < text.size();) {
+        std::string_view line = NextLine(text, pos);
+        if (!StartsWith(line, "cpu") || line.size() < 4 || !IsDigit(line[3])) continue;
+        line.remove_prefix(3);
+        uint64_t nCpu = 0;
+        if (ReadNumbers(line, &nCpu, 1) != 1 || nCpu > 0xFFFFFFFFu) continue;
+        uint64_t v[8] = {};
+        if (ReadNumbers(line, v, 8) < 4) continue;
+        NumberedCpuTimes cpu;
+        cpu.nCpu = static_cast<unsigned>(nCpu);
+        cpu.times.busy = v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
+        cpu.times.idle = v[3] + v[4];
+        cpus.push_back(cpu);
+    }
+}
+
 bool FindMeminfoKb(std::string_view text, std::string_view key, uint64_t& kb) {
     for (size_t pos = 0; pos < text.size();) {
         std::string_view line = NextLine(text, pos);
@@ -189,6 +207,36 @@ bool ParseMillidegrees(std::string_view text, int& tenthsC) {
     int64_t milli = 0;
     for (char c : text) milli = milli * 10 + (c - '0');
     tenthsC = static_cast<int>((bNegative ? -milli : milli) / 100);
+    return true;
+}
+
+// pid (comm) state ppid pgrp session tty_nr tpgid flags minflt cminflt
+// majflt cmajflt utime stime cutime cstime priority nice num_threads
+// itrealvalue starttime vsize rss ...: words 11, 12, 19 and 21 after the
+// ')'. Some before them may be negative (tpgid is -1 without a terminal).
+bool ParseProcessStat(std::string_view text, ProcessStat& stat) {
+    const size_t end = text.find_last_not_of('\n');
+    text = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    const size_t open = text.find('(');
+    const size_t close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return false;
+    std::string_view rest = text.substr(close + 1);
+    uint64_t utime = 0, stime = 0, start = 0, rss = 0;
+    for (int nWord = 0; nWord <= 21; ++nWord) {
+        std::string_view word = ReadWord(rest);
+        if (word.empty()) return false;
+        uint64_t* pValue = nWord == 11   ? &utime
+                           : nWord == 12 ? &stime
+                           : nWord == 19 ? &start
+                           : nWord == 21 ? &rss
+                                         : nullptr;
+        if (pValue && (ReadNumbers(word, pValue, 1) != 1 || !word.empty())) return false;
+    }
+    stat.name = text.substr(open + 1, close - open - 1);
+    stat.ticks = utime + stime;
+    stat.startTicks = start;
+    stat.residentPages = rss;
     return true;
 }
 

@@ -20,6 +20,16 @@ struct CpuTimes {
 // the four fields every kernel gives.
 bool ParseCpuLine(std::string_view text, CpuTimes& times);
 
+// One processor's line of /proc/stat ("cpu3 ..."): its number and ticks.
+struct NumberedCpuTimes {
+    unsigned nCpu = 0;
+    CpuTimes times;
+};
+// Every "cpuN" line of /proc/stat text, in the file's order, into cpus
+// (emptied first); the total's line, and a line of fewer than four fields,
+// are left out. A processor taken offline has no line.
+void ParseCpuLines(std::string_view text, std::vector<NumberedCpuTimes>& cpus);
+
 // Physical memory, in kB.
 struct MemoryFigures {
     uint64_t totalKb = 0;
@@ -75,6 +85,22 @@ bool ParseLoadavg(std::string_view text, LoadAverages& load);
 // A sysfs temperature, millidegrees Celsius ("45000\n", below zero too), in
 // tenths of a degree, truncated; false when the text is no such number.
 bool ParseMillidegrees(std::string_view text, int& tenthsC);
+
+// What /proc/PID/stat says of one process: its command name (pointing into
+// the text, at most 15 characters as the kernel keeps it), the clock ticks
+// it has run in user and kernel mode, when it started (ticks since boot: a
+// process id used again is a new process) and its resident pages, which
+// /proc/PID/statm gives too.
+struct ProcessStat {
+    std::string_view name;
+    uint64_t ticks = 0;
+    uint64_t startTicks = 0;
+    uint64_t residentPages = 0;
+};
+// False when text is not such a line: the name is in parentheses and may hold
+// anything, parentheses and blanks too, so the fields are counted from the
+// last ')'.
+bool ParseProcessStat(std::string_view text, ProcessStat& stat);
 
 // Without /sys, a partition is known by its name: a disk's name followed by a
 // number ("sda1"), or by "p" and a number ("nvme0n1p2", "mmcblk0p1").

@@ -103,7 +103,7 @@ bool CTerminalSession::ReadSize() {
     if (ioctl(m_fdOut, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
         return true;  // of no size known: drawn as on any terminal
     }
-    return size.ws_col >= CTerminalView::kColumns && size.ws_row >= CTerminalView::kLines;
+    return size.ws_col >= m_view.Columns() && size.ws_row >= m_view.Lines();
 }
 
 // The picture, unless the terminal is too small for it: then that is said,
@@ -119,7 +119,7 @@ void CTerminalSession::Redraw() {
     std::snprintf(szText, sizeof szText,
                   "tavik-sim: this terminal is too small for the panel's picture, which needs "
                   "%d columns and %d lines; make it larger to see it\r\n",
-                  CTerminalView::kColumns, CTerminalView::kLines);
+                  m_view.Columns(), m_view.Lines());
     Write(szText);
 }
 

@@ -1,5 +1,6 @@
 #include "sim/terminal/TerminalView.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sim {
@@ -20,13 +21,18 @@ int LitPixels(BYTE nRow) {
 const char* const kTrackOn = "\x1b[100m";
 const char* const kTrackOff = "\x1b[49m";
 
-// The picture's last line; the widest of its lines.
-const char kHelpLine[] = " keys 1-4 press the panel's keys, u pulls the cable, q quits";
+// A row's cells while a wired backlight is out: dimmed, still readable.
+const char* const kUnlitOn = "\x1b[2m";
+const char* const kUnlitOff = "\x1b[22m";
 
-// The top and the bottom of the picture's frame, 16 cells wide.
-std::string Border(const char* pszLeft, const char* pszRight) {
+// The picture's last line; the widest of its lines but on a 40-column panel.
+const char kHelpLine[] = " keys 1-4 press the panel's keys, u pulls the cable, q quits";
+constexpr int kHelpColumns = static_cast<int>(sizeof kHelpLine - 1);
+
+// The top and the bottom of the picture's frame, nCells wide.
+std::string Border(const char* pszLeft, const char* pszRight, int nCells) {
     std::string s = pszLeft;
-    for (int i = 0; i < 16; ++i) s += "\u2500";
+    for (int i = 0; i < nCells; ++i) s += "\u2500";
     return s + pszRight;
 }
 
@@ -96,16 +102,18 @@ const char* EighthBlock(int nEighths) {
     return kBlocks[Clamped(nEighths)];
 }
 
-const int CTerminalView::kColumns = static_cast<int>(sizeof kHelpLine - 1);
+int CTerminalView::Lines() const { return m_panel.Rows() + 3; }
+
+int CTerminalView::Columns() const { return std::max(kHelpColumns, m_panel.Columns() + 2); }
 
 CTerminalView::CTerminalView(const CEmulatedPanel& panel, Style style, Sink sink)
     : m_panel(panel), m_style(style), m_sink(std::move(sink)) {}
 
-std::string CTerminalView::CellText(BYTE nCode) const {
+std::string CTerminalView::CellText(BYTE nCode, int nController) const {
     std::string s;
     if (nCode <= 0x0F) {
         // Codes 0-7 and 8-15 both show glyph code & 7; draw it from its pixels.
-        const GlyphLook look = LookOfGlyph(m_panel.Glyph(nCode & 7));
+        const GlyphLook look = LookOfGlyph(m_panel.Glyph(nCode & 7, nController));
         return look.bRising ? LowerBlock(look.nEighths) : EighthBlock(look.nEighths);
     }
     // The controller's usual character ROM: ASCII, except a yen sign and two
@@ -134,43 +142,49 @@ std::string CTerminalView::CellText(BYTE nCode) const {
 
 std::string CTerminalView::RowText(int nRow) const {
     if (m_style == Style::Plain) return m_panel.RowPicture(nRow);
-    if (!m_panel.IsDisplayOn()) return std::string(16, ' ');
-    std::string s;
+    const int nController = m_panel.Module().ControllerOf(nRow);
+    if (!m_panel.IsDisplayOn(nController))
+        return std::string(static_cast<size_t>(m_panel.Columns()), ' ');
+    const bool bUnlit = m_panel.Wiring().nBacklight != 0 && !m_panel.IsBacklightOn();
+    std::string s = bUnlit ? kUnlitOn : "";
     bool bTrack = false;
     for (BYTE nCode : m_panel.RowCodes(nRow)) {
         // Framed glyphs side by side share one stretch of track.
-        const bool bFramed = nCode <= 0x0F && LookOfGlyph(m_panel.Glyph(nCode & 7)).bFramed;
+        const bool bFramed =
+            nCode <= 0x0F && LookOfGlyph(m_panel.Glyph(nCode & 7, nController)).bFramed;
         if (bFramed != bTrack) s += bFramed ? kTrackOn : kTrackOff;
         bTrack = bFramed;
-        s += CellText(nCode);
+        s += CellText(nCode, nController);
     }
     if (bTrack) s += kTrackOff;
+    if (bUnlit) s += kUnlitOff;
     return s;
 }
 
 bool CTerminalView::Refresh() {
     if (m_bFinished) return false;
-    const std::array<std::string, 2> rows = {RowText(0), RowText(1)};
+    std::vector<std::string> rows;
+    for (int r = 0; r < m_panel.Rows(); ++r) rows.push_back(RowText(r));
     if (m_bDrawn && rows == m_drawn) return false;
 
     std::string out;
     if (m_style == Style::Plain) {
-        out = rows[0] + "\n" + rows[1] + "\n";
-    } else if (!m_bDrawn) {
+        for (const std::string& row : rows) out += row + "\n";
+    } else if (!m_bDrawn || rows.size() != m_drawn.size()) {
         // Hide the cursor, draw the whole picture and leave the cursor on the
         // line below it; later draws move up to a row and back down.
+        const int nCells = m_panel.Columns();
         out = "\x1b[?25l";
-        out += Border("\u250C", "\u2510") + "\r\n";
+        out += Border("\u250C", "\u2510", nCells) + "\r\n";
         for (const std::string& row : rows) out += "\u2502" + row + "\u2502\r\n";
-        out += Border("\u2514", "\u2518") + "\r\n";
+        out += Border("\u2514", "\u2518", nCells) + "\r\n";
         out += std::string(kHelpLine) + "\r\n";
     } else {
-        for (int r = 0; r < 2; ++r) {
-            if (rows[static_cast<size_t>(r)] == m_drawn[static_cast<size_t>(r)]) continue;
-            // Row r is on line 1 + r of the picture; the cursor is on line kLines.
-            const std::string up = std::to_string(kLines - 1 - r);
-            out +=
-                "\x1b[" + up + "A\r\x1b[1C" + rows[static_cast<size_t>(r)] + "\x1b[" + up + "B\r";
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (rows[r] == m_drawn[r]) continue;
+            // Row r is on line 1 + r of the picture; the cursor is on the line below it.
+            const std::string up = std::to_string(Lines() - 1 - static_cast<int>(r));
+            out += "\x1b[" + up + "A\r\x1b[1C" + rows[r] + "\x1b[" + up + "B\r";
         }
     }
     m_drawn = rows;

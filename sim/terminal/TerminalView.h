@@ -1,11 +1,13 @@
-// The emulated panel drawn in a terminal: its two rows of 16 cells inside a
-// frame, redrawn in place with ANSI escapes when what it shows changes; or, for
-// scripts and tests, each new display state as two plain text lines.
+// The emulated panel drawn in a terminal: its rows of cells (any module, 8x1
+// to 40x4) inside a frame, redrawn in place with ANSI escapes when what it
+// shows changes; or, for scripts and tests, each new display state as plain
+// text lines, one a row.
 #pragma once
 
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "sim/EmulatedPanel.h"
 
@@ -32,7 +34,7 @@ class CTerminalView {
 public:
     enum class Style {
         Ansi,   // the framed picture, redrawn in place
-        Plain,  // two text lines (RowPicture) per new state
+        Plain,  // a text line a row (RowPicture) per new state
     };
     using Sink = std::function<void(const std::string&)>;
 
@@ -47,24 +49,26 @@ public:
     // the terminal's contents have moved under it).
     void Invalidate() { m_bDrawn = false; }
 
-    // Row 0 or 1 as this view draws it: for Ansi the 16 cells in UTF-8 (with
-    // colour escapes for bar cells), for Plain the panel's RowPicture.
+    // A row as this view draws it: for Ansi its cells in UTF-8 (with colour
+    // escapes for bar cells, and dimmed while a wired backlight is off), for
+    // Plain the panel's RowPicture.
     std::string RowText(int nRow) const;
 
     // The picture's lines in Ansi style, for a first draw, and its width: a
-    // terminal must be this large for the picture to be redrawn in place.
-    static constexpr int kLines = 5;
-    static const int kColumns;
+    // terminal must be this large for the picture to be redrawn in place
+    // (5 lines and 61 columns for a 16x2).
+    int Lines() const;
+    int Columns() const;
 
 private:
-    std::string CellText(BYTE nCode) const;
+    std::string CellText(BYTE nCode, int nController) const;
 
     const CEmulatedPanel& m_panel;
     Style m_style;
     Sink m_sink;
     bool m_bDrawn = false;
     bool m_bFinished = false;
-    std::array<std::string, 2> m_drawn;
+    std::vector<std::string> m_drawn;
 };
 
 }  // namespace sim

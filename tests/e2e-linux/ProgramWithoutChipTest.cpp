@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "d2xx/D2xxLibftdi.h"
+#include "figures/SystemFigures.h"
 
 namespace {
 
@@ -34,6 +35,22 @@ TEST(TavikWithoutChipTest, SaysTheDeviceCannotOpenAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(tavik.Out(), "");
     EXPECT_EQ(tavik.Err(), "tavik: no FTDI chip found\ntavik: Device can't open !\n")
         << "why, and the program's own message, each once";
+}
+
+// --list-sensors lists this machine's sensors, a line each, by the names the
+// readers list them by (their readings move between the two looks), and
+// says so when there is none.
+TEST(TavikWithoutChipTest, ListsTheTemperatureSensors) {
+    tavik_test::CChildProcess tavik;
+    ASSERT_TRUE(tavik.Start(TAVIK_PATH, {"--list-sensors"}));
+    ASSERT_TRUE(tavik.WaitForExit(3000));
+    const std::vector<tavik::SensorReading> sensors = tavik::ReadTemperatureSensors();
+    EXPECT_EQ(tavik.ExitCode(), sensors.empty() ? 1 : 0);
+    EXPECT_EQ(tavik.Err(), sensors.empty() ? "tavik: no temperature sensor found\n" : "");
+    const std::vector<std::string> lines = tavik.OutLines();
+    ASSERT_EQ(lines.size(), sensors.size()) << tavik.Out();
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].rfind(sensors[i].name + " ", 0), 0u) << lines[i];
 }
 
 }  // namespace

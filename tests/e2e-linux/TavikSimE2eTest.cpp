@@ -479,9 +479,9 @@ TEST(CommandLineTest, TaviksHelpShowsHowToChooseThePanel) {
     ASSERT_TRUE(tavik.Start(TAVIK_PATH, {"--help"}));
     ASSERT_TRUE(tavik.WaitForExit(kExitMs));
     for (const char* pszPart :
-         {"--device=DEVICE", "--config=FILE", "/etc/tavik.conf", "--list", "TAVIK_DEVICE",
-          "d:BUS/DEVICE", "p:PORT", "i:VENDOR:PRODUCT", "s:VENDOR:PRODUCT:SERIAL", "60-tavik.rules",
-          "plugdev", "SIGHUP", "in use"}) {
+         {"--device=DEVICE", "--config=FILE", "/etc/tavik.conf", "--list", "--list-sensors",
+          "TAVIK_DEVICE", "d:BUS/DEVICE", "p:PORT", "i:VENDOR:PRODUCT", "s:VENDOR:PRODUCT:SERIAL",
+          "60-tavik.rules", "plugdev", "SIGHUP", "in use"}) {
         EXPECT_NE(tavik.Out().find(pszPart), std::string::npos) << pszPart;
     }
     for (const std::string& line : tavik.OutLines()) EXPECT_LE(line.size(), 79u) << line;
@@ -498,6 +498,13 @@ TEST(CommandLineTest, HelpVersionAndWhatTheProgramsDoNotTake) {
         // tavik-sim drives its own emulated panel: no chip to choose.
         {TAVIK_SIM_PATH, {"--device", "A50285BI"}, 2, "", "unrecognized option '--device'"},
         {TAVIK_SIM_PATH, {"--list"}, 2, "", "tavik-sim: unrecognized option '--list'"},
+        {TAVIK_SIM_PATH,
+         {"--server", "lcd.example:13666"},
+         2,
+         "",
+         "tavik-sim: --server: 'lcd.example' is no numeric IPv4 address (nor localhost)"},
+        {TAVIK_PATH, {"--server=127.0.0.1:99999"}, 2, "", "tavik: --server: '99999' is no port"},
+        {TAVIK_PATH, {"--server", "--server"}, 2, "", "tavik: --server given twice"},
         {TAVIK_PATH, {"--help"}, 0, "Usage: tavik [OPTION]...\n", ""},
         {TAVIK_PATH, {"--device", "x", "--help"}, 0, "Usage: tavik [OPTION]...\n", ""},
         {TAVIK_PATH, {"--list", "--help"}, 0, "Usage: tavik [OPTION]...\n", ""},

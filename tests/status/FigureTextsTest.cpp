@@ -48,6 +48,41 @@ TEST(FigureTextsTest, NetworkRates) {
     }
 }
 
+// The four-column rate of the narrow texts, as the memory row reads: tenths
+// below ten of a unit, whole units above, truncated.
+struct ShortRateCase {
+    bool bKnown;
+    uint64_t bytes;
+    const char* pszReceived;
+};
+
+const ShortRateCase kShortRateCases[] = {
+    {true, 0, "RX:  0B"},
+    {true, 999, "RX:999B"},
+    {true, 1000, "RX:0.9K"},
+    {true, 10 * kKB - 1, "RX:9.9K"},
+    {true, 10 * kKB, "RX: 10K"},
+    {true, 999 * kKB + 1023, "RX:999K"},
+    {true, 1000 * kKB, "RX:0.9M"},
+    {true, 5 * kMB, "RX:5.0M"},
+    {true, 183 * kMB + 900 * kKB, "RX:183M"},
+    {true, 1228 * kMB, "RX:1.1G"},
+    {true, 12 * kTB, "RX: 12T"},
+    {true, 999 * kTB, "RX:999T"},
+    {true, UINT64_MAX, "RX:999T"},
+    {false, 12345, "RX: n/a"},
+};
+
+TEST(FigureTextsTest, ShortNetworkRates) {
+    for (const ShortRateCase& c : kShortRateCases) {
+        const std::string received = Text(FormatShortReceived(c.bKnown, c.bytes));
+        SCOPED_TRACE(received);
+        EXPECT_EQ(received, c.pszReceived);
+        EXPECT_EQ(Text(FormatShortSent(c.bKnown, c.bytes)), "TX:" + received.substr(3));
+        EXPECT_EQ(Text(FormatShortRate(c.bKnown, c.bytes)), received.substr(3));
+    }
+}
+
 struct TemperatureCase {
     bool bKnown;
     int nTenths;
@@ -67,6 +102,9 @@ TEST(FigureTextsTest, Temperature) {
     for (const TemperatureCase& c : kTemperatureCases) {
         SCOPED_TRACE(c.nTenths);
         EXPECT_EQ(Text(FormatTemperature(c.bKnown, c.nTenths)), c.pszText);
+        // The narrow text: the same figure after a shorter name.
+        EXPECT_EQ(Text(FormatShortTemperature(c.bKnown, c.nTenths)),
+                  "T:" + std::string(c.pszText).substr(5));
     }
 }
 
@@ -92,6 +130,29 @@ TEST(FigureTextsTest, Uptime) {
     }
 }
 
+// The uptime in eight columns twice: the days, then the time of the day with
+// its seconds, at every count.
+TEST(FigureTextsTest, NarrowUptime) {
+    struct Case {
+        bool bKnown;
+        ULONGLONG seconds;
+        const char *pszDays, *pszClock;
+    };
+    const Case cases[] = {
+        {true, 0, "UP    0d", "00:00:00"},
+        {true, 3 * 86400 + 4 * 3600 + 5 * 60 + 6, "UP    3d", "04:05:06"},
+        {true, 1234 * 86400ull + 86399, "UP 1234d", "23:59:59"},
+        {true, 99999 * 86400ull, "UP99999d", "00:00:00"},
+        {true, ULLONG_MAX, "UP99999d", "07:00:15"},
+        {false, 5, "UP   n/a", "--:--:--"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(Text(FormatUptimeDays(c.bKnown, c.seconds)), c.pszDays);
+        EXPECT_EQ(Text(FormatUptimeClock(c.bKnown, c.seconds)), c.pszClock);
+    }
+}
+
 TEST(FigureTextsTest, TimeAndDate) {
     SYSTEMTIME time{};
     time.wYear = 2026;
@@ -103,6 +164,8 @@ TEST(FigureTextsTest, TimeAndDate) {
     time.wSecond = 9;
     EXPECT_EQ(Text(FormatTime(time)), "    07:05:09    ");
     EXPECT_EQ(Text(FormatDate(time)), " Sat 2026-12-19 ");
+    EXPECT_EQ(Text(FormatShortTime(time)), "07:05:09");
+    EXPECT_EQ(Text(FormatShortDate(time)), "Sa 12-19");
     time.wDayOfWeek = 0;
     time.wHour = 23;
     time.wMinute = 59;
@@ -111,6 +174,7 @@ TEST(FigureTextsTest, TimeAndDate) {
     time.wDay = 1;
     EXPECT_EQ(Text(FormatTime(time)), "    23:59:59    ");
     EXPECT_EQ(Text(FormatDate(time)), " Sun 2026-01-01 ");
+    EXPECT_EQ(Text(FormatShortDate(time)), "Su 01-01");
 }
 
 struct LoadCase {
@@ -131,6 +195,11 @@ TEST(FigureTextsTest, Load) {
     for (const LoadCase& c : kLoadCases) {
         SCOPED_TRACE(c.pszText);
         EXPECT_EQ(Text(FormatLoad(c.bKnown, c.load)), c.pszText);
+        // Each figure in eight columns after its span, as the full row has it.
+        const std::string row = c.pszText;
+        EXPECT_EQ(Text(FormatShortLoad(c.bKnown, 1, c.load.one)), "1m  " + row.substr(2, 4));
+        EXPECT_EQ(Text(FormatShortLoad(c.bKnown, 5, c.load.five)), "5m  " + row.substr(7, 4));
+        EXPECT_EQ(Text(FormatShortLoad(c.bKnown, 15, c.load.fifteen)), "15m " + row.substr(12, 4));
     }
 }
 

@@ -22,6 +22,12 @@ const TextCase kTextCases[] = {
     {FormatCpuLoad, 7, "CPU:  7%"},
     {FormatCpuLoad, 50, "CPU: 50%"},
     {FormatCpuLoad, 100, "CPU:100%"},
+    // Past three digits, the nearest that fits: the bar's column stays free.
+    {FormatCpuLoad, 999, "CPU:999%"},
+    {FormatCpuLoad, 1000, "CPU:999%"},
+    {FormatCpuLoad, INT_MAX, "CPU:999%"},
+    {FormatCpuLoad, -99, "CPU:-99%"},
+    {FormatCpuLoad, INT_MIN + 1, "CPU:-99%"},
 
     {FormatMemoryUsed, 0, "MEM:  0M"},
     {FormatMemoryUsed, 200, "MEM:200M"},
@@ -37,8 +43,11 @@ const TextCase kTextCases[] = {
     {FormatMemoryUsed, 1000 * kGB, "MEM:0.9T"},
     {FormatMemoryUsed, 10 * kTB - 1, "MEM:9.9T"},
     {FormatMemoryUsed, 20 * kTB, "MEM: 20T"},
-    // The largest figure an int of MB holds takes the ninth column.
-    {FormatMemoryUsed, INT_MAX, "MEM:2047T"},
+    {FormatMemoryUsed, 1000 * kTB - 1, "MEM:999T"},
+    // Tenths of a PB from 1000 TB on: the largest an int of MB holds keeps to
+    // eight columns too.
+    {FormatMemoryUsed, 1000 * kTB, "MEM:0.9P"},
+    {FormatMemoryUsed, INT_MAX, "MEM:1.9P"},
     // Less than nothing used (a total smaller than the free memory): 0.
     {FormatMemoryUsed, -1, "MEM:  0M"},
     {FormatMemoryUsed, -904, "MEM:  0M"},
@@ -55,11 +64,24 @@ const TextCase kTextCases[] = {
     {FormatDiskRate, 1023999, "DISK RW: 999MB/s"},
     {FormatDiskRate, 1024000, "DISK RW: 0.9GB/s"},
     {FormatDiskRate, INT_MAX, "DISK RW: 1.9TB/s"},
+    {FormatDiskRate, -999, "DISK RW:-999KB/s"},
+    {FormatDiskRate, INT_MIN + 1, "DISK RW:-999KB/s"},
+
+    // Eight columns, for a narrow panel or a row shared with a bar.
+    {FormatDiskShort, 0, "DSK:  0B"},
+    {FormatDiskShort, 150, "DSK:150K"},
+    {FormatDiskShort, 999, "DSK:999K"},
+    {FormatDiskShort, 1000, "DSK:0.9M"},
+    {FormatDiskShort, 10000, "DSK:9.7M"},
+    {FormatDiskShort, 18330, "DSK: 17M"},
+    {FormatDiskShort, INT_MAX, "DSK:1.9T"},
+    {FormatDiskShort, -5, "DSK:  0B"},
 
     // A figure that could not be read, in the number's columns.
     {FormatCpuLoad, FIGURE_UNKNOWN, "CPU: --%"},
     {FormatMemoryUsed, FIGURE_UNKNOWN, "MEM: --M"},
     {FormatDiskRate, FIGURE_UNKNOWN, "DISK RW:  --KB/s"},
+    {FormatDiskShort, FIGURE_UNKNOWN, "DSK: --K"},
 };
 
 TEST(PageTextsTest, EachFigureReadsAsItsText) {

@@ -68,7 +68,8 @@ inline const FileCase kFileCases[] = {
      kDefaultPages, 2 << 20, 10 << 20, 100,
      "FILE:2: [disk] fill: no such setting (there is full)\n"
      "FILE:5: [clock] full: no such setting (this page has none)\n"
-     "FILE:6: [memory]: no such section (there are [pages] and one a page: title, cpu-mem, "
+     "FILE:6: [memory]: no such section (there are [pages], [server] and one a page: title, "
+     "cpu-mem, "
      "disk, network, temperature, uptime, clock, load, cpu-history)"},
     // Only the first of a key, and of a section, counts, as Windows reads them.
     {"GivenTwice",

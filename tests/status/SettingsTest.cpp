@@ -121,3 +121,37 @@ TEST(SettingsTest, ProgramSettings) {
 }
 
 }  // namespace
+
+// [server] listen: where the LCDproc server listens, given out in full; no
+// server without it, nor with an address that is none.
+TEST(SettingsTest, ServerListen) {
+    struct {
+        const char* pszText;
+        const char* pszListen;
+        const char* pszMessage;
+    } const kCases[] = {
+        {"[pages]\n1 = title\n", "", ""},
+        {"[server]\nlisten = 127.0.0.1:13666\n", "127.0.0.1:13666", ""},
+        {"[server]\nlisten = localhost\n", "127.0.0.1:13666", ""},
+        {"[server]\nlisten = [::1]:1234\n", "[::1]:1234", ""},
+        // Any address, when it is written out; the program says so when it listens.
+        {"[server]\nlisten = 0.0.0.0:13666\n", "0.0.0.0:13666", ""},
+        {"[server]\nlisten = lcd.example:13666\n", "",
+         "FILE:2: [server] listen = lcd.example:13666: 'lcd.example' is no numeric IPv4 address "
+         "(nor localhost); no server runs"},
+        {"[server]\nlisten = 127.0.0.1:0\n", "",
+         "FILE:2: [server] listen = 127.0.0.1:0: '0' is no port (1-65535); no server runs"},
+        {"[server]\nport = 1\n", "", "FILE:2: [server] port: no such setting (there is listen)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pszText);
+        CTempFile file(c.pszText);
+        std::string message;
+        const CSettings settings = LoadSettings(file.Path(), false, message);
+        EXPECT_EQ(settings.serverListen, c.pszListen);
+        std::string expected = c.pszMessage;
+        const size_t at = expected.find("FILE");
+        if (at != std::string::npos) expected.replace(at, 4, file.Path());
+        EXPECT_EQ(message, expected);
+    }
+}

@@ -10,6 +10,7 @@
 
 #include "d2xx/D2xxBackend.h"
 #include "sim/EmulatedPanel.h"
+#include "sim/PanelModule.h"
 #include "status/BarGraph.h"
 #include "status/StatusPages.h"
 #include "status/SystemCounters.h"
@@ -34,6 +35,7 @@ public:
     }
     void SampleAll(int& cpu, int& avail, int& bytes) override {
         ++m_nCollections;
+        ++m_nAllCollections;
         cpu = NextCpu();
         avail = m_nAvailMB;
         bytes = m_nBytes;
@@ -50,6 +52,7 @@ public:
     int m_nTotalMB = 0;  // 0: the machine's total cannot be read
     int m_nTotalReads = 0;
     int m_nCollections = 0;
+    int m_nAllCollections = 0;     // of them, those of all three counters
     std::vector<int> m_cpuSeries;  // when given, the CPU load of each collection in turn
 
 private:
@@ -707,6 +710,117 @@ TEST_F(StatusPagesTest, TotalMemoryIsReadUntilAReadSucceeds) {
         EXPECT_EQ(counters.m_nTotalReads, c.nReads);
         EXPECT_EQ(m_panel.RowPicture(1), c.row1) << m_panel.Picture();
     }
+}
+
+// --- other panel sizes
+
+// A panel of the size given, with the pages of settings: the fixture's
+// default panel is closed, and the emulated chip is plugged in again with a
+// module of that size.
+class SizedPanel {
+public:
+    SizedPanel(sim::CEmulatedPanel& emulated, CLcdPanel& defaultLcd, const char* pszSize,
+               ICounterSource& counters, IFigureSource& figures, const CSettings& settings,
+               bool bPlainOneRow = false)
+        : m_lcd(Config(pszSize, bPlainOneRow)), m_pages(m_lcd, counters, figures, settings) {
+        defaultLcd.Close();
+        sim::PanelModule module;
+        EXPECT_TRUE(sim::ModuleForSize(
+            pszSize, bPlainOneRow ? sim::OneRowAddressing::Plain : sim::OneRowAddressing::Split,
+            module));
+        emulated.Unplug();
+        emulated.SetModule(module);
+        emulated.Replug();
+        m_bOpened = m_lcd.Open(0) && m_pages.DefineGlyphs();
+    }
+
+    static PanelConfig Config(const char* pszSize, bool bPlainOneRow) {
+        PanelConfig config;
+        EXPECT_TRUE(ParsePanelSize(pszSize, bPlainOneRow, config.geometry)) << pszSize;
+        return config;
+    }
+
+    CLcdPanel m_lcd;
+    CStatusPages m_pages;
+    bool m_bOpened = false;
+};
+
+// A 20x2 holds its rows where the 16x2 does, each four cells longer: the
+// bars take them, the CPU history keeps a second more a column.
+TEST_F(StatusPagesTest, TheWiderPanelsRowsAreFilled) {
+    CFakeFigures figures;
+    CSettings settings;
+    settings.pages = {PageKind::CpuMem, PageKind::CpuHistory};
+    m_counters.m_nCpu = 50;
+    SetMemory(1024, 200);
+    SizedPanel panel(m_panel, m_lcd, "20x2", m_counters, figures, settings);
+    ASSERT_TRUE(panel.m_bOpened);
+
+    m_rec.ClearCalls();
+    panel.m_pages.Refresh();
+    EXPECT_EQ(m_panel.RowPicture(0), "CPU: 50% " + Bar("55555200000")) << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(1), "MEM:200M " + Bar("55000000000")) << m_panel.Picture();
+    // The clear, four addresses, two texts of eight and two bars of eleven.
+    EXPECT_EQ(m_rec.Count(Fn::Write), 1 + 4 + 8 + 11 + 8 + 11);
+
+    // Twenty-five seconds counted: the last twenty are shown, the newest at
+    // the right; the first five (full loads) are gone.
+    m_counters.m_cpuSeries.assign(5, 100);
+    m_counters.m_cpuSeries.resize(24, 0);
+    m_counters.m_cpuSeries.push_back(100);
+    for (int i = 0; i < 24; ++i) panel.m_pages.Refresh();
+    PressPageKey(panel.m_pages);
+    ASSERT_EQ(panel.m_pages.ChosenPage(), PageKind::CpuHistory);
+    panel.m_pages.Refresh();
+    EXPECT_EQ(m_panel.RowPicture(0), Repeat(' ', 19) + Bar("7")) << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(1), Repeat(' ', 19) + Bar("7")) << m_panel.Picture();
+}
+
+// On one row the page's lines take their turns, one each second, each
+// written over the whole row; a new page starts from its first line.
+TEST_F(StatusPagesTest, OneRowShowsTheLinesInTurn) {
+    CFakeFigures figures;
+    CSettings settings;
+    settings.pages = {PageKind::Title, PageKind::CpuMem};
+    m_counters.m_nCpu = 50;
+    SetMemory(1024, 200);
+    SizedPanel panel(m_panel, m_lcd, "16x1", m_counters, figures, settings, true);
+    ASSERT_TRUE(panel.m_bOpened);
+    auto row = [&] { return m_panel.RowPicture(0); };
+
+    panel.m_pages.Refresh();
+    EXPECT_EQ(row(), "= Quillomarve = ");
+    panel.m_pages.Refresh();
+    EXPECT_EQ(row(), "Press any key ! ");
+    PressPageKey(panel.m_pages);
+    EXPECT_EQ(row(), "CPU: 50% " + Bar("5552000"));
+    m_rec.ClearCalls();
+    panel.m_pages.Refresh();
+    EXPECT_EQ(row(), "MEM:200M " + Bar("5100000"));
+    // One address and the sixteen cells: no clear.
+    EXPECT_EQ(CountClears(), 0);
+    EXPECT_EQ(m_rec.Count(Fn::Write), 17);
+    panel.m_pages.Refresh();
+    EXPECT_EQ(row(), "CPU: 50% " + Bar("5552000"));
+}
+
+// Where the CPU and memory page shows the disk and the network too, one
+// collection serves all three counters, and the network is read once.
+TEST_F(StatusPagesTest, TheFourRowPageSamplesWhatItShowsOnce) {
+    CFakeFigures figures;
+    figures.m_bNetwork = true;
+    CSettings settings;
+    settings.pages = {PageKind::CpuMem, PageKind::Disk};
+    SizedPanel panel(m_panel, m_lcd, "20x4", m_counters, figures, settings);
+    ASSERT_TRUE(panel.m_bOpened);
+    for (int i = 0; i < 3; ++i) panel.m_pages.Refresh();
+    EXPECT_EQ(m_counters.m_nCollections, 3);
+    EXPECT_EQ(m_counters.m_nAllCollections, 3);
+    EXPECT_EQ(figures.m_nNetworkReads, 3);
+    // The disk page reads no network.
+    PressPageKey(panel.m_pages);
+    EXPECT_EQ(m_counters.m_nCollections, 4);
+    EXPECT_EQ(figures.m_nNetworkReads, 3);
 }
 
 // --- the timers

@@ -81,6 +81,11 @@
 //                           assembly Microsoft.Windows.Common-Controls MAJOR.x
 //   snapshot FILE           the emulated panel's window as it is on screen, to a BMP file
 //   sleep MS
+//   lcdproc-connect PORT    a client of the program's LCDproc server, on 127.0.0.1:PORT
+//   lcdproc-send LINE       the client sends LINE and a newline
+//   lcdproc-reply LINE      the server has sent the client a line LINE (the lines
+//                           before it are passed over)
+//   lcdproc-close           the client closes its connection
 //
 // Words are separated by blanks; "a quoted word" may hold blanks. The words of
 // the steps about installed files and commands may name %VARIABLES%, which are
@@ -92,6 +97,7 @@
 // "tavik-driver.exe warm-up" only starts wine's desktop, so that it is not
 // started later from a test whose output it would then hold open.
 // clang-format off
+#include <winsock2.h>  // before windows.h
 #include <windows.h>
 #include <dbt.h>       // needs windows.h first
 #include <msi.h>       // needs windows.h first
@@ -395,7 +401,10 @@ public:
 
     static std::wstring SettingsPath() { return Expand("%APPDATA%\\tavik.ini"); }
 
-    ~CDriver() { EndProgram(); }
+    ~CDriver() {
+        CloseClient();
+        EndProgram();
+    }
     CDriver(const CDriver&) = delete;
     CDriver& operator=(const CDriver&) = delete;
 
@@ -416,6 +425,38 @@ public:
     }
 
 private:
+    void CloseClient() {
+        if (m_client != INVALID_SOCKET) closesocket(m_client);
+        m_client = INVALID_SOCKET;
+    }
+    // The next line the server sends; false when none comes within the wait.
+    bool ReadClientLine(std::string& line) {
+        const DWORD dwStart = GetTickCount();
+        for (;;) {
+            const size_t nEnd = m_clientInput.find('\n');
+            if (nEnd != std::string::npos) {
+                line = m_clientInput.substr(0, nEnd);
+                m_clientInput.erase(0, nEnd + 1);
+                return true;
+            }
+            const DWORD dwSpent = GetTickCount() - dwStart;
+            if (dwSpent >= kWaitMs) return false;
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(m_client, &readable);
+            const long nLeftMs = static_cast<long>(kWaitMs - dwSpent);
+            timeval timeout = {nLeftMs / 1000, (nLeftMs % 1000) * 1000};
+            if (select(0, &readable, nullptr, nullptr, &timeout) <= 0) return false;
+            char buffer[4096];
+            const int n = recv(m_client, buffer, sizeof buffer, 0);
+            if (n <= 0) return false;
+            m_clientInput.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    SOCKET m_client = INVALID_SOCKET;
+    std::string m_clientInput;
+
     bool Running() const {
         return m_pi.hProcess && WaitForSingleObject(m_pi.hProcess, 0) != WAIT_OBJECT_0;
     }
@@ -952,6 +993,42 @@ void CDriver::Run(const std::vector<std::string>& w) {
             throw Failure{"tray icons: " + std::to_string(TrayIconCount()) + ", expected " +
                           std::to_string(nWant)};
         }
+    } else if (verb == "lcdproc-connect") {
+        need(1);
+        WSADATA data;
+        if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw Failure{"no Winsock"};
+        CloseClient();
+        m_clientInput.clear();
+        m_client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<u_short>(ToInt(w[1])));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool bConnected = false;
+        const DWORD dwStart = GetTickCount();
+        while (!bConnected && GetTickCount() - dwStart < kWaitMs) {
+            bConnected =
+                connect(m_client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+            if (!bConnected) Sleep(100);
+        }
+        if (!bConnected) throw Failure{"no LCDproc server on 127.0.0.1:" + w[1]};
+    } else if (verb == "lcdproc-send") {
+        need(1);
+        const std::string line = w[1] + "\n";
+        if (m_client == INVALID_SOCKET || send(m_client, line.data(), static_cast<int>(line.size()),
+                                               0) != static_cast<int>(line.size()))
+            throw Failure{"the client cannot send \"" + w[1] + "\""};
+    } else if (verb == "lcdproc-reply") {
+        need(1);
+        std::string line, seen;
+        while (ReadClientLine(line)) {
+            if (line == w[1]) return;
+            seen += line + "|";
+        }
+        throw Failure{"the server did not send \"" + w[1] + "\" (it sent: " + seen + ")"};
+    } else if (verb == "lcdproc-close") {
+        need(0);
+        CloseClient();
     } else if (verb == "panel") {
         need(2);
         if (!WaitFor([&] { return PanelHas(w[1], w[2]); }, kWaitMs, false)) {

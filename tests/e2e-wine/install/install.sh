@@ -134,9 +134,16 @@ snapshot() { # FILE
         (cd "$WINEPREFIX/drive_c" && find . -path ./windows/Installer -prune -o \
             -path ./users/\*/AppData/Roaming/Microsoft/Installer -prune -o -print) |
             LC_ALL=C sort
-        registry_values 'HKCU\Software'
-        registry_values 'HKLM\Software'
+        registry_values_twice 'HKCU\Software'
+        registry_values_twice 'HKLM\Software'
     } >"$1"
+}
+
+# Wine's registry export has been seen to come back without whole keys that
+# were there, before the install as well as after it: each look is the union
+# of two exports, so a key missing from one is still seen.
+registry_values_twice() { # ROOT
+    { registry_values "$1" && registry_values "$1"; } | LC_ALL=C sort -u
 }
 
 # A Tavik left installed by a run that was stopped half-way goes first, with

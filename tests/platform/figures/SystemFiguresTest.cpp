@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -99,6 +100,71 @@ TEST(SystemFiguresTest, TemperatureWithoutASensor) {
     EXPECT_FALSE(temperature.Read(tenths));
 }
 
+// A sensor the user named is read, and no other: a name no sensor has (yet)
+// reads n/a, and is looked for again after a minute of reads.
+TEST(SystemFiguresTest, TemperatureOfTheSensorNamed) {
+    CProcFixture fixture;
+    WriteCoretemp(fixture, "47500\n");
+    fixture.Write("sys/class/hwmon/hwmon0/name", "nvme\n");
+    fixture.Write("sys/class/hwmon/hwmon0/temp1_input", "35900\n");
+    int tenths = 0;
+    tavik::CCpuTemperature nvme(fixture.Machine(), "nvme/temp1");
+    ASSERT_TRUE(nvme.Read(tenths));
+    EXPECT_EQ(tenths, 359);
+    tavik::CCpuTemperature core(fixture.Machine(), "coretemp/temp2");
+    ASSERT_TRUE(core.Read(tenths));
+    EXPECT_EQ(tenths, 390);
+    tavik::CCpuTemperature cpu(fixture.Machine(), tavik::kCpuSensorName);
+    ASSERT_TRUE(cpu.Read(tenths));
+    EXPECT_EQ(tenths, 475);
+
+    tavik::CCpuTemperature later(fixture.Machine(), "amdgpu/temp1");
+    EXPECT_FALSE(later.Read(tenths));
+    fixture.Write("sys/class/hwmon/hwmon5/name", "amdgpu\n");
+    fixture.Write("sys/class/hwmon/hwmon5/temp1_input", "55000\n");
+    int nReads = 1;
+    while (!later.Read(tenths) && nReads < 100) ++nReads;
+    EXPECT_EQ(nReads, 61);
+    EXPECT_EQ(tenths, 550);
+}
+
+TEST(SystemFiguresTest, TemperatureUnits) {
+    const struct {
+        int tenthsC, tenthsF;
+    } kCases[] = {
+        {0, 320},           {1000, 2120},       {475, 1175},
+        {471, 1168},                                         // 116.78 F
+        {-400, -400},       {-178, -0},         {-179, -2},  // -0.22 F
+        {3, 325},           {-1, 318},          {2147483647 / 9, 429497049},
+        {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN},  // past any reading: held, not wrapped
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.tenthsC);
+        EXPECT_EQ(tavik::TenthsInUnit(c.tenthsC, tavik::TemperatureUnit::Fahrenheit), c.tenthsF);
+        EXPECT_EQ(tavik::TenthsInUnit(c.tenthsC, tavik::TemperatureUnit::Celsius), c.tenthsC);
+    }
+}
+
+// What --list-sensors prints of a fixture machine: each sensor by the name a
+// setting takes, its label and its reading, the CPU's marked.
+TEST(SystemFiguresTest, SensorList) {
+    CProcFixture fixture;
+    fixture.Write("sys/class/hwmon/hwmon0/name", "nvme\n");
+    fixture.Write("sys/class/hwmon/hwmon0/temp1_input", "35850\n");
+    fixture.Write("sys/class/hwmon/hwmon0/temp1_label", "Composite\n");
+    WriteCoretemp(fixture, "-1500\n");
+    fixture.Write("sys/class/thermal/thermal_zone0/type", "acpitz\n");
+    fixture.Write("sys/class/thermal/thermal_zone0/temp", "");  // a zone that gives no reading
+    EXPECT_EQ(tavik::SensorListLines(tavik::ReadTemperatureSensors(fixture.Machine())),
+              (std::vector<std::string>{
+                  "nvme/temp1      Composite     35.8C",
+                  "coretemp/temp1  Package id 0  -1.5C  cpu",
+                  "coretemp/temp2  Core 0        39.0C",
+                  "zone/acpitz     -             n/a",
+              }));
+    EXPECT_TRUE(tavik::SensorListLines({}).empty());
+}
+
 // The same figures the kernel gives this machine, by other ways of asking.
 TEST(SystemFiguresTest, AgreeWithThisMachine) {
     ULONGLONG seconds = 0;
@@ -115,6 +181,17 @@ TEST(SystemFiguresTest, AgreeWithThisMachine) {
     // The load moves only every five seconds; a read across a change may differ.
     EXPECT_NEAR(load.one / 100.0, system[0], 0.5 + system[0] / 4);
     EXPECT_NEAR(load.fifteen / 100.0, system[2], 0.1 + system[2] / 10);
+
+    // Every sensor listed reads by its name what the list read.
+    for (const tavik::SensorReading& reading : tavik::ReadTemperatureSensors()) {
+        SCOPED_TRACE(reading.name);
+        tavik::CCpuTemperature named(tavik::CMachine(), reading.name);
+        int tenthsNamed = 0;
+        EXPECT_EQ(named.Read(tenthsNamed), reading.bKnown);
+        if (reading.bKnown) {
+            EXPECT_NEAR(tenthsNamed, reading.tenthsC, 50);
+        }
+    }
 
     // A CPU sensor where the kernel lists one, reading what its file says.
     std::vector<tavik::TemperatureSensor> sensors;

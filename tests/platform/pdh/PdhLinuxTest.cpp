@@ -345,4 +345,36 @@ TEST_F(PdhTest, WildcardCountersAreReadAsInstances) {
     EXPECT_EQ(Instances(hReceived, PDH_FMT_LONG, status), "eth0=0");
 }
 
+// A collection samples every counter of the query, as Windows' PDH does,
+// whether or not its value is read: the disk's rate read after collections
+// that read only the CPU covers the last interval, not the time since the
+// disk's value was read last. And a file whose text turns out garbled when
+// the value is read at last fails that read only.
+TEST_F(PdhTest, EveryCollectionSamplesCountersNotRead) {
+    Open();
+    PDH_HCOUNTER hCpu = Add(kCpuPath);
+    PDH_HCOUNTER hDisk = Add(kDiskPath);
+    PDH_FMT_COUNTERVALUE value;
+    for (int i = 1; i <= 4; ++i) {
+        m_fixture.Write("proc/diskstats", DiskLine(8, 0, "sda", 1000 + 1000 * i, 1000));
+        m_fixture.Write("proc/stat",
+                        StatText({100u + 50u * i, 0, 100, 800u + 50u * i, 0, 0, 0, 0, 0, 0}));
+        m_clock.Advance(1000);
+        ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+        if (i >= 2) {
+            ASSERT_EQ(Read(hCpu, value), ERROR_SUCCESS);
+            EXPECT_EQ(value.longValue, 50);
+        }
+    }
+    ASSERT_EQ(Read(hDisk, value), ERROR_SUCCESS);
+    EXPECT_EQ(value.longValue, 1000 * 512);  // a thousand sectors in the last second
+
+    m_fixture.Write("proc/stat", "garbled\n");
+    m_clock.Advance(1000);
+    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+    ASSERT_EQ(Read(hDisk, value), ERROR_SUCCESS);
+    EXPECT_EQ(value.longValue, 0);
+    EXPECT_EQ(AsDword(Read(hCpu, value)), PDH_INVALID_DATA);
+}
+
 }  // namespace

@@ -281,4 +281,73 @@ TEST(ProcParsersTest, Millidegrees) {
     }
 }
 
+// Each processor's line, by its number: the total's line and the lines
+// that are not a processor's are left out, and numbers need not be dense
+// (cpu2 offline).
+TEST(ProcParsersTest, CpuLines) {
+    const char kStat[] =
+        "cpu  400 0 200 1400 0 0 0 0 0 0\n"
+        "cpu0 100 5 50 300 10 1 2 3 7 0\n"
+        "cpu1 300 0 150 1100\n"
+        "cpu3 1 2 3\n"  // too short
+        "cpu12 9 0 0 1 0 0 0 0 0 0\n"
+        "cpufreq 1 2 3 4\n"
+        "intr 12345 0 0\n";
+    std::vector<tavik::NumberedCpuTimes> cpus{{7, {1, 1}}};
+    tavik::ParseCpuLines(kStat, cpus);
+    ASSERT_EQ(cpus.size(), 3u);
+    const struct {
+        unsigned nCpu;
+        uint64_t busy, idle;
+    } kWanted[] = {{0, 100 + 5 + 50 + 1 + 2 + 3, 310}, {1, 450, 1100}, {12, 9, 1}};
+    for (size_t i = 0; i < cpus.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cpus[i].nCpu, kWanted[i].nCpu);
+        EXPECT_EQ(cpus[i].times.busy, kWanted[i].busy);
+        EXPECT_EQ(cpus[i].times.idle, kWanted[i].idle);
+    }
+    tavik::ParseCpuLines("", cpus);
+    EXPECT_TRUE(cpus.empty());
+}
+
+struct ProcessStatCase {
+    const char* pszName;
+    const char* pszText;
+    bool bOk;
+    const char* pszCommand;
+    uint64_t ticks, start, pages;
+};
+
+const ProcessStatCase kProcessStatCases[] = {
+    {"Plain",
+     "30340 (cat) R 30297 30297 15040 0 -1 4194304 100 0 0 0 7 3 0 0 20 0 1 0 125470 4313088 420 "
+     "18446744073709551615 94153378566144\n",
+     true, "cat", 10, 125470, 420},
+    // A name may hold blanks and parentheses; a real-time process has a
+    // negative priority.
+    {"NameWithParentheses",
+     "77 (a (b) c) S 1 77 77 0 -1 0 0 0 0 0 1500 500 0 0 -51 -20 4 0 99 1000 2048\n", true,
+     "a (b) c", 2000, 99, 2048},
+    {"KernelThread", "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 3 0 0 20 0 1 0 2 0 0 ...", true,
+     "kthreadd", 3, 2, 0},
+    {"TooShort", "5 (x) S 1 2 3 4 5 6 7 8 9 10 11 12\n", false, "", 0, 0, 0},
+    {"NoName", "5 x S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21\n", false, "", 0, 0, 0},
+    {"GarbledTicks", "5 (x) S 1 2 3 4 5 6 7 8 9 10 1x 12 13 14 15 16 17 18 19 20 21\n", false, "",
+     0, 0, 0},
+    {"Empty", "", false, "", 0, 0, 0},
+};
+
+TEST(ProcParsersTest, ProcessStat) {
+    for (const ProcessStatCase& c : kProcessStatCases) {
+        SCOPED_TRACE(c.pszName);
+        tavik::ProcessStat stat;
+        ASSERT_EQ(tavik::ParseProcessStat(c.pszText, stat), c.bOk);
+        if (!c.bOk) continue;
+        EXPECT_EQ(stat.name, c.pszCommand);
+        EXPECT_EQ(stat.ticks, c.ticks);
+        EXPECT_EQ(stat.startTicks, c.start);
+        EXPECT_EQ(stat.residentPages, c.pages);
+    }
+}
+
 }  // namespace

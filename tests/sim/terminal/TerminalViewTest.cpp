@@ -11,6 +11,7 @@
 #include "sim/EmulatedPanel.h"
 #include "sim/terminal/KeyPresses.h"
 #include "sim/terminal/TerminalView.h"
+#include "tests/sim/ModuleBench.h"
 #include "tests/support/FakeClock.h"
 #include "win32/Clock.h"
 
@@ -176,6 +177,113 @@ TEST_F(TerminalViewTest, ADarkDisplayShowsBlankCells) {
     Write(0, 0, "CPU: 50%");
     m_lcd.Command(LCD_DISPLAY_CONTROL, 0);  // display off
     EXPECT_EQ(view.RowText(0), std::string(16, ' '));
+}
+
+// ----------------------------------------------------------- any module
+
+std::string Framed(const std::vector<std::string>& rows, const std::string& help) {
+    std::string line;
+    for (size_t i = 0; i < rows[0].size(); ++i) line += "\u2500";
+    std::string s = "\x1b[?25l\u250C" + line + "\u2510\r\n";
+    for (const std::string& row : rows) s += "\u2502" + row + "\u2502\r\n";
+    return s + "\u2514" + line + "\u2518\r\n" + help + "\r\n";
+}
+
+// Each size drawn whole, framed as wide as its rows; a row redrawn in place
+// from as many lines up as it is; the same rows as plain lines.
+TEST(TerminalViewSizesTest, EverySizeIsDrawnWithAllItsRows) {
+    const std::string help = " keys 1-4 press the panel's keys, u pulls the cable, q quits";
+    const struct {
+        const char* size;
+        std::vector<std::string> rows;
+        int nLines;
+        int nColumns;
+    } cases[] = {
+        {"8x1", {"CPU: 50%"}, 4, 60},
+        {"16x1", {"CPU: 50% MEM:2G "}, 4, 60},
+        {"20x4",
+         {"CPU: 50%  MEM: 2.0G ", "DISK:  150KB/s      ", "NET:  1.2MB/s  up   ",
+          "12:34  load 0.52    "},
+         7,
+         60},
+        {"40x2", {std::string(20, 'a') + std::string(20, 'b'), std::string(40, 'c')}, 5, 60},
+        {"40x4", {"row 0 on E", "row 1 on E", "row 2 on E2", "row 3 on E2"}, 7, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        sim::PanelModule module;
+        ASSERT_TRUE(sim::ModuleForSize(c.size, sim::OneRowAddressing::Split, module));
+        sim_test::CModuleBench b(module);
+        std::vector<std::string> rows;
+        for (int n = 0; n < module.Controllers(); ++n)
+            b.Ready(n, module.nRows > 1 || module.nSplitColumn ? 0x28 : 0x20);
+        for (int r = 0; r < module.nRows; ++r) {
+            std::string text = c.rows[static_cast<size_t>(r)];
+            text.resize(static_cast<size_t>(module.nColumns), ' ');
+            rows.push_back(text);
+            for (int col = 0; col < module.nColumns; ++col) {
+                const int n = module.ControllerOf(r);
+                b.SendByte(static_cast<BYTE>(0x80 | module.AddressOf(col, r)), false, n);
+                b.SendByte(static_cast<BYTE>(text[static_cast<size_t>(col)]), true, n);
+            }
+        }
+        std::vector<std::string> out;
+        CTerminalView ansi(b.panel, CTerminalView::Style::Ansi,
+                           [&](const std::string& text) { out.push_back(text); });
+        EXPECT_EQ(c.nLines, ansi.Lines());
+        EXPECT_EQ(c.nColumns, ansi.Columns());
+        ASSERT_TRUE(ansi.Refresh());
+        EXPECT_EQ(Framed(rows, help), out.back());
+
+        // The last row changed: up from the line below the picture, past the
+        // help line and the frame's bottom, to it.
+        const int nLast = module.nRows - 1;
+        const int n = module.ControllerOf(nLast);
+        b.SendByte(static_cast<BYTE>(0x80 | module.AddressOf(0, nLast)), false, n);
+        b.SendByte('#', true, n);
+        rows.back()[0] = '#';
+        ASSERT_TRUE(ansi.Refresh());
+        EXPECT_EQ("\x1b[3A\r\x1b[1C" + rows.back() + "\x1b[3B\r", out.back());
+
+        CTerminalView plain(b.panel, CTerminalView::Style::Plain,
+                            [&](const std::string& text) { out.push_back(text); });
+        ASSERT_TRUE(plain.Refresh());
+        std::string lines;
+        for (const std::string& row : rows) lines += row + "\n";
+        EXPECT_EQ(lines, out.back());
+    }
+}
+
+// A 40x4's rows 2 and 3 show the second controller's glyphs.
+TEST(TerminalViewSizesTest, GlyphsAreThoseOfTheRowsOwnController) {
+    sim::PanelModule module;
+    ASSERT_TRUE(sim::ModuleForSize("40x4", sim::OneRowAddressing::Split, module));
+    sim_test::CModuleBench b(module);
+    for (int n = 0; n < 2; ++n) {
+        b.Ready(n, 0x28);
+        b.SendByte(0x40, false, n);  // glyph 0: full on the first, empty on the second
+        for (int i = 0; i < 8; ++i) b.SendByte(n == 0 ? 0x1F : 0x00, true, n);
+        b.SendByte(0x80, false, n);
+        b.SendByte(0x00, true, n);
+    }
+    CTerminalView view(b.panel, CTerminalView::Style::Ansi, [](const std::string&) {});
+    EXPECT_EQ("\u2588" + std::string(39, ' '), view.RowText(0));
+    EXPECT_EQ(std::string(40, ' '), view.RowText(2));
+}
+
+// With its backlight out the panel still reads, dimmed; no backlight pin, no dimming.
+TEST(TerminalViewSizesTest, AnUnlitBacklightDimsTheRows) {
+    sim::PinWiring lcdproc;
+    std::string error;
+    ASSERT_TRUE(sim::ParseWiring("lcdproc", lcdproc, error));
+    sim_test::CModuleBench b(sim::PanelModule(), lcdproc);
+    b.Ready(0, 0x28);
+    b.SendText("dark");
+    CTerminalView view(b.panel, CTerminalView::Style::Ansi, [](const std::string&) {});
+    EXPECT_EQ("\x1b[2mdark            \x1b[22m", view.RowText(0));
+    b.nSteady = lcdproc.nBacklight;
+    b.Send({b.nSteady});
+    EXPECT_EQ("dark            ", view.RowText(0));
 }
 
 // ----------------------------------------------------------- keys

@@ -1,0 +1,107 @@
+// The graphics card's figures on Windows: NVML where NVIDIA's driver is, else
+// the GPU engines' utilisation counters, which every WDDM 2 driver gives.
+#include <algorithm>
+#include <vector>
+
+#include "figures/Gpu.h"
+#include "figures/Nvml.h"
+#include "pdh/Pdh.h"
+
+namespace {
+
+const char kEnginePath[] = "\\GPU Engine(*)\\Utilization Percentage";
+// Reads with no counter before it is asked for again.
+const int kReadsBetweenSearches = 60;
+
+}  // namespace
+
+namespace tavik {
+
+struct CGpu::State {
+    explicit State(const char* pszNvmlPath) : nvmlPath(pszNvmlPath ? pszNvmlPath : "") {}
+    ~State() { Close(); }
+    void Close() {
+        if (hQuery) PdhCloseQuery(hQuery);
+        hQuery = nullptr;
+        hCounter = nullptr;
+    }
+    bool Open() {
+        if (PdhOpenQueryA(nullptr, 0, &hQuery) != ERROR_SUCCESS) {
+            hQuery = nullptr;
+            return false;
+        }
+        if (AddEnglishCounter(hQuery, kEnginePath, 0, &hCounter) == ERROR_SUCCESS) return true;
+        Close();
+        return false;
+    }
+    // The engines' load; a rate counter, so known from the second read on.
+    bool ReadEngines(int& percent) {
+        if (PdhCollectQueryData(hQuery) != ERROR_SUCCESS) return false;
+        DWORD dwSize = static_cast<DWORD>(items.size()), dwCount = 0;
+        auto* pItems = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(items.data());
+        PDH_STATUS status =
+            PdhGetFormattedCounterArrayA(hCounter, PDH_FMT_DOUBLE, &dwSize, &dwCount, pItems);
+        if (status == static_cast<PDH_STATUS>(PDH_MORE_DATA)) {
+            items.resize(dwSize);
+            pItems = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(items.data());
+            status =
+                PdhGetFormattedCounterArrayA(hCounter, PDH_FMT_DOUBLE, &dwSize, &dwCount, pItems);
+        }
+        if (status != ERROR_SUCCESS) return false;
+        values.clear();
+        for (DWORD i = 0; i < dwCount; ++i) {
+            const DWORD dwState = pItems[i].FmtValue.CStatus;
+            if (dwState != PDH_CSTATUS_VALID_DATA && dwState != PDH_CSTATUS_NEW_DATA) continue;
+            values.push_back(
+                {pItems[i].szName ? pItems[i].szName : "", pItems[i].FmtValue.doubleValue});
+        }
+        return GpuEngineLoad(values, percent);
+    }
+
+    const std::string nvmlPath;
+    CNvml nvml;
+    bool bNvmlTried = false;
+    PDH_HQUERY hQuery = nullptr;
+    PDH_HCOUNTER hCounter = nullptr;
+    int nReadsUntilSearch = 0;
+    std::vector<BYTE> items;  // kept, so that a read allocates nothing once it has room
+    std::vector<GpuEngineValue> values;
+};
+
+CGpu::CGpu(const CMachine& /*machine*/, const char* pszNvml) : m_pState(new State(pszNvml)) {}
+CGpu::~CGpu() = default;
+
+bool CGpu::Read(GpuFigures& figures) {
+    State& state = *m_pState;
+    figures = GpuFigures();
+    if (!state.bNvmlTried) {
+        state.bNvmlTried = true;
+        state.nvml.Open(state.nvmlPath.empty() ? nullptr : state.nvmlPath.c_str());
+    }
+    if (state.nvml.IsOpen()) {
+        unsigned degrees = 0, percent = 0;
+        if (state.nvml.Temperature(degrees)) {
+            figures.bTemperature = true;
+            figures.tenthsC = static_cast<int>(degrees) * 10;
+        }
+        if (state.nvml.Utilization(percent)) {
+            figures.bLoad = true;
+            figures.loadPercent = static_cast<int>(std::min(percent, 100u));
+        }
+        return true;
+    }
+    if (!state.hQuery) {
+        if (state.nReadsUntilSearch > 0) {
+            --state.nReadsUntilSearch;
+            return false;
+        }
+        if (!state.Open()) {
+            state.nReadsUntilSearch = kReadsBetweenSearches;
+            return false;
+        }
+    }
+    figures.bLoad = state.ReadEngines(figures.loadPercent);
+    return true;
+}
+
+}  // namespace tavik

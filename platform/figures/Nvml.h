@@ -1,0 +1,45 @@
+// NVIDIA's management library, loaded at run time where the driver put it:
+// the few calls the GPU figures make, declared here (no header of NVIDIA's).
+#pragma once
+
+namespace tavik {
+
+class CNvml {
+public:
+    CNvml() = default;
+    ~CNvml();
+    CNvml(const CNvml&) = delete;
+    CNvml& operator=(const CNvml&) = delete;
+
+    // Loads the library (pszPath; null for the system's) and starts NVML;
+    // false when either fails, or it has no device.
+    bool Open(const char* pszPath);
+    bool IsOpen() const { return m_pDevice != nullptr; }
+    // The first device's core temperature in degrees Celsius, and its load in
+    // percent over the driver's last sample period.
+    bool Temperature(unsigned& degrees);
+    bool Utilization(unsigned& percent);
+
+private:
+    void Close();
+
+    typedef int (*InitFn)();
+    typedef int (*ShutdownFn)();
+    typedef int (*CountFn)(unsigned*);
+    typedef int (*HandleFn)(unsigned, void**);
+    typedef int (*TemperatureFn)(void*, int, unsigned*);
+    struct Utilization_t {
+        unsigned gpu;
+        unsigned memory;
+    };
+    typedef int (*UtilizationFn)(void*, Utilization_t*);
+
+    void* m_hLibrary = nullptr;
+    bool m_bStarted = false;
+    ShutdownFn m_pShutdown = nullptr;
+    TemperatureFn m_pTemperature = nullptr;
+    UtilizationFn m_pUtilization = nullptr;
+    void* m_pDevice = nullptr;
+};
+
+}  // namespace tavik
