@@ -10,6 +10,7 @@
 #include "afx/DeviceWatch.h"
 #include "app/TavikApp.h"
 #include "app/linux/CommandLine.h"
+#include "app/linux/ServiceWait.h"
 #include "d2xx/D2xxLibftdi.h"
 #include "d2xx/FtdiChips.h"
 #include "figures/SystemFigures.h"
@@ -47,7 +48,9 @@ const char kUsage[] =
     "  i:VENDOR:PRODUCT[:N]     the first (or N-th, from 0) chip with these USB ids\n"
     "  s:VENDOR:PRODUCT:SERIAL  the chip with these ids and this serial number\n"
     "Without --device, a DEVICE in the environment variable TAVIK_DEVICE is used;\n"
-    "an empty DEVICE, given either way, is the first chip found.\n"
+    "an empty DEVICE, given either way, is the first chip found. With neither, and\n"
+    "TAVIK_WAIT_FOR_DEVICE=1 in the environment (as the tavik service has it),\n"
+    "no chip is taken: it says so once and waits until ended.\n"
     "--list prints one chip a line: its number, serial number, description,\n"
     "d: and p: forms, and what holds it (its serial port and driver, in use).\n"
     "\n"
@@ -57,7 +60,7 @@ const char kUsage[] =
     "shown. What is wrong in it is said on stderr, and the rest is used.\n"
     "\n"
     "Without root the chip must be open to you: the udev rule 60-tavik.rules gives\n"
-    "the chips to the plugdev group (see tavik(1)).\n"
+    "the chips to the tavik group (see tavik(1)).\n"
     "\n"
     "Exit status: 0 when ended, 1 when --list found no chip or the bus could not\n"
     "be read, --list-sensors found no sensor, or the output could not be written,\n"
@@ -134,6 +137,9 @@ int main(int argc, char** argv) {
     }
     theApp.UseSettings(settings);
     tavik::ReportLines("tavik", settingsMessage);
+    // The service, given no DEVICE, takes no chip.
+    if (!line.bDevice && !bFromEnvironment && tavik::WaitsForNamedChip())
+        return tavik::WaitUntilEnded("tavik");
     // Its messages go to stderr, whoever reads it: a reader gone away (a
     // closed pipe, a journal restarted) is no reason to die.
     signal(SIGPIPE, SIG_IGN);

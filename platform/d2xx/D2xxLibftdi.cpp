@@ -230,7 +230,7 @@ void CD2xxLibftdi::ReportNoneChosen(const std::vector<FtdiChip>& chips) {
     if (m_choice.NeedsStrings() && nUnread > 0) {
         Report(matches + ": no permission to read the serial number and description of " +
                std::to_string(nUnread) + " of the " + std::to_string(chips.size()) +
-               " found (the udev rule 60-tavik.rules gives the chips to the plugdev group; "
+               " found (the udev rule 60-tavik.rules gives the chips to the tavik group; "
                "see tavik(1))");
         return;
     }
@@ -285,7 +285,7 @@ FT_STATUS CD2xxLibftdi::Open(int nDevice, FT_HANDLE* pHandle) {
                 pDevice->m_nAddress = chip.nAddress;
                 if (nResult == -4 || nResult == -8) {
                     Report("no permission to open " + ChipName(chip) + " (" + DeviceNode(chip) +
-                           "): the udev rule 60-tavik.rules gives it to the plugdev group; "
+                           "): the udev rule 60-tavik.rules gives it to the tavik group; "
                            "see tavik(1)");
                 } else if (nResult == -3 || nResult == -5 || nResult == -11) {
                     Report(ChipName(chip) +

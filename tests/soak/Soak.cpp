@@ -435,6 +435,7 @@ private:
         bool bSeen;            // down at a key read of its open after the reading
         bool bBroken;          // its open was lost while it was down
         bool bDuringReopen;    // down between the reading and the open's first key poll
+        bool bUpBefore;        // the last key read of its open before it saw its key up
         int nSteps;
         ULONGLONG qwQuietSinceUs;  // the last disturbance before it went down
     };
@@ -690,6 +691,7 @@ private:
                     for (Press& press : m_presses)
                         if (press.qwUpUs == kNever && press.nSession == m_nSession) press.bSeen = true;
                 }
+                for (int nKey = 0; nKey < 2; ++nKey) m_bUpAtLastRead[nKey] = !m_bKeyDown[nKey];
                 break;
             default:
                 break;
@@ -715,6 +717,7 @@ private:
     void EndSession() {
         if (!m_bSession) return;
         m_bSession = false;
+        for (bool& bUp : m_bUpAtLastRead) bUp = false;
         for (Press& press : m_presses)
             if (press.qwUpUs == kNever && press.nSession == m_nSession) press.bBroken = true;
     }
@@ -750,10 +753,13 @@ private:
         ++m_nKeyEvents;
         m_qwKeyUs = m_clock.NowUs();
         m_presses.push_back({m_clock.NowUs(), kNever, m_bSession ? m_nSession : -1, false, false,
-                             false, m_bSession && m_bAwaitFirstPoll, 0, m_qwQuietSinceUs});
+                             false, m_bSession && m_bAwaitFirstPoll, m_bUpAtLastRead[nKey], 0,
+                             m_qwQuietSinceUs});
+        m_bKeyDown[nKey] = true;
     }
     void Up(int nKey) {
         m_panel.ReleaseKey(nKey);
+        m_bKeyDown[nKey] = false;
         ++m_nKeyEvents;
         m_qwKeyUs = m_clock.NowUs();
         m_presses.back().qwUpUs = m_clock.NowUs();
@@ -768,7 +774,9 @@ private:
             ++m_report.nPressesHeldThrough;
             return;
         }
-        if (press.nSession < 0 || !press.bSeen || press.bBroken) return;
+        // Let go and pressed again between two key reads (while the panel
+        // was set up, say), it is no change the program could see.
+        if (press.nSession < 0 || !press.bSeen || press.bBroken || !press.bUpBefore) return;
         ++m_report.nPressesSeen;
         if (press.bDuringReopen) ++m_report.nPressesDuringReopen;
         if (press.nSteps == 0 && m_report.nPressesLost++ == 0) {
@@ -854,6 +862,9 @@ private:
     uint64_t m_nKeyEventsWritten = 0;
     int m_nMessageDepth = 0;
     std::deque<Press> m_presses;
+    bool m_bKeyDown[2] = {false, false};
+    // Each key as the last key read of the open under way saw it.
+    bool m_bUpAtLastRead[2] = {false, false};
     int m_nPage = PAGE_TITLE;
 };
 

@@ -15,9 +15,10 @@
 // the program keeps: presses count from the key lines its open read as the
 // link came up. A press that went down after that reading and was down at a
 // key read of the same open must step the page once, presses made while the
-// panel was set up included; a key down at that reading (held through the
-// absence) must not step, nor one made while no open could see it. At the end
-// the chip must be closed and back in its normal mode.
+// panel was set up included (unless its key was let go and pressed again
+// between two reads, which no program could see); a key down at that reading
+// (held through the absence) must not step, nor one made while no open could
+// see it. At the end the chip must be closed and back in its normal mode.
 #pragma once
 
 #include <cstdint>

@@ -527,6 +527,40 @@ TEST_F(TavikOnUsbdevfsTest, AChipPluggedBackAtANewAddressShowsThePageAgain) {
     ExpectNoViolations(*m_pR);
 }
 
+// The service's way: with TAVIK_WAIT_FOR_DEVICE and no DEVICE named, no chip
+// is taken, since each may be someone's serial cable: it says once how to name
+// one, touches none (through the slow retry's time and a reload), and ends
+// cleanly; with the panel named, it drives it.
+TEST_F(TavikOnUsbdevfsTest, TheServiceTakesOnlyAChipItWasGiven) {
+    PlugUsersBus();
+    unsetenv("TAVIK_DEVICE");
+    CChildProcess waiting;
+    waiting.SetEnvironment("TAVIK_WAIT_FOR_DEVICE", "1");
+    ASSERT_TRUE(waiting.Start(TAVIK_PATH));
+    ASSERT_TRUE(waiting.WaitForError("'systemctl restart tavik'\n", kTitleMs)) << Shown(waiting);
+    Pause(waiting, 2000);
+    ASSERT_TRUE(waiting.Signal(SIGHUP));
+    Pause(waiting, 300);
+    EXPECT_TRUE(waiting.StillRunning()) << Shown(waiting);
+    for (CUsbdevfsChip* pChip : m_plugged) EXPECT_EQ(pChip->Opens(), 0) << pChip->Desc().port;
+    EXPECT_EQ(waiting.Err().find("tavik: no panel named"), 0u) << Shown(waiting);
+    EXPECT_EQ(waiting.Err().find('\n'), waiting.Err().size() - 1) << "said once, on one line";
+    EXPECT_NE(waiting.Err().find("tavik --list"), std::string::npos);
+    EXPECT_NE(waiting.Err().find("/etc/default/tavik"), std::string::npos);
+    ExpectCleanEnd(waiting);
+
+    CChildProcess named;
+    named.SetEnvironment("TAVIK_WAIT_FOR_DEVICE", "1");
+    named.SetEnvironment("TAVIK_DEVICE", "A50285BI");
+    ASSERT_TRUE(named.Start(TAVIK_PATH));
+    ASSERT_TRUE(WaitForTitle(named, *m_pR)) << Shown(named);
+    // The others' strings were read to find it, but neither was claimed.
+    for (CUsbdevfsChip* pChip : {m_pDual, m_pH})
+        EXPECT_EQ(Count(pChip->Log(), "disconnect-claim 0"), 0) << pChip->Desc().port;
+    ExpectCleanEnd(named);
+    ExpectNoViolations(*m_pR);
+}
+
 // ---------------------------------------------------------------- refusals
 
 struct RefusalCase {
@@ -625,7 +659,7 @@ TEST_F(TavikOnUsbdevfsTest, ANodeThatCannotBeOpenedSaysNoPermission) {
     EXPECT_TRUE(tavik.StillRunning());
     EXPECT_EQ(tavik.Err(),
               "tavik: no permission to open the FTDI chip at 1-1 (/dev/bus/usb/001/004): the "
-              "udev rule 60-tavik.rules gives it to the plugdev group; see tavik(1)\n"
+              "udev rule 60-tavik.rules gives it to the tavik group; see tavik(1)\n"
               "tavik: Device can't open !\n");
     EXPECT_EQ(Count(m_pR->Log(), "disconnect-claim 0"), 0) << Shown(tavik);
     EXPECT_EQ(m_pR->InterfaceDriver(0), Driver::Serial);
