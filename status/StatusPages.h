@@ -99,7 +99,7 @@ private:
     std::deque<int> m_history;  // the last seconds' CPU load, oldest first, one a column
     bool m_bHistoryGlyphs;      // the panel holds the history's glyphs, not the bars'
     int m_nLastKeys;            // the key lines last read, -1 before the first read
-    bool m_bKeysUnknown;        // the panel came back unread: the next read is where presses count from
+    bool m_bKeysUnknown;  // the panel came back unread: the next read is where presses count from
     int m_nPage;
     int m_nShownPage;
     unsigned m_nTurn;   // the redraws of the page shown since it was reached

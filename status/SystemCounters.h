@@ -40,7 +40,6 @@ public:
     bool HasDiskCounter() const { return m_hDiskCounter != nullptr; }
 
 private:
-
     tavik::ShowMessageFn m_showMessage;
     tavik::CMachine m_machine;
     PDH_HQUERY m_hQuery;

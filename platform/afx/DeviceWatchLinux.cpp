@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "afx/DeviceWatch.h"
 #include "afx/AfxLoop.h"
+#include "afx/DeviceWatch.h"
 
 namespace tavik {
 

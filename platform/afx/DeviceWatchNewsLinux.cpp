@@ -37,7 +37,7 @@ DeviceNews DeviceNewsOf(WPARAM wParam, LPARAM lParam) {
     if (wParam == DBT_DEVICEARRIVAL) return news == DeviceNews::ChipCame ? news : DeviceNews::None;
     if (wParam != DBT_DEVICEREMOVECOMPLETE) return DeviceNews::None;
     return news == DeviceNews::ChipWent || news == DeviceNews::PanelChipWent ? news
-                                                                            : DeviceNews::None;
+                                                                             : DeviceNews::None;
 }
 
 void DeviceNewsMessage(DeviceNews news, WPARAM& wParam, LPARAM& lParam) {
@@ -86,8 +86,7 @@ bool ReadUsbDeviceEvent(const char* pszAction, const char* pszProduct, const cha
 }
 
 DeviceNews NewsOfUsbEvent(const UsbDeviceEvent& event, const PanelChips& chips) {
-    const bool bOpen =
-        event.nBus > 0 && chips.isOpen && chips.isOpen(event.nBus, event.nAddress);
+    const bool bOpen = event.nBus > 0 && chips.isOpen && chips.isOpen(event.nBus, event.nAddress);
     if (bOpen && !event.bAdded) return DeviceNews::PanelChipWent;
     const bool bPanelKind = event.nVendor == kFtdiVendorId || bOpen ||
                             (chips.isLookedFor && chips.isLookedFor(event.nVendor, event.nProduct));

@@ -126,9 +126,9 @@ TEST_F(PanelRecoveryTest, AfterAnySingleFailedCallThePanelIsBackWithinTwoSeconds
         } else {
             EXPECT_TRUE(faulty.messages.empty()) << faulty.messages[0];
         }
-        const bool bDuringHold = std::any_of(std::begin(kHolds), std::end(kHolds), [&](const KeyHold& h) {
-            return dwFault >= h.dwDown && dwFault < h.dwUp;
-        });
+        const bool bDuringHold =
+            std::any_of(std::begin(kHolds), std::end(kHolds),
+                        [&](const KeyHold& h) { return dwFault >= h.dwDown && dwFault < h.dwUp; });
         ASSERT_EQ(faulty.moments.size(), clean.moments.size());
         int nSteps = -1;  // behind the run without a failure, once known
         for (size_t i = 0; i < clean.moments.size(); ++i) {

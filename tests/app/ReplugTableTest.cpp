@@ -137,7 +137,8 @@ protected:
         EXPECT_NE(qwReadingUs, kNever) << "the panel was never opened again";
         t.bHeldThrough = qwDownUs <= qwReadingUs && qwReadingUs < qwUpUs;
         if (qwDownUs > qwReadingUs) {
-            for (ULONGLONG qwRead : reads) t.bSeen = t.bSeen || (qwRead >= qwDownUs && qwRead < qwUpUs);
+            for (ULONGLONG qwRead : reads)
+                t.bSeen = t.bSeen || (qwRead >= qwDownUs && qwRead < qwUpUs);
         }
         t.nExpected = t.bSeen ? 1 : 0;
         return t;
@@ -164,7 +165,8 @@ TEST_F(ReplugTableTest, NoPressLostOrMadeUpAtAnyDelayAndLatency) {
                 const Trial t = Run(dwDelay, nLatencyUs, dwAt, 300);
                 EXPECT_EQ(t.nSteps, t.nExpected)
                     << (t.bHeldThrough ? "held through the open's reading"
-                                       : t.bSeen ? "seen by the open" : "never seen");
+                        : t.bSeen      ? "seen by the open"
+                                       : "never seen");
                 cell.Add(t);
                 all.Add(t);
             }

@@ -179,8 +179,8 @@ public:
             m_files.Write("proc/stat", tavik_test::StatText(ticks));
         }
         if (!m_bFailing[kDiskstats]) {
-            m_files.Write("proc/diskstats",
-                          tavik_test::DiskLine(8, 0, "sda", m_sectors / 2, m_sectors - m_sectors / 2));
+            m_files.Write("proc/diskstats", tavik_test::DiskLine(8, 0, "sda", m_sectors / 2,
+                                                                 m_sectors - m_sectors / 2));
         }
     }
 
@@ -368,7 +368,8 @@ public:
         if (!m_panel.Violations().empty()) m_report.firstViolation = m_panel.Violations()[0];
         // What the program left the chip in: closed, and (when it has power
         // to tell) in its normal mode, not driving the panel's pins.
-        m_report.bChipGivenBack = !m_panel.IsOpen() && (!m_panel.IsPlugged() || m_panel.BitMode() == 0);
+        m_report.bChipGivenBack =
+            !m_panel.IsOpen() && (!m_panel.IsPlugged() || m_panel.BitMode() == 0);
         m_report.chipAtEnd = std::string(m_panel.IsOpen() ? "open" : "closed") + ", bit mode " +
                              std::to_string(m_panel.BitMode()) +
                              (m_panel.IsPlugged() ? "" : ", unplugged");
@@ -393,8 +394,8 @@ public:
         m_qwMessageUs = m_clock.NowUs();
         ++m_nMessageDepth;
         // A key poll reads the counts only when it steps, for a key that moved.
-        const bool bQuietPoll = message == WM_TIMER && wParam == TIMER_KEYS &&
-                                m_nKeyEvents == m_nKeyEventsWritten;
+        const bool bQuietPoll =
+            message == WM_TIMER && wParam == TIMER_KEYS && m_nKeyEvents == m_nKeyEventsWritten;
         if (message != WM_SOAK_JUDGE && !bQuietPoll) {
             m_files.Write(m_qwMessageUs);
             m_nKeyEventsWritten = m_nKeyEvents;
@@ -429,13 +430,13 @@ private:
     // One press of a key, and what the program could make of it.
     struct Press {
         ULONGLONG qwDownUs;
-        ULONGLONG qwUpUs;      // kNever while held
-        int64_t nSession;      // the open whose reading came before it went down; -1: none
-        bool bHeldThrough;     // down at an open's reading of the key lines
-        bool bSeen;            // down at a key read of its open after the reading
-        bool bBroken;          // its open was lost while it was down
-        bool bDuringReopen;    // down between the reading and the open's first key poll
-        bool bUpBefore;        // the last key read of its open before it saw its key up
+        ULONGLONG qwUpUs;    // kNever while held
+        int64_t nSession;    // the open whose reading came before it went down; -1: none
+        bool bHeldThrough;   // down at an open's reading of the key lines
+        bool bSeen;          // down at a key read of its open after the reading
+        bool bBroken;        // its open was lost while it was down
+        bool bDuringReopen;  // down between the reading and the open's first key poll
+        bool bUpBefore;      // the last key read of its open before it saw its key up
         int nSteps;
         ULONGLONG qwQuietSinceUs;  // the last disturbance before it went down
     };
@@ -499,7 +500,8 @@ private:
         auto row = [&](int nRow, const char* pszLabel, bool bJudged, const std::string& right,
                        const std::string& unknown, bool bUnknown) -> std::string {
             const std::string& seen = rows[nRow];
-            if (seen.rfind(pszLabel, 0) != 0) return "row " + std::to_string(nRow) + " not the page's";
+            if (seen.rfind(pszLabel, 0) != 0)
+                return "row " + std::to_string(nRow) + " not the page's";
             if (!bJudged || seen == right || (bUnknown && seen == unknown)) return "";
             return "row " + std::to_string(nRow) + " is not \"" + right + "\"" +
                    (bUnknown ? " (nor \"" + unknown + "\")" : "");
@@ -509,9 +511,8 @@ private:
                 if (rows[0] != kTitle[0] || rows[1] != kTitle[1]) return "not the title page";
                 return "";
             case PAGE_CPU_MEM: {
-                const std::string why =
-                    row(0, "CPU:", bFigures, CpuRow(f.nCpu), kCpuUnknown,
-                        unknownNow(CMachineFiles::kStat));
+                const std::string why = row(0, "CPU:", bFigures, CpuRow(f.nCpu), kCpuUnknown,
+                                            unknownNow(CMachineFiles::kStat));
                 if (!why.empty()) return why;
                 return row(1, "MEM:", bFigures, MemRow(kTotalMB - f.nAvailMB), kMemUnknown,
                            unknownNow(CMachineFiles::kMeminfo));
@@ -611,7 +612,8 @@ private:
         if (m_clock.NowUs() >= qwUntilUs) return;
         tavik::TellDeviceNews(bCame ? DeviceNews::ChipCame : DeviceNews::ChipWent);
         if (Chance(0.1)) tavik::AfxBroadcastDeviceChange();
-        After(qwEveryUs, [this, qwUntilUs, qwEveryUs, bCame] { Stream(qwUntilUs, qwEveryUs, !bCame); });
+        After(qwEveryUs,
+              [this, qwUntilUs, qwEveryUs, bCame] { Stream(qwUntilUs, qwEveryUs, !bCame); });
     }
 
     // The cable out for qwAwayUs, the system telling of it and of its return
@@ -689,7 +691,8 @@ private:
                 } else if (m_bSession) {
                     m_bAwaitFirstPoll = false;
                     for (Press& press : m_presses)
-                        if (press.qwUpUs == kNever && press.nSession == m_nSession) press.bSeen = true;
+                        if (press.qwUpUs == kNever && press.nSession == m_nSession)
+                            press.bSeen = true;
                 }
                 for (int nKey = 0; nKey < 2; ++nKey) m_bUpAtLastRead[nKey] = !m_bKeyDown[nKey];
                 break;
@@ -781,8 +784,8 @@ private:
         if (press.bDuringReopen) ++m_report.nPressesDuringReopen;
         if (press.nSteps == 0 && m_report.nPressesLost++ == 0) {
             m_report.firstLost = "pressed " + When(press.qwDownUs) + ", held " +
-                                 std::to_string((press.qwUpUs - press.qwDownUs) / kMs) +
-                                 " ms" + (press.bDuringReopen ? ", while the panel was set up" : "") +
+                                 std::to_string((press.qwUpUs - press.qwDownUs) / kMs) + " ms" +
+                                 (press.bDuringReopen ? ", while the panel was set up" : "") +
                                  ", the panel left alone since " + When(press.qwQuietSinceUs);
         }
     }

@@ -32,9 +32,9 @@ struct SoakReport {
     double dDays = 0;
     uint64_t nSecondsJudged = 0;
     uint64_t nSecondsWrong = 0;
-    std::string firstWrong;  // when and what, for the first wrong second
-    uint64_t nPresses = 0;   // every press made
-    uint64_t nPressesSeen = 0;         // down after an open's reading and seen by its key reads
+    std::string firstWrong;             // when and what, for the first wrong second
+    uint64_t nPresses = 0;              // every press made
+    uint64_t nPressesSeen = 0;          // down after an open's reading and seen by its key reads
     uint64_t nPressesDuringReopen = 0;  // of those, the ones that went down while it set up
     uint64_t nPressesHeldThrough = 0;   // down at an open's reading: they must not step
     uint64_t nPressesLost = 0;          // seen, but no step

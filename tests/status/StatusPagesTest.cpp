@@ -1022,28 +1022,36 @@ TEST_F(StatusPagesTest, EachKeyDoesWhatThePanelSays) {
         PageKind page;
     };
     const Case cases[] = {
-        {"PreviousFromTheFirstWraps", {{A::Next, A::Previous, A::None, A::None}}, {0, K1, 0},
+        {"PreviousFromTheFirstWraps",
+         {{A::Next, A::Previous, A::None, A::None}},
+         {0, K1, 0},
          PageKind::Disk},
-        {"NextThenPrevious", {{A::Next, A::Previous, A::None, A::None}}, {0, K0, 0, K0, 0, K1, 0},
+        {"NextThenPrevious",
+         {{A::Next, A::Previous, A::None, A::None}},
+         {0, K0, 0, K0, 0, K1, 0},
          PageKind::CpuMem},
-        {"KeysOnLines2And3", {{A::None, A::None, A::Next, A::Previous}},
+        {"KeysOnLines2And3",
+         {{A::None, A::None, A::Next, A::Previous}},
          {0, K0, K1, 0, K2, 0, K2, 0, K3, 0},
          PageKind::CpuMem},
         // Key 0 does nothing; key 1 steps, and steps again when key 0 is let
         // go while it is held, as a change with a key held always has.
-        {"ALineWithoutAKey", {{A::None, A::Next, A::None, A::None}}, {0, K0, 0, K0 | K1, K1, 0},
+        {"ALineWithoutAKey",
+         {{A::None, A::Next, A::None, A::None}},
+         {0, K0, 0, K0 | K1, K1, 0},
          PageKind::Disk},
         // Both ways at once: no step; then the one still held once the other
         // is let go.
-        {"BothWaysTogether", {{A::Next, A::Previous, A::None, A::None}},
+        {"BothWaysTogether",
+         {{A::Next, A::Previous, A::None, A::None}},
          {0, K0 | K1, K0 | K1, K1, 0},
          PageKind::Disk},
         // The newly pressed key decides, not the one still held.
-        {"PressedWhileTheOtherWayIsHeld", {{A::Next, A::Previous, A::None, A::None}},
+        {"PressedWhileTheOtherWayIsHeld",
+         {{A::Next, A::Previous, A::None, A::None}},
          {0, K0, K0 | K1, K0 | K1},
          PageKind::Title},
-        {"NoKeys", {{A::None, A::None, A::None, A::None}}, {0, K0, K1, K2, K3, 0},
-         PageKind::Title},
+        {"NoKeys", {{A::None, A::None, A::None, A::None}}, {0, K0, K1, K2, K3, 0}, PageKind::Title},
     };
     m_lcd.Close();
     for (const Case& c : cases) {

@@ -112,8 +112,7 @@ TEST(DeviceWatchTest, TheNewsReadsBackAsItWasTold) {
         EXPECT_EQ(tavik::DeviceNewsOf(wParam, lParam), news);
     }
     EXPECT_EQ(tavik::DeviceNewsOf(DBT_DEVNODES_CHANGED, 0), DeviceNews::None);
-    EXPECT_EQ(tavik::DeviceNewsOf(DBT_DEVNODES_CHANGED,
-                                  static_cast<LPARAM>(DeviceNews::ChipCame)),
+    EXPECT_EQ(tavik::DeviceNewsOf(DBT_DEVNODES_CHANGED, static_cast<LPARAM>(DeviceNews::ChipCame)),
               DeviceNews::None);
     EXPECT_EQ(tavik::DeviceNewsOf(DBT_DEVICEARRIVAL, static_cast<LPARAM>(DeviceNews::ChipWent)),
               DeviceNews::None);
