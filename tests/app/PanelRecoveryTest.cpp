@@ -427,6 +427,51 @@ INSTANTIATE_TEST_SUITE_P(CountersOrNot, PluggedInWhileTheBoxIsUpTest,
                                            BoxUpCase{"CountersFail", false}),
                          tavik_test::CaseName<BoxUpCase>);
 
+// The system's news of FTDI chips while the panel is open. Its own chip gone
+// (udev's "remove" of the device the program holds): the panel is given up at
+// once, with no key poll or drawing on the dead chip meanwhile, and it is back
+// soon after the news of its return. Another FTDI chip gone: a key poll finds
+// the panel still there, and it stays. News of other devices is none.
+TEST_F(TavikDlgTest, NewsOfThePanelsChipWhileItIsOpen) {
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
+    size_t nCallsBefore = 0;
+    bool bOpenAfterOther = false, bOpenAfterNone = false, bOpenAfterOwn = true;
+    dlg.InLoopAt(1000, [&] { tavik::TellDeviceNews(tavik::DeviceNews::ChipWent); });
+    dlg.InLoopAt(1050, [&] {
+        bOpenAfterOther = dlg.IsPanelOpen();
+        tavik::AfxBroadcastDeviceChange();
+    });
+    dlg.InLoopAt(1100, [&] { bOpenAfterNone = dlg.IsPanelOpen(); });
+    dlg.InLoopAt(2000, [&] {
+        m_panel.Unplug();
+        tavik::TellDeviceNews(tavik::DeviceNews::PanelChipWent);
+    });
+    dlg.InLoopAt(2001, [&] {
+        bOpenAfterOwn = dlg.IsPanelOpen();
+        nCallsBefore = m_rec.Calls().size();
+    });
+    size_t nCallsAway = 0;
+    dlg.InLoopAt(3900, [&] { nCallsAway = m_rec.Calls().size() - nCallsBefore; });
+    dlg.InLoopAt(4000, [&] {
+        m_panel.Replug();
+        tavik::TellDeviceNews(tavik::DeviceNews::ChipCame);
+    });
+    std::string back;
+    dlg.InLoopAt(4300, [&] { back = m_panel.RowPicture(0); });
+    dlg.ExitAt(4500);
+    Run(dlg);
+    EXPECT_TRUE(bOpenAfterOther);
+    EXPECT_TRUE(bOpenAfterNone);
+    EXPECT_FALSE(bOpenAfterOwn) << "still open after its chip went";
+    // Away for 1.9 s: the slow retry's open, failing at FT_Open, and nothing else.
+    EXPECT_EQ(nCallsAway, 1u);
+    EXPECT_EQ(back, "= Quillomarve = ");
+    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+    EXPECT_TRUE(m_panel.Violations().empty()) << m_panel.Violations()[0];
+    ExpectPanelGivenBack();
+}
+
 // Windows keeps a WM_TIMER it had already queued when KillTimer comes: a
 // retry tick may still arrive once the panel is back. It must not open the
 // panel a second time (and clear what it shows).
