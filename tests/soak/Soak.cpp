@@ -364,6 +364,8 @@ public:
             m_pDlg = nullptr;
         }
         for (const Press& press : m_presses) Resolve(press);
+        // The opens with the cable out are counted to the end, and so is the time.
+        if (m_bUnplugged) m_report.dHoursUnplugged += (m_clock.NowUs() - m_qwUnpluggedUs) / 3600e6;
         m_report.nViolations = m_panel.ViolationCount();
         if (!m_panel.Violations().empty()) m_report.firstViolation = m_panel.Violations()[0];
         // What the program left the chip in: closed, and (when it has power
