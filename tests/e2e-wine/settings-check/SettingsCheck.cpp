@@ -7,6 +7,7 @@
 #include <string>
 
 #include "settings/SettingsFile.h"
+#include "status/CounterSource.h"
 #include "status/Settings.h"
 #include "status/SystemFigures.h"
 #include "tests/platform/win32/ProfileCases.h"
@@ -128,7 +129,10 @@ void CheckFigures() {
     SetEnvironmentVariableA("TAVIK_TEST_PDH_NET", net.c_str());
     SetEnvironmentVariableA("TAVIK_TEST_PDH_THERMAL", "\\_TZ.THRM:300,\\_TZ.CPUZ:320");
     CSystemFigures figures;
+    // A collection comes no sooner than RATE_SHORTEST_INTERVAL_MS after the last.
+    const DWORD kApartMs = RATE_SHORTEST_INTERVAL_MS + 10;
     Expect(!figures.SampleNetwork(received, sent), "a rate needs two collections");
+    Sleep(kApartMs);
     Expect(figures.SampleNetwork(received, sent) && received == 1024 && sent == 540,
            "network: " + std::to_string(received) + " received, " + std::to_string(sent) +
                " sent, want 1024 and 540, the loopback left out");
@@ -138,8 +142,10 @@ void CheckFigures() {
 
     // An instance without a value this time spoils the second; the next counts again.
     SetEnvironmentVariableA("TAVIK_TEST_PDH_NET", "eth0:?:5,eth1:10:10");
+    Sleep(kApartMs);
     Expect(!figures.SampleNetwork(received, sent), "an instance without a value: n/a");
     SetEnvironmentVariableA("TAVIK_TEST_PDH_NET", "eth0:7:5,eth1:10:10");
+    Sleep(kApartMs);
     Expect(figures.SampleNetwork(received, sent) && received == 17 && sent == 15, "network again");
 
     SetEnvironmentVariableA("TAVIK_TEST_PDH_THERMAL", "\\_TZ.THRM:300");
