@@ -3,6 +3,10 @@
 #include <utility>
 
 #include "app/AboutDlg.h"
+#include "app/MessageTexts.h"
+#include "app/Messages.h"
+#include "app/SettingsDlg.h"
+#include "d2xx/D2xxDeviceList.h"
 
 BEGIN_MESSAGE_MAP(CTavikDlg, CDialog)
 ON_WM_SYSCOMMAND()
@@ -11,6 +15,8 @@ ON_WM_QUERYDRAGICON()
 ON_WM_DESTROY()
 ON_WM_TIMER()
 ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND(ID_SETTINGS_EDIT, OnEditSettings)
+ON_REGISTERED_MESSAGE(s_uSettingsRequest, OnSettingsRequest)
 ON_WM_WINDOWPOSCHANGING()
 ON_MESSAGE(WM_TRAYNOTIFY, OnTrayNotify)
 ON_REGISTERED_MESSAGE(s_uTaskbarCreated, OnTaskbarCreated)
@@ -26,7 +32,7 @@ CTavikDlg::CTavikDlg(CWnd* pParent, CDesktop desktop, const tavik::CMachine& mac
       m_lcd(settings.panel),
       m_bShowAllowed(FALSE),
       m_nid(),
-      m_counters(m_desktop.showMessage, machine),
+      m_counters(m_desktop.showMessage, machine, CounterMessages()),
       m_figures(machine),
       m_settings(settings),
       m_settingsMessage(settingsMessage),
@@ -39,6 +45,15 @@ CTavikDlg::CTavikDlg(CWnd* pParent, CDesktop desktop, const tavik::CMachine& mac
 }
 
 CTavikDlg::~CTavikDlg() = default;
+
+const UINT CTavikDlg::s_uSettingsRequest = ::RegisterWindowMessageA(TAVIK_SETTINGS_REQUEST);
+
+void CTavikDlg::OnEditSettings() { EditSettings(this); }
+
+LRESULT CTavikDlg::OnSettingsRequest(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    EditSettings(this);
+    return 0;
+}
 
 void CTavikDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
 
@@ -66,22 +81,33 @@ BOOL CTavikDlg::OnInitDialog() {
     // Before the panel, so the icon (and with it the way out) is there even
     // when the panel or the counters fail.
     AddTrayIcon();
+    m_settingsWatch.Start(m_hWnd, ID_SETTINGS_CHANGED);
     StartServer();
 
+    tavik::UseDeviceSetting(m_settings.device);
     // Before the first try: a panel plugged in while it runs is news.
     m_deviceNews.Register(m_hWnd);
     if (m_recovery.TryOpen() != CPanelRecovery::kOpened) {
-        m_desktop.showMessage("Device can't open !", MB_OK);
+        m_desktop.showMessage(MessageText(IDS_DEVICE_CANT_OPEN, TAVIK_TEXT_DEVICE_CANT_OPEN),
+                              MB_OK);
         // Said once; from here on the panel is waited for quietly. Unless it
         // was plugged in while the box was up: the box's loop has handed on
         // the notification, and the rest of the start-up has run.
         if (!m_bStarted) WaitForPanel();
         TellSettingsProblem();
+        OpenSettingsIfAsked();
         return TRUE;
     }
     StartPages();
     TellSettingsProblem();
+    OpenSettingsIfAsked();
     return TRUE;
+}
+
+// Tavik.exe /settings (the Start menu's shortcut): the settings dialog once
+// the program has started.
+void CTavikDlg::OpenSettingsIfAsked() {
+    if (SettingsAskedFor()) ::PostMessageA(m_hWnd, WM_COMMAND, ID_SETTINGS_EDIT, 0);
 }
 
 // Last in the start-up, with the timers (or the wait for the panel) already
@@ -92,6 +118,27 @@ void CTavikDlg::TellSettingsProblem() {
     const std::string message = m_settingsMessage;
     m_settingsMessage.clear();
     m_desktop.showMessage(message.c_str(), MB_OK);
+}
+
+void CTavikDlg::ApplySettings(const CSettings& settings) {
+    const bool bNewPanel =
+        settings.panel != m_settings.panel || settings.device != m_settings.device;
+    const bool bNewServer = settings.serverListen != m_settings.serverListen;
+    m_settings = settings;
+    tavik::UseDeviceSetting(settings.device);
+    // Drawn at once unless a client's screen has the panel: the pages get it
+    // back afresh when that screen is left.
+    m_pages.UseSettings(settings, m_bRunning && !bNewPanel && m_display.ShownScreen() == nullptr);
+    // A server asked for where none ran; one that runs keeps its address.
+    if (bNewServer && m_display.Server() == nullptr) StartServer();
+    if (!bNewPanel) return;
+    m_lcd.Close();
+    m_lcd.Reconfigure(settings.panel);
+    // Without the counters nothing runs, and nothing is opened again.
+    if (m_bStarted && !m_bRunning) return;
+    // As after a sleep: what the keys did meanwhile is not known.
+    m_recovery.MarkAway();
+    WaitForPanel();
 }
 
 // The LCDproc server, when the settings ask for one: its clients may connect
@@ -106,6 +153,7 @@ void CTavikDlg::StartServer() {
 
 void CTavikDlg::OnDestroy() {
     CDialog::OnDestroy();
+    m_settingsWatch.Stop();
     DeleteTrayIcon();
     m_deviceNews.Unregister();
     m_lcd.Close();

@@ -14,6 +14,7 @@
 #include "app/resource.h"
 #include "panel/LcdPanel.h"
 #include "server/Display.h"
+#include "settings/SettingsWatch.h"
 #include "status/PanelRecovery.h"
 #include "status/Settings.h"
 #include "status/StatusPages.h"
@@ -48,6 +49,11 @@ public:
 
     enum { IDD = IDD_TAVIK_DIALOG };
 
+    // Settings read again while it runs: the pages and their scales from now
+    // on, drawn at once; a panel described otherwise is given back and opened
+    // again as now described.
+    void ApplySettings(const CSettings& settings);
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
@@ -78,6 +84,9 @@ protected:
     afx_msg void OnWindowPosChanging(WINDOWPOS* lpwndpos);
     afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTaskbarCreated(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnEditSettings();
+    void OpenSettingsIfAsked();
+    afx_msg LRESULT OnSettingsRequest(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
 
@@ -94,11 +103,13 @@ protected:
     tavik::CDisplay m_display;  // what the panel shows: the pages, the clients' screens
     CPanelRecovery m_recovery;
     tavik::CDeviceNotifications m_deviceNews;  // the news of FTDI chips, for the panel's sake
+    tavik::CSettingsWatch m_settingsWatch;  // Windows: news of the settings file's folder
     BOOL m_bStarted;  // the counters were tried: the start-up after the panel has run
     BOOL m_bRunning;  // they opened: the pages run on the timers
 
     // The shell broadcasts this when it (re)starts, its tray then empty.
     static const UINT s_uTaskbarCreated;
+    static const UINT s_uSettingsRequest;
 
     DECLARE_MESSAGE_MAP()
 };

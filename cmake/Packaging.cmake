@@ -12,10 +12,13 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "system status on a 16x2 LCD panel on an F
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Tavik drives a 16x2 character LCD with four keys hung on the bit-bang pins\n"
     "of an FTDI USB chip (FT232R, FT2232, FT4232, FT232H or FT-X) and shows the\n"
-    "machine's CPU load, memory used and disk throughput on it, as text and bar\n"
-    "graphs, on pages stepped by the keys. It runs as a sandboxed system service\n"
-    "and leaves chips that other programs use alone. tavik-sim draws an\n"
-    "emulated panel in the terminal instead.")
+    "machine's status on it, as text and bar graphs, on pages stepped by the\n"
+    "keys: a title, CPU load and memory used, disk throughput, network traffic,\n"
+    "the CPU's temperature, the uptime, a clock, the load average and a CPU\n"
+    "history. A settings file chooses the pages and their order; an example\n"
+    "that lists them all is in /usr/share/doc/tavik/examples. It runs as a\n"
+    "sandboxed system service and leaves chips that other programs use alone.\n"
+    "tavik-sim draws an emulated panel in the terminal instead.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

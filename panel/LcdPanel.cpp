@@ -78,6 +78,12 @@ BOOL CLcdPanel::Open(int nDevice) {
     return TRUE;
 }
 
+void CLcdPanel::Reconfigure(const PanelConfig& config) {
+    Close();
+    m_config = config;
+    m_wiring.Rewire(config.pins, config.bBacklightOn);
+}
+
 void CLcdPanel::Close() {
     // A refused change back to the normal interface is tried again: left in
     // bit-bang mode, the chip would keep driving the panel's pins.

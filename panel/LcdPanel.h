@@ -50,6 +50,9 @@ public:
 
     BOOL Open(int nDevice);
     void Close();
+    // The panel to drive from the next Open on (the settings describe
+    // another); an open one is closed first.
+    void Reconfigure(const PanelConfig& config);
     // Row nCmd of the command table. A display memory address and a character
     // go to the controller the cursor is in; a glyph row after a glyph memory
     // address, and every other instruction, to each controller in turn.

@@ -49,6 +49,11 @@ CLcdWiring::CLcdWiring(const PanelPins& pins, bool bBacklightOn)
 
 CLcdWiring::~CLcdWiring() {}
 
+void CLcdWiring::Rewire(const PanelPins& pins, bool bBacklightOn) {
+    m_pins = pins;
+    m_nIdle = BacklightLevel(pins, bBacklightOn);
+}
+
 BYTE CLcdWiring::Lines(bool bRs, BYTE nNibble) const {
     BYTE nLines = m_nIdle;
     if (bRs) nLines = static_cast<BYTE>(nLines | m_pins.rs);

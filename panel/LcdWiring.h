@@ -19,6 +19,9 @@ public:
     CLcdWiring(const CLcdWiring&) = delete;
     CLcdWiring& operator=(const CLcdWiring&) = delete;
 
+    // Another pin map and backlight, for the bytes from now on.
+    void Rewire(const PanelPins& pins, bool bBacklightOn);
+
     // The device opened, reset and purged, its baud rate set, one settling
     // byte on the serial line, then bit-bang mode with every pin an output. A
     // failure gives the device back, and FALSE.
@@ -64,8 +67,8 @@ private:
     // A failed set-up gives the device back.
     BOOL Abandon(bool bInBitBang);
 
-    const PanelPins m_pins;
-    const BYTE m_nIdle;  // in every pin byte: the backlight's level
+    PanelPins m_pins;
+    BYTE m_nIdle;  // in every pin byte: the backlight's level
     CFtDevice m_ft;
     ULONGLONG m_qwPinsOutUs;
     std::vector<BYTE> m_bytes;  // the write being framed

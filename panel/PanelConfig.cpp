@@ -1,5 +1,6 @@
 #include "panel/PanelConfig.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -31,6 +32,14 @@ bool SameName(std::string_view a, std::string_view b) {
         if (x != y) return false;
     }
     return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 bool ParseNumber(std::string_view text, int nMax, int& value) {
@@ -78,7 +87,25 @@ BYTE PanelPins::Outputs() const {
     return n;
 }
 
+bool operator==(const PanelConfig& a, const PanelConfig& b) {
+    const PanelGeometry& g = a.geometry;
+    const PanelGeometry& h = b.geometry;
+    const PanelPins& p = a.pins;
+    const PanelPins& q = b.pins;
+    return g.nColumns == h.nColumns && g.nRows == h.nRows &&
+           std::equal(std::begin(g.rowStart), std::end(g.rowStart), std::begin(h.rowStart)) &&
+           std::equal(std::begin(g.rowController), std::end(g.rowController),
+                      std::begin(h.rowController)) &&
+           g.nSplitColumn == h.nSplitColumn && g.bTwoLineMode == h.bTwoLineMode &&
+           std::equal(std::begin(p.data), std::end(p.data), std::begin(q.data)) && p.rs == q.rs &&
+           p.e == q.e && p.e2 == q.e2 && p.rw == q.rw && p.backlight == q.backlight &&
+           p.bBacklightActiveLow == q.bBacklightActiveLow &&
+           std::equal(std::begin(a.keys.line), std::end(a.keys.line), std::begin(b.keys.line)) &&
+           a.bBacklightOn == b.bBacklightOn && a.bExplicitSetUp == b.bExplicitSetUp;
+}
+
 bool ParsePanelSize(std::string_view text, bool bPlainOneRow, PanelGeometry& geometry) {
+    text = Trimmed(text);
     const size_t x = text.find_first_of("xX");
     int nColumns = 0, nRows = 0;
     if (x == std::string_view::npos ||
@@ -129,6 +156,7 @@ std::string PanelPinPresets() {
 }
 
 bool ParsePanelPins(std::string_view text, PanelPins& pins, std::string& error) {
+    text = Trimmed(text);
     for (const auto& preset : kPresets) {
         if (SameName(text, preset.pszName)) {
             pins = preset.pins;

@@ -73,6 +73,10 @@ struct PanelConfig {
     bool bExplicitSetUp = false;
 };
 
+// The same panel: the same geometry, pins, keys, backlight and set-up.
+bool operator==(const PanelConfig& a, const PanelConfig& b);
+inline bool operator!=(const PanelConfig& a, const PanelConfig& b) { return !(a == b); }
+
 // The geometry of a panel of size "COLSxROWS" ("20x4"): 1-4 rows of 1-40
 // columns; rows 2 and 3 follow rows 0 and 1 in memory, except on 40x4, whose
 // rows 2 and 3 are a second controller's. A 16x1 is split in halves unless

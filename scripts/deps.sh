@@ -57,7 +57,7 @@ tavik_apt_get() {
     return "$status"
 }
 
-TAVIK_BUILD_PACKAGES=(cmake make g++ pkg-config libftdi1-dev libusb-1.0-0-dev libudev-dev libinih-dev)
+TAVIK_BUILD_PACKAGES=(cmake make g++ pkg-config libftdi1-dev libusb-1.0-0-dev libudev-dev)
 # cpack's DEB generator: dpkg-shlibdeps for the dependencies, file to find the ELF files.
 TAVIK_PACKAGE_PACKAGES=(dpkg-dev file)
 # The Windows installer: wixl and msibuild (msitools); osslsigncode signs it
@@ -68,4 +68,4 @@ TAVIK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format git
     g++-mingw-w64-x86-64 wine wine64 xvfb xauth fonts-wine fonts-ipafont-gothic locales
     python3-pefile "${TAVIK_PACKAGE_PACKAGES[@]}" lintian systemd man-db
     "${TAVIK_WINDOWS_PACKAGE_PACKAGES[@]}" openssl umockdev libumockdev-dev
-    lcdproc python3 clang)
+    lcdproc python3 clang libclang-rt-dev)

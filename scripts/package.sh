@@ -12,8 +12,19 @@ build=${1:-build/package}
 # Debian's hardening flags, as a Debian package is built with them: fortified
 # calls (-D_FORTIFY_SOURCE), the stack protector, format checks, and the
 # relocations bound at start and then made read-only (relro, bindnow). PIE is
-# the compiler's default.
-flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+# the compiler's default. And the stack clash protection (each page of a
+# large frame touched in turn, so that no frame reaches past the guard page),
+# which dpkg-buildflags gives from dpkg 1.22 on and Debian 12's not yet.
+flags() {
+    local value
+    value=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1")
+    case $1 in
+    CFLAGS | CXXFLAGS)
+        [[ " $value " == *" -fstack-clash-protection "* ]] || value="$value -fstack-clash-protection"
+        ;;
+    esac
+    echo "$value"
+}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTAVIK_TESTS=OFF \
     -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" \
     -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \

@@ -76,9 +76,8 @@ struct CEmulatedPanel::Impl {
         nControllers = module.Controllers();
         nBusPins = wiring.BusPins();
         bDataOnLowPins = wiring.data == PinWiring().data;
-        const bool bTwo = nControllers == 2;
-        lcds[0].SetName(bTwo ? "controller 1 (E)" : "");
-        lcds[1].SetName(bTwo ? "controller 2 (E2)" : "");
+        lcds[0].SetName(ControllerName(0));
+        lcds[1].SetName(ControllerName(1));
         bBacklightSeen = BacklightOn();
     }
 
@@ -94,6 +93,16 @@ struct CEmulatedPanel::Impl {
         unsigned n = nBacklightChanges;
         for (const CHd44780& lcd : lcds) n += lcd.SightChanges();
         return n;
+    }
+
+    // What leads a violation line of controller n's: nothing on a module
+    // with one.
+    std::string ControllerName(int n) const {
+        if (nControllers < 2) return "";
+        return n == 0 ? "controller 1 (E)" : "controller 2 (E2)";
+    }
+    std::string Named(int n, const std::string& what) const {
+        return nControllers < 2 ? what : ControllerName(n) + ": " + what;
     }
 
     // The E line of controller n.
@@ -181,9 +190,7 @@ struct CEmulatedPanel::Impl {
             const BYTE nE = EnablePin(n);
             lines.bE = nE != 0 && (nLevels & nE) != 0;
             if (lcd.CurrentLines().bE && !lines.bE && nInputs != 0) {
-                log.Add(std::string(Controllers() == 2 ? (n == 0 ? "E" : "E2") : "") +
-                        (Controllers() == 2 ? ": " : "") + "nibble latched while pins " +
-                        Hex(nInputs) + " are inputs");
+                log.Add(Named(n, "nibble latched while pins " + Hex(nInputs) + " are inputs"));
             }
             lcd.SetLines(lines, qwPinsNs);
         }
@@ -213,8 +220,7 @@ struct CEmulatedPanel::Impl {
         for (int n = 0; n < Controllers(); ++n) {
             const CHd44780& lcd = lcds[static_cast<size_t>(n)];
             if (lcd.IsFourBit() && lcd.IsHalfPair()) {
-                log.Add(std::string(Controllers() == 2 ? (n == 0 ? "E: " : "E2: ") : "") +
-                        "nibble pair left half done " + pszWhere);
+                log.Add(Named(n, std::string("nibble pair left half done ") + pszWhere));
             }
         }
     }

@@ -1,13 +1,13 @@
 #include "status/Settings.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <iterator>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "net/Socket.h"
 #include "settings/SettingsFile.h"
-#include "win32/Win32.h"
 
 namespace {
 
@@ -27,20 +27,16 @@ const struct {
 };
 
 const char kPagesSection[] = "pages";
+const char kPanelSection[] = "panel";
 const char kFullKey[] = "full";
 const uint64_t kMostBytesPerSecond = 1ull << 50;  // a petabyte a second: no bar needs more
+// A file of thousands of faults is told of by its first ones.
+const size_t kMostProblemsTold = 50;
 
 using tavik::SameSettingName;
+using tavik::SettingsEntry;
+using tavik::SettingsSection;
 using tavik::TrimSetting;
-
-// A value without a comment after it: Windows keeps "200MB/s ; fast disk"
-// whole, libinih not, and the file must mean the same to both.
-std::string_view Value(std::string_view raw) {
-    for (size_t i = 1; i < raw.size(); ++i)
-        if (raw[i] == ';' && (raw[i - 1] == ' ' || raw[i - 1] == '\t'))
-            return TrimSetting(raw.substr(0, i));
-    return TrimSetting(raw);
-}
 
 // A whole number of at most nDigits digits, and nothing else.
 bool ParseWhole(std::string_view text, int nDigits, int& value) {
@@ -69,149 +65,257 @@ std::string PageList() {
     return list;
 }
 
-// Reads one file: what GetPrivateProfileStringA gives, and the text to find
-// the lines the messages name.
-class CReader {
+// A name or value as a message quotes it: a long one cut short.
+std::string Shown(std::string_view text) {
+    const size_t kMost = 60;
+    if (text.size() <= kMost) return std::string(text);
+    return std::string(text.substr(0, kMost - 3)) + "...";
+}
+
+// "[pages] 2 = netwrk", as the messages name an entry.
+std::string EntryText(const char* pszSection, const SettingsEntry& entry) {
+    return std::string("[") + pszSection + "] " + Shown(entry.key) + " = " + Shown(entry.value);
+}
+
+// The messages of one reading, each "tavik.conf:4: what".
+class CReporter {
 public:
-    CReader(const std::string& path, std::string text) : m_path(path), m_text(std::move(text)) {}
+    explicit CReporter(const std::string& path) : m_path(path) {}
 
-    // The names of a list call: the sections (pszSection null) or a section's keys.
-    std::vector<std::string> Names(const char* pszSection) const {
-        std::vector<char> buffer(8192);
-        const DWORD n = GetPrivateProfileStringA(pszSection, nullptr, "", buffer.data(),
-                                                 static_cast<DWORD>(buffer.size()), m_path.c_str());
-        std::vector<std::string> names;
-        for (DWORD i = 0; i < n;) {
-            const std::string name(buffer.data() + i);
-            i += static_cast<DWORD>(name.size()) + 1;
-            // Windows lists a line without "=" (or one that starts with "#")
-            // as a key, libinih does not: such a line is told of once, as no
-            // INI line, and counts as no key on either.
-            // A name given twice is listed twice; the value read is the first's.
-            if (!name.empty() &&
-                (!pszSection || tavik::FindSettingLine(m_text, pszSection, name)) &&
-                std::none_of(names.begin(), names.end(), [&](const std::string& other) {
-                    return SameSettingName(other, name);
-                }))
-                names.push_back(name);
-        }
-        return names;
-    }
-
-    std::string Get(const char* pszSection, const std::string& key) const {
-        char szValue[512];
-        GetPrivateProfileStringA(pszSection, key.c_str(), "", szValue, sizeof szValue,
-                                 m_path.c_str());
-        return std::string(Value(szValue));
-    }
-
-    // "tavik.conf:4: what" for key in section ("" for the section itself).
-    void Problem(const char* pszSection, const std::string& key, const std::string& what) {
-        const int nLine = tavik::FindSettingLine(m_text, pszSection, key);
-        Add(nLine, what);
-    }
     void Add(int nLine, const std::string& what) {
+        if (++m_nProblems > kMostProblemsTold) return;
         if (!m_message.empty()) m_message += '\n';
         m_message += m_path;
         if (nLine > 0) m_message += ":" + std::to_string(nLine);
         m_message += ": " + what;
     }
 
-    const std::string& Text() const { return m_text; }
-    std::string TakeMessage() { return std::move(m_message); }
+    std::string TakeMessage() {
+        if (m_nProblems > kMostProblemsTold)
+            m_message += "\n" + m_path + ": and " +
+                         std::to_string(m_nProblems - kMostProblemsTold) + " more";
+        return std::move(m_message);
+    }
 
 private:
     std::string m_path;
-    std::string m_text;
     std::string m_message;
+    size_t m_nProblems = 0;
 };
 
-void ReadPages(CReader& reader, CSettings& settings) {
-    std::vector<std::pair<int, PageKind>> numbered;
-    for (const std::string& key : reader.Names(kPagesSection)) {
-        const std::string value = reader.Get(kPagesSection, key);
-        const std::string entry = "[pages] " + key + " = " + value;
+void ReadPages(CReporter& reporter, const SettingsSection& section, CSettings& settings) {
+    struct Numbered {
+        int nNumber;
+        PageKind kind;
+    };
+    std::vector<Numbered> numbered;
+    int lineOfPage[std::size(kPages)] = {};
+    for (const SettingsEntry& entry : section.entries) {
+        const std::string text = EntryText(kPagesSection, entry);
         int nNumber = 0;
         PageKind kind;
-        if (!ParseWhole(key, 3, nNumber)) {
-            reader.Problem(kPagesSection, key,
-                           entry + ": a page's key is its place, a number (1 = title); left out");
-        } else if (!FindPage(value, kind)) {
-            reader.Problem(kPagesSection, key,
-                           entry + ": no such page (there are " + PageList() + "); left out");
+        if (!ParseWhole(entry.key, 3, nNumber)) {
+            reporter.Add(entry.nLine,
+                         text + ": a page's key is its place, a number (1 = title); left out");
+        } else if (!FindPage(entry.value, kind)) {
+            reporter.Add(entry.nLine,
+                         text + ": no such page (there are " + PageList() + "); left out");
+        } else if (int& nFirst = lineOfPage[static_cast<size_t>(kind)]; nFirst != 0) {
+            reporter.Add(entry.nLine, text + ": " + PageName(kind) +
+                                          " is listed already, on line " + std::to_string(nFirst) +
+                                          "; left out");
         } else {
-            numbered.emplace_back(nNumber, kind);
+            nFirst = entry.nLine;
+            numbered.push_back({nNumber, kind});
         }
     }
     if (numbered.empty()) {
-        reader.Problem(kPagesSection, "", "[pages] names no page; the pages stay as they were");
+        reporter.Add(section.nLine, "[pages] names no page; the pages stay as they were");
         return;
     }
     std::stable_sort(numbered.begin(), numbered.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+                     [](const Numbered& a, const Numbered& b) { return a.nNumber < b.nNumber; });
     settings.pages.clear();
-    for (const auto& page : numbered) settings.pages.push_back(page.second);
+    for (const Numbered& page : numbered) settings.pages.push_back(page.kind);
 }
 
-void ReadRate(CReader& reader, const char* pszSection, uint64_t& full) {
-    const std::string value = reader.Get(pszSection, kFullKey);
+void ReadRate(CReporter& reporter, const char* pszSection, const SettingsEntry& entry,
+              uint64_t& full) {
     uint64_t bytes = 0;
-    if (ParseRate(value, bytes)) {
+    if (ParseRate(entry.value, bytes)) {
         full = bytes;
         return;
     }
-    reader.Problem(pszSection, kFullKey,
-                   std::string("[") + pszSection + "] full = " + value +
-                       ": not a rate (such as 200MB/s); it stays " + RateText(full));
+    reporter.Add(entry.nLine, std::string("[") + pszSection + "] full = " + Shown(entry.value) +
+                                  ": not a rate (such as 200MB/s); it stays " + RateText(full));
 }
 
-void ReadTemperature(CReader& reader, int& full) {
-    const std::string given = reader.Get(PageName(PageKind::Temperature), kFullKey);
-    std::string_view value = given;
+void ReadTemperature(CReporter& reporter, const SettingsEntry& entry, int& full) {
+    std::string_view value = entry.value;
     if (!value.empty() && (value.back() == 'c' || value.back() == 'C')) value.remove_suffix(1);
     int nDegrees = 0;
     if (ParseWhole(TrimSetting(value), 3, nDegrees) && nDegrees >= 1 && nDegrees <= 200) {
         full = nDegrees;
         return;
     }
-    reader.Problem("temperature", kFullKey,
-                   "[temperature] full = " + given +
-                       ": not a temperature from 1C to 200C; it stays " + std::to_string(full) +
-                       "C");
+    reporter.Add(entry.nLine, "[temperature] full = " + Shown(entry.value) +
+                                  ": not a temperature from 1C to 200C; it stays " +
+                                  std::to_string(full) + "C");
 }
 
 // A page's section: the full scale of its bar, where it has one.
-void ReadPageSection(CReader& reader, PageKind kind, CSettings& settings) {
+void ReadPageSection(CReporter& reporter, const SettingsSection& section, PageKind kind,
+                     CSettings& settings) {
     const char* pszSection = PageName(kind);
-    for (const std::string& key : reader.Names(pszSection)) {
-        const bool bScaled =
-            kind == PageKind::Disk || kind == PageKind::Network || kind == PageKind::Temperature;
-        if (!bScaled || !SameSettingName(key, kFullKey)) {
-            reader.Problem(pszSection, key,
-                           std::string("[") + pszSection + "] " + key + ": no such setting" +
-                               (bScaled ? " (there is full)" : " (this page has none)"));
+    const bool bScaled =
+        kind == PageKind::Disk || kind == PageKind::Network || kind == PageKind::Temperature;
+    for (const SettingsEntry& entry : section.entries) {
+        if (!bScaled || !SameSettingName(entry.key, kFullKey)) {
+            reporter.Add(entry.nLine, std::string("[") + pszSection + "] " + Shown(entry.key) +
+                                          ": no such setting" +
+                                          (bScaled ? " (there is full)" : " (this page has none)"));
             continue;
         }
-        if (kind == PageKind::Disk) ReadRate(reader, pszSection, settings.diskFullBytes);
-        if (kind == PageKind::Network) ReadRate(reader, pszSection, settings.networkFullBytes);
-        if (kind == PageKind::Temperature) ReadTemperature(reader, settings.temperatureFullC);
+        if (kind == PageKind::Disk) ReadRate(reporter, pszSection, entry, settings.diskFullBytes);
+        if (kind == PageKind::Network)
+            ReadRate(reporter, pszSection, entry, settings.networkFullBytes);
+        if (kind == PageKind::Temperature)
+            ReadTemperature(reporter, entry, settings.temperatureFullC);
     }
 }
 
-// [server]: listen = ADDR:PORT.
-void ReadServer(CReader& reader, CSettings& settings) {
-    for (const std::string& key : reader.Names("server")) {
-        if (!SameSettingName(key, "listen")) {
-            reader.Problem("server", key,
-                           "[server] " + key + ": no such setting (there is listen)");
+// [panel]: any such section describes the panel, which then gets the
+// explicit set-up, unless it names only the chip; each setting that cannot be used keeps the
+// default's.
+void ReadPanel(CReporter& reporter, const SettingsSection& section, PanelConfig& panel,
+               std::string& device) {
+    const char* const kKeys[] = {"size", "addressing", "pins", "keys", "backlight", "device"};
+    const SettingsEntry* given[std::size(kKeys)] = {};
+    std::vector<std::pair<int, std::string>> problems;
+    auto problem = [&](const SettingsEntry& entry, const std::string& what) {
+        problems.emplace_back(entry.nLine, EntryText(kPanelSection, entry) + ": " + what);
+    };
+    for (const SettingsEntry& entry : section.entries) {
+        size_t n = 0;
+        while (n < std::size(kKeys) && !SameSettingName(entry.key, kKeys[n])) ++n;
+        if (n < std::size(kKeys)) {
+            given[n] = &entry;
             continue;
         }
-        const std::string value = reader.Get("server", key);
+        problems.emplace_back(entry.nLine,
+                              "[panel] " + Shown(entry.key) +
+                                  ": no such setting (there are size, addressing, pins, keys, "
+                                  "backlight, device)");
+    }
+    const SettingsEntry* pSize = given[0];
+    const SettingsEntry* pAddressing = given[1];
+    const SettingsEntry* pPins = given[2];
+    const SettingsEntry* pKeys = given[3];
+    const SettingsEntry* pBacklight = given[4];
+    // What names a chip is the D2XX library's or libftdi's to tell.
+    if (given[5]) device = std::string(given[5]->value);
+    const PanelConfig kDefault;
+
+    // A section that names only the chip leaves the panel as it is.
+    const bool bOnlyChip =
+        !section.entries.empty() &&
+        std::all_of(section.entries.begin(), section.entries.end(), [](const SettingsEntry& entry) {
+            return SameSettingName(entry.key, "device");
+        });
+    if (bOnlyChip) return;
+    panel.bExplicitSetUp = true;
+    bool bPlain = false;
+    if (pAddressing) {
+        if (SameSettingName(pAddressing->value, "plain")) {
+            bPlain = true;
+        } else if (!SameSettingName(pAddressing->value, "split")) {
+            problem(*pAddressing, "neither split nor plain; a 16x1 stays split");
+            pAddressing = nullptr;
+        }
+    }
+    if (pSize) {
+        PanelGeometry geometry;
+        if (ParsePanelSize(pSize->value, bPlain, geometry)) {
+            panel.geometry = geometry;
+        } else {
+            problem(*pSize,
+                    "not a panel size (COLSxROWS: 1 to 4 rows of up to 40 columns, such as 16x2 "
+                    "or 20x4); it stays " +
+                        PanelSizeText(kDefault.geometry));
+        }
+    }
+    if (pAddressing && !(panel.geometry.nColumns == 16 && panel.geometry.nRows == 1))
+        problem(*pAddressing, "only a 16x1 is addressed either way; left out");
+    if (pPins) {
+        PanelPins pins;
+        std::string error;
+        if (ParsePanelPins(pPins->value, pins, error))
+            panel.pins = pins;
+        else
+            problem(*pPins, error + "; the wiring stays tavik's");
+    }
+    std::string error;
+    if (!CompletePanelPins(panel.geometry, panel.pins, error)) {
+        // Only a size given can need more than the pins have.
+        if (pSize) problem(*pSize, error + "; it stays " + PanelSizeText(kDefault.geometry));
+        panel.geometry = kDefault.geometry;
+    }
+    if (pKeys) {
+        PanelKeys keys;
+        if (ParsePanelKeys(pKeys->value, keys, error))
+            panel.keys = keys;
+        else
+            problem(*pKeys, error + "; they stay next next");
+    }
+    if (pBacklight) {
+        const bool bOn = SameSettingName(pBacklight->value, "on");
+        if (!bOn && !SameSettingName(pBacklight->value, "off")) {
+            problem(*pBacklight, "neither on nor off; it stays on");
+        } else if (panel.pins.backlight == 0) {
+            problem(*pBacklight,
+                    "no backlight pin is wired (pins = ... backlight=PIN, or the lcdproc "
+                    "preset); left out");
+        } else {
+            panel.bBacklightOn = bOn;
+        }
+    }
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& p : problems) reporter.Add(p.first, p.second);
+}
+
+std::string FileName(const std::string& path) {
+    return path.empty() ? std::string("the settings file") : path;
+}
+
+// bGoesOn: the program starts without the file (one it looked for itself);
+// a file named that cannot be read ends it, and one read again changes nothing.
+CSettingsLoad Read(const std::string& path, bool bNamed, bool bGoesOn) {
+    const tavik::SettingsFileText file = tavik::ReadSettingsFile(path);
+    if (file.status == tavik::SettingsFileText::Read) return ParseSettings(path, file.text);
+    CSettingsLoad load;
+    if (bNamed || file.status == tavik::SettingsFileText::Refused) {
+        load.message = FileName(path) + ": cannot be read" +
+                       (file.why.empty() ? "" : " (" + file.why + ")") +
+                       (bGoesOn ? "; the program runs as it does without one" : "");
+        load.bUnreadable = true;
+    }
+    return load;
+}
+
+// [server]: listen = ADDR:PORT.
+void ReadServer(CReporter& reporter, const SettingsSection& section, CSettings& settings) {
+    for (const SettingsEntry& entry : section.entries) {
+        if (!SameSettingName(entry.key, "listen")) {
+            reporter.Add(entry.nLine,
+                         "[server] " + Shown(entry.key) + ": no such setting (there is listen)");
+            continue;
+        }
         tavik::ListenAddress address;
         std::string error;
-        if (!tavik::ParseListenAddress(value, address, error)) {
-            reader.Problem("server", key,
-                           "[server] listen = " + value + ": " + error + "; no server runs");
+        if (!tavik::ParseListenAddress(entry.value, address, error)) {
+            reporter.Add(entry.nLine, "[server] listen = " + Shown(entry.value) + ": " + error +
+                                          "; no server runs");
             continue;
         }
         settings.serverListen = address.Text();
@@ -271,44 +375,82 @@ bool ParseRate(std::string_view text, uint64_t& bytesPerSecond) {
     return true;
 }
 
-CSettings LoadSettings(const std::string& path, bool bNamed, std::string& message) {
-    CSettings settings;
-    message.clear();
-    std::string text;
-    errno = 0;
-    if (path.empty() || !tavik::ReadSettingsText(path, text)) {
-        const int nError = errno;
-        if (bNamed || (nError != 0 && nError != ENOENT && nError != ENOTDIR))
-            message = (path.empty() ? std::string("the settings file") : path) +
-                      ": cannot be read" +
-                      (nError ? std::string(" (") + std::strerror(nError) + ")" : "") +
-                      "; the program runs as it does without one";
-        return settings;
-    }
-    CReader reader(path, std::move(text));
-
-    if (const int nLine = tavik::FindMalformedLine(reader.Text()))
-        reader.Add(nLine, "neither key = value nor a [section]; left out");
-    for (const std::string& section : reader.Names(nullptr)) {
-        PageKind kind;
-        if (SameSettingName(section, kPagesSection)) {
-            ReadPages(reader, settings);
-        } else if (FindPage(section, kind)) {
-            ReadPageSection(reader, kind, settings);
-        } else if (SameSettingName(section, "server")) {
-            ReadServer(reader, settings);
-        } else {
-            reader.Problem(section.c_str(), "",
-                           "[" + section +
-                               "]: no such section (there are [pages], [server] and one a page: " +
-                               PageList() + ")");
-        }
-    }
-    message = reader.TakeMessage();
-    return settings;
+bool operator==(const CSettings& a, const CSettings& b) {
+    return a.pages == b.pages && a.diskFullBytes == b.diskFullBytes &&
+           a.networkFullBytes == b.networkFullBytes && a.temperatureFullC == b.temperatureFullC &&
+           a.panel == b.panel && a.device == b.device && a.serverListen == b.serverListen;
 }
 
-CSettings LoadProgramSettings(const char* pszNamed, std::string& message) {
-    if (pszNamed) return LoadSettings(pszNamed, true, message);
-    return LoadSettings(tavik::DefaultSettingsPath(), false, message);
+CSettingsLoad ParseSettings(const std::string& path, std::string_view text) {
+    CSettingsLoad load;
+    CReporter reporter(path);
+    const tavik::SettingsModel model = tavik::ParseSettingsText(text);
+    for (const tavik::SettingsProblem& problem : model.problems)
+        reporter.Add(problem.nLine, problem.what);
+    for (const SettingsSection& section : model.sections) {
+        PageKind kind;
+        if (SameSettingName(section.name, kPagesSection)) {
+            ReadPages(reporter, section, load.settings);
+        } else if (SameSettingName(section.name, kPanelSection)) {
+            ReadPanel(reporter, section, load.settings.panel, load.settings.device);
+        } else if (FindPage(section.name, kind)) {
+            ReadPageSection(reporter, section, kind, load.settings);
+        } else if (SameSettingName(section.name, "server")) {
+            ReadServer(reporter, section, load.settings);
+        } else {
+            reporter.Add(section.nLine, "[" + Shown(section.name) +
+                                            "]: no such section (there are [pages], [panel], "
+                                            "[server] and one a page: " +
+                                            PageList() + ")");
+        }
+    }
+    load.message = reporter.TakeMessage();
+    return load;
+}
+
+CSettingsLoad ReadSettings(const std::string& path, bool bNamed) {
+    return Read(path, bNamed, !bNamed);
+}
+
+CSettings LoadSettings(const std::string& path, bool bNamed, std::string& message) {
+    CSettingsLoad load = ReadSettings(path, bNamed);
+    message = std::move(load.message);
+    return load.settings;
+}
+
+CSettingsLoad LoadProgramSettings(const CSettingsSource& source, bool bAgain) {
+    const std::string path = source.bNamed ? source.named : tavik::DefaultSettingsPath();
+    CSettingsLoad load = Read(path, source.bNamed, !source.bNamed && !bAgain);
+    if (!source.panel.empty()) {
+        std::string error;
+        if (!ApplyPanelOption(source.panel, load.settings.panel, error)) {
+            if (!load.message.empty()) load.message += '\n';
+            load.message += "--panel " + source.panel + ": " + error;
+        }
+    }
+    if (source.bServer) load.settings.serverListen = source.server;
+    if (bAgain && !load.message.empty())
+        load.message += "\n" + FileName(path) +
+                        ": read again, and not used for what is said above; the settings in "
+                        "force stay";
+    return load;
+}
+
+bool ApplyPanelOption(std::string_view option, PanelConfig& panel, std::string& error) {
+    const size_t comma = option.find(',');
+    const std::string_view size = option.substr(0, comma);
+    PanelConfig given = panel;
+    if (!ParsePanelSize(size, false, given.geometry)) {
+        error = "'" + std::string(size) +
+                "' is no panel size (COLSxROWS: 1 to 4 rows of up to 40 columns, such as 16x2 or "
+                "20x4)";
+        return false;
+    }
+    if (comma != std::string_view::npos &&
+        !ParsePanelPins(option.substr(comma + 1), given.pins, error))
+        return false;
+    if (!CompletePanelPins(given.geometry, given.pins, error)) return false;
+    given.bExplicitSetUp = true;
+    panel = given;
+    return true;
 }

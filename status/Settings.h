@@ -1,6 +1,6 @@
 // CSettings: what the settings file chooses: the pages, in the order the keys
-// step through them, and the full scale of each page's bars. With no file,
-// and for whatever a file could not set, the program's own defaults.
+// step through them, the full scale of each page's bars, and the panel. With
+// no file, and for whatever a file could not set, the program's own defaults.
 //
 // The file is INI:
 //
@@ -17,12 +17,22 @@
 //     [temperature]
 //     full = 90C
 //
+//     [panel]            ; the panel, when it is not Tavik's own 16x2
+//     size = 20x4        ; COLSxROWS
+//     addressing = split ; a 16x1's kind: split (cells 8-15 at 0x40) or plain
+//     pins = lcdproc     ; a preset, or LINE=PIN... (db4=0 db5=1 ... rs=4 e=5)
+//     keys = next next previous none   ; what the key on DB4..DB7 does
+//     backlight = on     ; where the pins wire one
+//     device = A50285BI  ; the chip: its serial number, its description or
+//                        ; its number (tavik --device's forms on Linux)
+//
 //     [server]           ; the LCDproc protocol server, off without this
 //     listen = 127.0.0.1:13666
 //
-// A rate is a number (a decimal point allowed) and B/s, KB/s, MB/s or GB/s,
-// binary multiples, as the memory row counts. A comment takes a line of its
-// own or follows a value after a blank and ";".
+// A section or key is read once: one given again is told of, and the first
+// counts. A rate is a number (a decimal point allowed) and B/s, KB/s, MB/s or
+// GB/s, binary multiples, as the memory row counts. A comment takes a line of
+// its own or follows a value after a blank and ";".
 #pragma once
 
 #include <cstdint>
@@ -60,19 +70,55 @@ struct CSettings {
     int temperatureFullC = 100;
     // [panel]: the panel's size, wiring and keys; the default panel without it.
     PanelConfig panel;
+    // [panel] device: which chip drives it, as given; "" for the first one.
+    std::string device;
     // [server] listen = ADDR:PORT: where the LCDproc protocol server listens;
     // empty: no server.
     std::string serverListen;
 };
 
-// The settings in the file at path. A file that is not there gives the
-// defaults, without a word unless bNamed (the user named it). Whatever the
-// file could not set keeps its default, and message tells, in one text, the
-// file, the line and what was wrong with each ("tavik.conf:4: ..."); message
-// is empty when all was good.
+bool operator==(const CSettings& a, const CSettings& b);
+inline bool operator!=(const CSettings& a, const CSettings& b) { return !(a == b); }
+
+// What one reading of the settings gave.
+struct CSettingsLoad {
+    CSettings settings;
+    // Each problem a line with the file and the line it is on
+    // ("tavik.conf:4: ..."); "" when all was good.
+    std::string message;
+    // There was a file to read (or one was named) that could not be read:
+    // the settings are the defaults, and message says why.
+    bool bUnreadable = false;
+};
+
+// The settings in text, the file path's (which the messages name). Whatever
+// the text could not set keeps its default. Linear in the text's length.
+CSettingsLoad ParseSettings(const std::string& path, std::string_view text);
+
+// The settings in the file at path, read once. A file that is not there
+// gives the defaults, without a word unless bNamed (the user named it: one
+// that cannot be read then ends the program, and the message says only why).
+CSettingsLoad ReadSettings(const std::string& path, bool bNamed);
+// The same, the message apart.
 CSettings LoadSettings(const std::string& path, bool bNamed, std::string& message);
 
-// The program's settings: from the file pszNamed names (Linux's --config
-// FILE), which must be there; else from the file in its usual place
-// (DefaultSettingsPath), if there is one.
-CSettings LoadProgramSettings(const char* pszNamed, std::string& message);
+// Where the program's settings come from: the file Linux's --config FILE
+// names, which must be there, or else the file in its usual place
+// (DefaultSettingsPath), if there is one; and --panel SIZE[,PRESET], which
+// stands over the file's [panel] size and pins, and --server's address
+// (checked already), over the file's [server] listen.
+struct CSettingsSource {
+    bool bNamed = false;
+    std::string named;
+    std::string panel;  // "" without --panel
+    bool bServer = false;
+    std::string server;
+};
+// bAgain: read while the program runs, when settings with a fault are not
+// used at all; the message ends by saying so.
+CSettingsLoad LoadProgramSettings(const CSettingsSource& source, bool bAgain = false);
+
+// --panel's SIZE[,PRESET] ("20x4", "20x4,lcdproc") over panel: its size, and
+// the preset's pins when one is given; a panel so described gets the explicit
+// set-up. False, with why in error, when it is no such thing.
+bool ApplyPanelOption(std::string_view option, PanelConfig& panel, std::string& error);

@@ -143,6 +143,18 @@ void CStatusPages::Reestablish() {
     PollKeys();
 }
 
+void CStatusPages::UseSettings(const CSettings& settings, bool bDraw) {
+    const PageKind chosen = ChosenPage();
+    m_settings = settings.pages.empty() ? CSettings() : settings;
+    const std::vector<PageKind>& pages = m_settings.pages;
+    m_bHistory = std::find(pages.begin(), pages.end(), PageKind::CpuHistory) != pages.end();
+    if (!m_bHistory) m_history.clear();
+    const auto it = std::find(pages.begin(), pages.end(), chosen);
+    m_nPage = it == pages.end() ? 0 : static_cast<int>(it - pages.begin());
+    m_nShownPage = -1;
+    if (bDraw && m_lcd.IsOpened()) ShowPage(false);
+}
+
 void CStatusPages::ShowPage(bool bTick) {
     // Only a change of page clears; a redraw overwrites its fields in place,
     // so the panel does not flicker once a second. The page counts as shown

@@ -49,6 +49,12 @@ public:
     // to nNow steps: +1, -1 or 0, by what each line's key does.
     static int KeyStep(const PanelKeys& keys, int nBefore, int nNow);
 
+    // Settings read again while it runs: their pages and scales from now on.
+    // The page chosen stays chosen while it is among the pages, else the first
+    // is; the next drawing clears the panel first. bDraw: drawn at once (when
+    // the panel is open).
+    void UseSettings(const CSettings& settings, bool bDraw);
+
     // Something shown beside the pages (the protocol server's screens) hears
     // first of each change of the key lines (nLastKeys -1 before the first
     // read); when it returns true it took the change, and the pages do not step.

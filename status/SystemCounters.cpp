@@ -12,9 +12,10 @@ const char kCpuCounterPath[] = "\\Processor(_Total)\\% Processor Time";
 const char kMemCounterPath[] = "\\Memory\\Available MBytes";
 const char kDiskCounterPath[] = "\\PhysicalDisk(_Total)\\Disk Bytes/sec";
 
-void ShowStatus(const tavik::ShowMessageFn& showMessage, LPCSTR pszFormat, PDH_STATUS status) {
+void ShowStatus(const tavik::ShowMessageFn& showMessage, const std::string& format,
+                PDH_STATUS status) {
     CString text;
-    text.Format(pszFormat, static_cast<unsigned int>(status));
+    text.Format(format.c_str(), static_cast<unsigned int>(status));
     showMessage(text, MB_OK);
 }
 
@@ -37,9 +38,11 @@ const long kMostLong = 0x7FFFFFFF;
 
 }  // namespace
 
-CSystemCounters::CSystemCounters(tavik::ShowMessageFn showMessage, const tavik::CMachine& machine)
+CSystemCounters::CSystemCounters(tavik::ShowMessageFn showMessage, const tavik::CMachine& machine,
+                                 CCounterMessages messages)
     : m_showMessage(std::move(showMessage)),
       m_machine(machine),
+      m_messages(std::move(messages)),
       m_hQuery(nullptr),
       m_hCpuCounter(nullptr),
       m_hMemCounter(nullptr),
@@ -55,7 +58,7 @@ BOOL CSystemCounters::OpenCounters() {
     PDH_HQUERY hQuery = nullptr;
     PDH_STATUS status = tavik::OpenQuery(m_machine, &hQuery);
     if (status != ERROR_SUCCESS) {
-        ShowStatus(m_showMessage, "PdhOpenQuery (Sta=%08x)", status);
+        ShowStatus(m_showMessage, m_messages.openQuery, status);
         return FALSE;
     }
     m_hQuery = hQuery;
@@ -75,7 +78,7 @@ BOOL CSystemCounters::OpenCounters() {
         status = tavik::AddEnglishCounter(m_hQuery, counter.pszPath, 0, &hCounter);
         if (status != ERROR_SUCCESS) {
             // The same text whichever of the two PDH calls was made.
-            ShowStatus(m_showMessage, "PdhAddCounter (Sta=%08x)", status);
+            ShowStatus(m_showMessage, m_messages.addCounter, status);
             return FALSE;
         }
         *counter.phCounter = hCounter;

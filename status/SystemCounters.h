@@ -2,15 +2,27 @@
 // total CPU load, available memory and total disk throughput.
 #pragma once
 
+#include <string>
+
 #include "afx/AfxMsgBox.h"
 #include "pdh/Pdh.h"
 #include "status/CounterSource.h"
 
+// What the opening says when a call fails: printf formats of the call's
+// status, in the user's language where the program has the texts (these are
+// the English ones).
+struct CCounterMessages {
+    std::string openQuery = "PdhOpenQuery (Sta=%08x)";
+    std::string addCounter = "PdhAddCounter (Sta=%08x)";
+};
+
 class CSystemCounters : public ICounterSource {
 public:
-    // Reads machine's counters; showMessage shows the failures of the opening.
+    // Reads machine's counters; showMessage shows the failures of the opening,
+    // in messages' words.
     explicit CSystemCounters(tavik::ShowMessageFn showMessage = tavik::SystemMessageBox,
-                             const tavik::CMachine& machine = tavik::CMachine());
+                             const tavik::CMachine& machine = tavik::CMachine(),
+                             CCounterMessages messages = CCounterMessages());
     ~CSystemCounters() override;
     CSystemCounters(const CSystemCounters&) = delete;
     CSystemCounters& operator=(const CSystemCounters&) = delete;
@@ -42,6 +54,7 @@ public:
 private:
     tavik::ShowMessageFn m_showMessage;
     tavik::CMachine m_machine;
+    CCounterMessages m_messages;
     PDH_HQUERY m_hQuery;
     PDH_HCOUNTER m_hCpuCounter;
     PDH_HCOUNTER m_hMemCounter;

@@ -11,6 +11,9 @@
 #ifndef TAVIK_VERSION
 #define TAVIK_VERSION "unknown"
 #endif
+#ifndef TAVIK_COPYRIGHT
+#define TAVIK_COPYRIGHT "Copyright (C) The Tavik developers"
+#endif
 
 namespace tavik {
 
@@ -28,6 +31,7 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
         {"device", required_argument, nullptr, 'd'},
         {"list", no_argument, nullptr, 'l'},
         {"config", required_argument, nullptr, 'c'},
+        {"panel", required_argument, nullptr, 'p'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {"list-sensors", no_argument, nullptr, 'S'},
@@ -36,6 +40,7 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
     };
     static const option kPlainLong[] = {
         {"config", required_argument, nullptr, 'c'},
+        {"panel", required_argument, nullptr, 'p'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {"server", optional_argument, nullptr, kServerOption},
@@ -45,7 +50,7 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
     // '+': the options end at the first argument that is not one, so that the
     // first thing on the line that is wrong is the one reported; ':': a missing
     // DEVICE is told apart from an unknown option.
-    const char* pszShort = bDeviceOptions ? "+:d:lc:hV" : "+:c:hV";
+    const char* pszShort = bDeviceOptions ? "+:d:lc:p:hV" : "+:c:p:hV";
     auto fail = [&](const std::string& error) {
         line.action = CommandLine::Error;
         line.error = error;
@@ -78,6 +83,11 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
                 line.config = optarg;
                 line.bConfig = true;
                 break;
+            case 'p':
+                if (line.bPanel) return fail("--panel given twice");
+                line.panel = optarg;
+                line.bPanel = true;
+                break;
             case kServerOption:
                 if (line.bServer) return fail("--server given twice");
                 line.bServer = true;
@@ -100,6 +110,9 @@ CommandLine ParseCommandLine(int argc, char** argv, Options options) {
                 if (optopt == 'c')
                     return fail(std::string("option '") + (bLong ? "--config" : "-c") +
                                 "' needs a FILE");
+                if (optopt == 'p')
+                    return fail(std::string("option '") + (bLong ? "--panel" : "-p") +
+                                "' needs a SIZE");
                 return fail(std::string("option '") + (bLong ? "--device" : "-d") +
                             "' needs a DEVICE");
             default:
@@ -151,16 +164,16 @@ std::string PrintableText(const std::string& text) {
     return shown;
 }
 
-void ReportError(const char* pszProgram, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", pszProgram, PrintableText(text).c_str());
+void ReportError(const char* pszProgram, const std::string& text, Severity severity) {
+    WriteStderrLine(severity, pszProgram, PrintableText(text));
 }
 
-void ReportLines(const char* pszProgram, const std::string& text) {
+void ReportLines(const char* pszProgram, const std::string& text, Severity severity) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        ReportError(pszProgram, text.substr(start, end - start));
+        ReportError(pszProgram, text.substr(start, end - start), severity);
         start = end + 1;
     }
 }
@@ -181,7 +194,11 @@ int AnswerCommandLine(const CommandLine& line, const char* pszProgram, const cha
             std::fputs(pszUsage, stdout);
             return FinishOutput(pszProgram);
         case CommandLine::Version:
-            std::printf("%s %s\n", pszProgram, TAVIK_VERSION);
+            // As GNU programs give it: the version, the copyright, the licence.
+            std::printf("%s %s\n%s\n%s", pszProgram, TAVIK_VERSION, TAVIK_COPYRIGHT,
+                        "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                        "This is free software: you are free to change and redistribute it.\n"
+                        "There is NO WARRANTY, to the extent permitted by law.\n");
             return FinishOutput(pszProgram);
         case CommandLine::Error:
             return CommandLineError(pszProgram, line.error);
@@ -195,7 +212,9 @@ int AnswerCommandLine(const CommandLine& line, const char* pszProgram, const cha
 
 int CommandLineError(const char* pszProgram, const std::string& error) {
     ReportError(pszProgram, error);
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", pszProgram);
+    // The error's second line, of the same priority.
+    std::fprintf(stderr, "%sTry '%s --help' for more information.\n",
+                 StderrIsJournal() ? "<3>" : "", pszProgram);
     return 2;
 }
 

@@ -1,10 +1,12 @@
 // What the Linux programs take from their command line: --help and --version,
-// as a Linux user expects them; the settings file to read; and for tavik,
-// which panel to drive. Read with
+// as a Linux user expects them; the settings file to read and the panel's
+// size; and for tavik, which chip to drive. Read with
 // getopt_long: long options may be abbreviated, short ones grouped.
 #pragma once
 
 #include <string>
+
+#include "afx/Journal.h"
 
 namespace tavik {
 
@@ -15,12 +17,14 @@ struct CommandLine {
     std::string device;    // its DEVICE
     bool bConfig = false;  // --config was given
     std::string config;    // its FILE
+    bool bPanel = false;   // --panel was given
+    std::string panel;     // its SIZE[,PRESET]
     bool bServer = false;  // --server was given
     std::string server;    // its ADDR:PORT, "" for the loopback default
 };
 
-// What a program takes beyond --help (-h), --version (-V) and --config FILE
-// (-c, --config=FILE).
+// What a program takes beyond --help (-h), --version (-V), --config FILE
+// (-c, --config=FILE) and --panel SIZE[,PRESET] (-p, --panel=SIZE[,PRESET]).
 enum class Options {
     None,
     Device,  // --device DEVICE (-d, --device=DEVICE), --list (-l) and --list-sensors
@@ -28,8 +32,8 @@ enum class Options {
 
 // The first of --help, --version or an argument the program does not take
 // decides; else --list lists; else the program runs. --device may come
-// anywhere among the options, once, and so may --config. The options end at "--" or at the first
-// word that is not one.
+// anywhere among the options, once, and so may --config and --panel. The
+// options end at "--" or at the first word that is not one.
 CommandLine ParseCommandLine(int argc, char** argv, Options options = Options::None);
 
 // The address --server names, as the settings file's [server] listen holds
@@ -47,9 +51,13 @@ int CommandLineError(const char* pszProgram, const std::string& error);
 
 // "PROGRAM: TEXT" on stderr, one line whatever TEXT holds: its control
 // characters (a newline in a DEVICE, say) are written as \n, \t, \r or \xHH.
-void ReportError(const char* pszProgram, const std::string& text);
-// Each line of text so, as the settings' several problems are told.
-void ReportLines(const char* pszProgram, const std::string& text);
+// When stderr is the journal, the line carries its priority.
+void ReportError(const char* pszProgram, const std::string& text,
+                 Severity severity = Severity::Error);
+// Each line of text so, as the settings' several problems are told: warnings,
+// since the program runs on with the rest.
+void ReportLines(const char* pszProgram, const std::string& text,
+                 Severity severity = Severity::Warning);
 std::string PrintableText(const std::string& text);
 
 // Flushes stdout; 0 when all that was written reached it, else 1 after saying

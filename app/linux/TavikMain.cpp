@@ -10,6 +10,7 @@
 #include "afx/DeviceWatch.h"
 #include "app/TavikApp.h"
 #include "app/linux/CommandLine.h"
+#include "app/linux/ProgramSettings.h"
 #include "app/linux/ServiceWait.h"
 #include "d2xx/D2xxLibftdi.h"
 #include "d2xx/FtdiChips.h"
@@ -25,48 +26,62 @@ const char kUsage[] =
     "the first one found, or the one --device names. A chip that another program\n"
     "has (its serial port open, or claimed through libusb) is left alone, as in\n"
     "use. A panel that is not there, or goes away, is waited for and opened as\n"
-    "soon as it is plugged in. Runs until ended (Ctrl-C, Ctrl-\\, SIGTERM or\n"
-    "SIGHUP), then puts the chip back in its normal mode and gives it back to the\n"
-    "serial driver.\n"
+    "soon as it is plugged in. Runs until ended (Ctrl-C, Ctrl-\\, SIGTERM, or\n"
+    "SIGHUP once its terminal has gone), then puts the chip back in its normal\n"
+    "mode and gives it back to the serial driver. SIGHUP otherwise reads the\n"
+    "settings file again.\n"
     "\n"
-    "  -d, --device=DEVICE  drive the chip that DEVICE names\n"
-    "  -c, --config=FILE    read the settings from FILE (see below)\n"
-    "  -l, --list           list the FTDI chips found (those DEVICE names) and exit\n"
-    "      --list-sensors   list the temperature sensors and their readings and exit\n"
+    "  -d, --device=DEVICE       drive the chip that DEVICE names\n"
+    "  -c, --config=FILE         read the settings from FILE (see below)\n"
+    "  -p, --panel=SIZE[,PRESET] a panel of SIZE columns x rows (16x2, 20x4...),\n"
+    "                            wired as PRESET (tavik, lcdproc, ft245r), over\n"
+    "                            the settings file's [panel]\n"
+    "  -l, --list                list the FTDI chips found (those DEVICE names)\n"
+    "                            and exit\n"
+    "      --list-sensors        list the temperature sensors and their readings\n"
+    "                            and exit\n"
     "      --server[=ADDR:PORT]  serve the LCDproc protocol on ADDR:PORT\n"
-    "                     (127.0.0.1:13666 without one), so that LCDproc's clients\n"
-    "                     show their screens after the pages; an address other\n"
-    "                     than loopback only when written out\n"
-    "  -h, --help           show this help and exit\n"
-    "  -V, --version        show the version and exit\n"
+    "                            (127.0.0.1:13666 without one), so that LCDproc's\n"
+    "                            clients show their screens after the pages; an\n"
+    "                            address other than loopback only when written out\n"
+    "  -h, --help                show this help and exit\n"
+    "  -V, --version             show the version and exit\n"
     "\n"
     "DEVICE is one of:\n"
     "  TEXT                     the chip whose serial number is TEXT, or else the\n"
-    "                           first whose USB description is TEXT\n"
+    "                           first whose USB description is TEXT, or else, for\n"
+    "                           a number, the chip --list numbers so\n"
     "  d:BUS/DEVICE             bus and device number, as lsusb shows them\n"
     "  p:PORT                   the USB port path (p:1-1.4), the same after a replug\n"
     "  i:VENDOR:PRODUCT[:N]     the first (or N-th, from 0) chip with these USB ids\n"
     "  s:VENDOR:PRODUCT:SERIAL  the chip with these ids and this serial number\n"
-    "Without --device, a DEVICE in the environment variable TAVIK_DEVICE is used;\n"
-    "an empty DEVICE, given either way, is the first chip found. With neither, and\n"
-    "TAVIK_WAIT_FOR_DEVICE=1 in the environment (as the tavik service has it),\n"
-    "no chip is taken: it says so once and waits until ended.\n"
+    "Without --device, a DEVICE in the environment variable TAVIK_DEVICE is used,\n"
+    "else the settings file's [panel] device; an empty --device is the first chip\n"
+    "found. With none of them, and TAVIK_WAIT_FOR_DEVICE=1 in the environment (as\n"
+    "the tavik service has it), no chip is taken: it says so once and waits.\n"
     "--list prints one chip a line: its number, serial number, description,\n"
     "d: and p: forms, and what holds it (its serial port and driver, in use).\n"
     "\n"
-    "The settings file chooses the pages and their bars' full scales; without\n"
-    "--config it is $XDG_CONFIG_HOME/tavik/tavik.conf (~/.config/tavik/tavik.conf)\n"
-    "when there, else /etc/tavik.conf, and with none the three pages above are\n"
-    "shown. What is wrong in it is said on stderr, and the rest is used.\n"
+    "The settings file chooses the pages, their bars' full scales and the panel;\n"
+    "without --config it is $XDG_CONFIG_HOME/tavik/tavik.conf\n"
+    "(~/.config/tavik/tavik.conf) when there, else /etc/tavik.conf, and with none\n"
+    "the three pages above are shown. What is wrong in it is said on stderr, and\n"
+    "the rest is used; read again on SIGHUP, a file with a fault is not used.\n"
     "\n"
     "Without root the chip must be open to you: the udev rule 60-tavik.rules gives\n"
     "the chips to the tavik group (see tavik(1)).\n"
     "\n"
     "Exit status: 0 when ended, 1 when --list found no chip or the bus could not\n"
     "be read, --list-sensors found no sensor, or the output could not be written,\n"
-    "2 for a wrong command line or DEVICE.\n";
+    "2 for a wrong command line, DEVICE or panel, or a settings file named that\n"
+    "cannot be read.\n";
 
 void ReportToStderr(const std::string& text) { tavik::ReportError("tavik", text); }
+// Why the panel cannot be opened, told before the program's "Device can't
+// open !": it runs on, and opens the panel once it can.
+void ReportPanelTrouble(const std::string& text) {
+    tavik::ReportError("tavik", text, tavik::Severity::Warning);
+}
 
 // --list: the chips choice names, numbered as FT_Open numbers them.
 int ListChips(tavik::CD2xxLibftdi& backend, const tavik::DeviceChoice& choice) {
@@ -107,13 +122,18 @@ int main(int argc, char** argv) {
     const int nAnswered = tavik::AnswerCommandLine(line, "tavik", kUsage);
     if (nAnswered >= 0) return nAnswered;
     if (line.action == tavik::CommandLine::ListSensors) return ListSensors();
+    const int nPanel = tavik::CheckPanelOption(line, "tavik");
+    if (nPanel >= 0) return nPanel;
 
     // The panel: --device, else TAVIK_DEVICE (how the service is told), else
-    // the first chip found; an empty DEVICE, given either way, is the first
-    // chip too.
+    // the settings' [panel] device, else the first chip found; an empty
+    // --device is the first chip too.
     tavik::DeviceChoice choice;
     const char* pszEnvironment = std::getenv("TAVIK_DEVICE");
-    const bool bFromEnvironment = !line.bDevice && pszEnvironment != nullptr;
+    // An empty TAVIK_DEVICE (a blank line in /etc/default/tavik) leaves the
+    // choice to the settings, as an unset one does.
+    const bool bFromEnvironment =
+        !line.bDevice && pszEnvironment != nullptr && *pszEnvironment != '\0';
     if (line.bDevice || bFromEnvironment) {
         std::string error;
         if (!tavik::ParseDeviceChoice(line.bDevice ? line.device : pszEnvironment, choice, error)) {
@@ -123,40 +143,39 @@ int main(int argc, char** argv) {
     }
 
     tavik::CD2xxLibftdi backend;
-    backend.SetChoice(choice);
+    // Else the settings' [panel] device, once they are read.
+    if (line.bDevice || bFromEnvironment) backend.SetChoice(choice);
     if (line.action == tavik::CommandLine::List) return ListChips(backend, choice);
     // The settings: told of at start, on stderr, like the rest; a problem
-    // with them leaves the defaults in its place and the program running.
-    std::string settingsMessage;
-    CSettings settings =
-        LoadProgramSettings(line.bConfig ? line.config.c_str() : nullptr, settingsMessage);
-    if (line.bServer) {
-        std::string error;
-        if (!tavik::ServerListenText(line, settings.serverListen, error))
-            return tavik::CommandLineError("tavik", error);
+    // with them leaves the defaults in its place and the program running,
+    // unless the file named cannot be read at all. SIGHUP reads them again.
+    const int nSettings = tavik::StartSettings(line, "tavik");
+    if (nSettings >= 0) return nSettings;
+    // The service takes no chip that is not named; a reload may name one.
+    auto named = [&] {
+        return line.bDevice || bFromEnvironment || !theApp.Settings().device.empty();
+    };
+    if (!named() && tavik::WaitsForNamedChip()) {
+        const int nWaited = tavik::WaitForNamedChip(
+            "tavik", [&] { return tavik::StartSettings(line, "tavik") < 0 && named(); });
+        if (nWaited >= 0) return nWaited;
     }
-    theApp.UseSettings(settings);
-    tavik::ReportLines("tavik", settingsMessage);
-    // The service, given no DEVICE, takes no chip.
-    if (!line.bDevice && !bFromEnvironment && tavik::WaitsForNamedChip())
-        return tavik::WaitUntilEnded("tavik");
     // Its messages go to stderr, whoever reads it: a reader gone away (a
     // closed pipe, a journal restarted) is no reason to die.
     signal(SIGPIPE, SIG_IGN);
-    backend.SetReporter(ReportToStderr);
+    backend.SetReporter(ReportPanelTrouble);
     tavik::CScopedD2xxBackend scoped(&backend);
     // A panel that comes back, or comes late, is opened as soon as it is
     // there; one unplugged is given up at once. News of FTDI chips only, and
-    // of those with the ids --device names.
+    // of those with the ids the DEVICE names (the settings' may change).
     tavik::PanelChips panelChips;
     panelChips.isOpen = [&backend](int nBus, int nAddress) {
         return backend.HoldsChip(nBus, nAddress);
     };
-    if (choice.ByIds()) {
-        panelChips.isLookedFor = [choice](int nVendor, int nProduct) {
-            return nVendor == choice.nVendor && nProduct == choice.nProduct;
-        };
-    }
+    panelChips.isLookedFor = [&backend](int nVendor, int nProduct) {
+        const tavik::DeviceChoice& looked = backend.Choice();
+        return looked.ByIds() && nVendor == looked.nVendor && nProduct == looked.nProduct;
+    };
     tavik::CDeviceWatch devices(panelChips);
     return tavik::AfxRunApp(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "afx/AfxLoop.h"
 #include "app/TavikApp.h"
 #include "app/linux/CommandLine.h"
+#include "app/linux/ProgramSettings.h"
 #include "panel/PanelConfig.h"
 #include "sim/EmulatedPanel.h"
 #include "sim/terminal/LinkClock.h"
@@ -25,8 +26,9 @@ const char kUsage[] =
     "\n"
     "Keys: 1 to 4 press the panel's four keys (1 and 2 step to the next page);\n"
     "u pulls the panel's cable out for a second and puts it back;\n"
-    "q quits, as do Ctrl-C, Ctrl-\\, SIGTERM and SIGHUP, with the chip put back in\n"
-    "its normal mode. Ctrl-Z stops it with the terminal as it was; fg or bg\n"
+    "q quits, as do Ctrl-C, Ctrl-\\, SIGTERM and SIGHUP once the terminal has\n"
+    "gone, with the chip put back in its normal mode. SIGHUP otherwise reads the\n"
+    "settings file again. Ctrl-Z stops it with the terminal as it was; fg or bg\n"
     "continues it.\n"
     "\n"
     "When the output is not a terminal, or is one without escapes (TERM=dumb),\n"
@@ -37,14 +39,20 @@ const char kUsage[] =
     "accepted (a nibble while the controller was busy, say) is listed on stderr at\n"
     "the end.\n"
     "\n"
-    "  -c, --config=FILE  read the settings from FILE, rather than from\n"
-    "                     $XDG_CONFIG_HOME/tavik/tavik.conf or /etc/tavik.conf\n"
-    "      --server[=ADDR:PORT]  serve the LCDproc protocol on ADDR:PORT\n"
-    "                     (127.0.0.1:13666 without one), so that LCDproc's clients\n"
-    "                     show their screens after the pages; an address other\n"
-    "                     than loopback only when written out\n"
-    "  -h, --help         show this help and exit\n"
-    "  -V, --version      show the version and exit\n";
+    "  -c, --config=FILE          read the settings from FILE, rather than from\n"
+    "                             $XDG_CONFIG_HOME/tavik/tavik.conf or\n"
+    "                             /etc/tavik.conf; one that cannot be read ends\n"
+    "                             the program (exit status 2)\n"
+    "  -p, --panel=SIZE[,PRESET]  a panel of SIZE columns x rows (16x2, 20x4...),\n"
+    "                             wired as PRESET (tavik, lcdproc, ft245r), over\n"
+    "                             the settings file's [panel]\n"
+    "      --server[=ADDR:PORT]   serve the LCDproc protocol on ADDR:PORT\n"
+    "                             (127.0.0.1:13666 without one), so that LCDproc's\n"
+    "                             clients show their screens after the pages; an\n"
+    "                             address other than loopback only when written\n"
+    "                             out\n"
+    "  -h, --help                 show this help and exit\n"
+    "  -V, --version              show the version and exit\n";
 
 // The emulated panel is the module the settings describe, by its size and
 // the pins its lines are on: built by the emulator's own reading of a module
@@ -80,16 +88,10 @@ int main(int argc, char** argv) {
     const int nAnswered = tavik::AnswerCommandLine(line, "tavik-sim", kUsage);
     if (nAnswered >= 0) return nAnswered;
 
-    std::string settingsMessage;
-    CSettings settings =
-        LoadProgramSettings(line.bConfig ? line.config.c_str() : nullptr, settingsMessage);
-    if (line.bServer) {
-        std::string error;
-        if (!tavik::ServerListenText(line, settings.serverListen, error))
-            return tavik::CommandLineError("tavik-sim", error);
-    }
-    theApp.UseSettings(settings);
-    tavik::ReportLines("tavik-sim", settingsMessage);
+    const int nPanel = tavik::CheckPanelOption(line, "tavik-sim");
+    if (nPanel >= 0) return nPanel;
+    const int nSettings = tavik::StartSettings(line, "tavik-sim");
+    if (nSettings >= 0) return nSettings;
 
     // A reader that goes away is not a reason to die mid-shutdown; the writes
     // then just fail.
@@ -99,31 +101,38 @@ int main(int argc, char** argv) {
     sim::CLinkClock clock;
     tavik::CScopedClock scopedClock(&clock);
     sim::CEmulatedPanel panel(clock);
-    PlugInThePanelOfTheSettings(settings.panel, panel);
+    PlugInThePanelOfTheSettings(theApp.Settings().panel, panel);
     // The slowest controller a real panel may have: what the driver sends too
     // soon shows here first.
     panel.SetOscillatorKHz(sim::CEmulatedPanel::kSlowestOscillatorKHz);
     tavik::CScopedD2xxBackend scoped(&panel);
     int nResult;
+    bool bPlain;
     {
         sim::CTerminalSession session(panel, STDIN_FILENO, STDOUT_FILENO);
+        bPlain = session.Style() == sim::CTerminalView::Style::Plain;
         nResult = tavik::AfxRunApp(argc, argv);
         session.Finish();
     }
-    // What the program left the chip in, for whoever watches the output.
-    std::printf("chip: %s mode, device %s\n", panel.BitMode() == 0 ? "normal" : "bit-bang",
-                panel.IsOpen() ? "open" : "closed");
-    std::fflush(stdout);
+    // What the program left the chip in, for a script that reads the plain
+    // lines; a person at a terminal is left with the picture alone.
+    if (bPlain) {
+        std::printf("chip: %s mode, device %s\n", panel.BitMode() == 0 ? "normal" : "bit-bang",
+                    panel.IsOpen() ? "open" : "closed");
+        std::fflush(stdout);
+    }
     // And what a real panel would not have accepted from it, for whoever works
     // on the driver.
     const size_t kShown = 20;
     const std::vector<std::string>& violations = panel.Violations();
     for (size_t i = 0; i < violations.size() && i < kShown; ++i) {
-        std::fprintf(stderr, "tavik-sim: a real panel would not accept this: %s\n",
-                     violations[i].c_str());
+        tavik::ReportError("tavik-sim", "a real panel would not accept this: " + violations[i],
+                           tavik::Severity::Warning);
     }
     if (panel.ViolationCount() > kShown) {
-        std::fprintf(stderr, "tavik-sim: and %lu more\n", panel.ViolationCount() - kShown);
+        tavik::ReportError("tavik-sim",
+                           "and " + std::to_string(panel.ViolationCount() - kShown) + " more",
+                           tavik::Severity::Warning);
     }
     return nResult;
 }

@@ -17,9 +17,10 @@
 // posted something) has the loop serve that first.
 //
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT, while AfxRunApp or a modal loop runs,
-// become the exit command: WM_COMMAND ID_APP_EXIT to the application's main
-// window (the outermost modal dialog when there is no main window), through its
-// message map, so the program leaves by its normal path. They are taken only
+// become the exit command (SIGHUP another, when AfxSetHangUpCommand gave one):
+// WM_COMMAND ID_APP_EXIT to the application's main window (the outermost
+// modal dialog when there is no main window), through its message map, so the
+// program leaves by its normal path. They are taken only
 // in the loop's wait; after AfxRunApp they stay blocked, so that one coming as
 // the program ends cannot end it by the signal instead (after a modal loop run
 // on its own, without AfxRunApp, the signal mask is as it was).
@@ -50,6 +51,14 @@ int AfxRunApp(int argc, char** argv);
 int AfxWatchInput(int fd, std::function<void()> onReadable);
 // Stops watching; safe from inside the watch's own callback.
 void AfxUnwatchInput(int nWatch);
+
+// From now on SIGHUP sends WM_COMMAND nID to the main window instead of the
+// exit command, as a daemon is asked to read its settings again; several at
+// once send it once. Unless the terminal the program was started on (one of
+// its standard streams, when this is called) has hung up: SIGHUP then still
+// ends it, as a program whose terminal window was closed. 0: the exit
+// command again.
+void AfxSetHangUpCommand(UINT nID);
 
 // Sends the exit command (as the signals above do) to the main window, from
 // the loop. Async-signal-safe and safe from any thread: it only writes a byte

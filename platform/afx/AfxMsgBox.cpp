@@ -1,7 +1,10 @@
 #include "afx/AfxMsgBox.h"
 
-#include <cstdio>
 #include <vector>
+
+#ifndef _WIN32
+#include "afx/Journal.h"
+#endif
 
 int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT /*nIDHelp*/) {
 #ifdef _WIN32
@@ -15,8 +18,11 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT /*nIDHelp*/) {
     if (nLength > 0) MultiByteToWideChar(CP_ACP, 0, lpszText, -1, text.data(), nLength);
     return MessageBoxW(GetActiveWindow(), text.data(), L"Tavik", nType);
 #else
-    (void)nType;  // a line on stderr has no buttons
-    std::fprintf(stderr, "tavik: %s\n", lpszText);
+    // A line on stderr has no buttons. The program's boxes tell what it cannot
+    // do: errors, unless the box's icon says it is only a warning.
+    const bool bWarning = (nType & MB_ICONMASK) == MB_ICONEXCLAMATION;
+    tavik::WriteStderrLine(bWarning ? tavik::Severity::Warning : tavik::Severity::Error, "tavik",
+                           lpszText);
     return IDOK;
 #endif
 }

@@ -17,8 +17,8 @@ public:
     BOOL IsEmpty() const { return m_str.empty(); }
     void Empty() { m_str.clear(); }
 
-    // The string resource nID; FALSE (and empty) when there is none. Linux has
-    // no resources.
+    // The string resource nID; FALSE (and empty) when there is none, or when
+    // the ANSI code page cannot spell it. Linux has no resources.
     BOOL LoadString(UINT nID);
 
     // printf-style formatting into this string.
@@ -43,7 +43,7 @@ public:
     operator LPCWSTR() const { return m_str.c_str(); }
     BOOL IsEmpty() const { return m_str.empty(); }
 
-    // As CString::LoadString, through the wide-character call.
+    // The string resource nID, as it is; FALSE (and empty) when there is none.
     BOOL LoadString(UINT nID);
 
 private:

@@ -25,6 +25,7 @@
 
 #include "afx/AfxLoop.h"
 #include "afx/AfxWin.h"
+#include "afx/Journal.h"
 #include "win32/Clock.h"
 
 namespace {
@@ -38,6 +39,7 @@ constexpr DWORD kTestClockIdleStep = 1000;
 constexpr ULONGLONG kShortestSleepUs = 500000;
 // What a byte on the wake-up pipe asks for.
 constexpr char kWakeExit = 'x';
+constexpr char kWakeHangUp = 'h';  // SIGHUP: the exit command, or the hang-up command
 
 struct Timer {
     HWND hWnd;
@@ -126,14 +128,31 @@ void WriteWake(char c) {
     (void)n;
 }
 
-extern "C" void OnExitSignal(int) {
+extern "C" void OnExitSignal(int nSignal) {
     int saved = errno;
-    WriteWake(kWakeExit);
+    WriteWake(nSignal == SIGHUP ? kWakeHangUp : kWakeExit);
     errno = saved;
 }
 
+// The command SIGHUP sends instead of the exit command (0: none), and which
+// of the standard streams were terminals when it was set.
+UINT g_nHangUpCommand = 0;
+bool g_bWasTerminal[3] = {false, false, false};
+
+// A terminal that has gone (its window closed, the line dropped) polls as
+// hung up; SIGHUP then means what it always meant, the end.
+bool TerminalHungUp() {
+    for (int fd = 0; fd < 3; ++fd) {
+        if (!g_bWasTerminal[fd]) continue;
+        pollfd p = {fd, 0, 0};
+        if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+    }
+    return false;
+}
+
 // The signals that end the program: Ctrl-C, a polite kill, the terminal or the
-// session going away (SIGHUP) and Ctrl-\ (SIGQUIT). While the outermost holder
+// session going away (SIGHUP, unless it has a command of its own) and
+// Ctrl-\ (SIGQUIT). While the outermost holder
 // lives, each becomes the exit command, so that the panel is let go the clean
 // way instead of the process dying with it in bit-bang mode.
 //
@@ -242,11 +261,16 @@ HWND ProgramWindow() {
 void DrainWakePipe() {
     char buffer[64];
     ssize_t n;
+    bool bExit = false, bHangUp = false;
     while ((n = read(g_wakeRead, buffer, sizeof buffer)) > 0) {
-        if (std::find(buffer, buffer + n, kWakeExit) != buffer + n) {
-            PostMessageA(ProgramWindow(), WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, CN_COMMAND), 0);
-        }
+        bExit = bExit || std::find(buffer, buffer + n, kWakeExit) != buffer + n;
+        bHangUp = bHangUp || std::find(buffer, buffer + n, kWakeHangUp) != buffer + n;
     }
+    // Any number of hang-ups at once ask for one command.
+    if (bHangUp && (g_nHangUpCommand == 0 || TerminalHungUp())) bExit = true;
+    if (bHangUp && !bExit)
+        PostMessageA(ProgramWindow(), WM_COMMAND, MAKEWPARAM(g_nHangUpCommand, CN_COMMAND), 0);
+    if (bExit) PostMessageA(ProgramWindow(), WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, CN_COMMAND), 0);
 }
 
 // The wake-up pipe's id; watches count from 1. The epoll set's own entry in
@@ -483,7 +507,7 @@ int AfxRunApp(int /*argc*/, char** /*argv*/) {
     // --help and --version themselves before coming here.
     CWinApp* pApp = AfxGetApp();
     if (pApp == nullptr) {
-        std::fprintf(stderr, "tavik: no application object\n");
+        tavik::WriteStderrLine(tavik::Severity::Error, "tavik", "no application object");
         return 1;
     }
     EnsureWakePipe();
@@ -519,6 +543,11 @@ void AfxUnwatchInput(int nWatch) {
     } else {
         s.bBesideStale = true;
     }
+}
+
+void AfxSetHangUpCommand(UINT nID) {
+    g_nHangUpCommand = nID;
+    for (int fd = 0; fd < 3; ++fd) g_bWasTerminal[fd] = isatty(fd) == 1;
 }
 
 void AfxPostAppExit() {

@@ -174,18 +174,24 @@ CPaintDC::~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }
 
 // ---------------------------------------------------------------- CString
 
+// Loaded wide and turned into the ANSI code page here, rather than by
+// LoadStringA: a text in the user's language that the code page cannot spell
+// (a Japanese one where the system's code page is not Japanese's) is then no
+// text, which the caller replaces, rather than a row of question marks.
 BOOL CString::LoadString(UINT nID) {
-    // A string resource holds up to 4095 characters; grow until it fits.
-    for (int nSize = 256; nSize <= 8192; nSize *= 2) {
-        std::vector<char> buffer(static_cast<size_t>(nSize));
-        int n = ::LoadStringA(AfxGetResourceHandle(), nID, buffer.data(), nSize);
-        if (n < nSize - 1) {
-            m_str.assign(buffer.data(), static_cast<size_t>(n));
-            return n > 0;
-        }
-    }
     Empty();
-    return FALSE;
+    CStringW wide;
+    if (!wide.LoadString(nID)) return FALSE;
+    const LPCWSTR pszWide = wide;
+    BOOL bLossy = FALSE;
+    const int nBytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, pszWide, -1, nullptr, 0,
+                                           nullptr, &bLossy);
+    if (nBytes <= 1 || bLossy) return FALSE;
+    std::vector<char> buffer(static_cast<size_t>(nBytes));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, pszWide, -1, buffer.data(), nBytes, nullptr,
+                        nullptr);
+    m_str.assign(buffer.data(), static_cast<size_t>(nBytes - 1));
+    return TRUE;
 }
 
 BOOL CStringW::LoadString(UINT nID) {

@@ -38,6 +38,19 @@ constexpr FT_STATUS FT_OTHER_ERROR = 18;
 #define FT_BITMODE_RESET 0x00
 #define FT_BITMODE_ASYNC_BITBANG 0x01
 
+// FT_OpenEx's ways of naming a chip.
+#define FT_OPEN_BY_SERIAL_NUMBER 1
+#define FT_OPEN_BY_DESCRIPTION 2
+
+// FT_GetDeviceInfoDetail's flags: another handle has the chip; it is a
+// high-speed one.
+#define FT_FLAGS_OPENED 1
+#define FT_FLAGS_HISPEED 2
+
+// The buffers FT_GetDeviceInfoDetail fills, terminator included.
+#define FT_SERIAL_NUMBER_CHARS 16
+#define FT_DESCRIPTION_CHARS 64
+
 extern "C" {
 FT_STATUS WINAPI FT_Open(int deviceNumber, FT_HANDLE* pHandle);
 FT_STATUS WINAPI FT_Close(FT_HANDLE ftHandle);
@@ -48,4 +61,12 @@ FT_STATUS WINAPI FT_ResetDevice(FT_HANDLE ftHandle);
 FT_STATUS WINAPI FT_Purge(FT_HANDLE ftHandle, ULONG Mask);
 FT_STATUS WINAPI FT_SetBitMode(FT_HANDLE ftHandle, UCHAR ucMask, UCHAR ucEnable);
 FT_STATUS WINAPI FT_GetBitMode(FT_HANDLE ftHandle, PUCHAR pucMode);
+
+// The chip list. Later than the calls above: a library without them still
+// opens a chip by its number.
+FT_STATUS WINAPI FT_CreateDeviceInfoList(LPDWORD lpdwNumDevs);
+FT_STATUS WINAPI FT_GetDeviceInfoDetail(DWORD dwIndex, LPDWORD lpdwFlags, LPDWORD lpdwType,
+                                        LPDWORD lpdwID, LPDWORD lpdwLocId, LPVOID lpSerialNumber,
+                                        LPVOID lpDescription, FT_HANDLE* pftHandle);
+FT_STATUS WINAPI FT_OpenEx(PVOID pArg1, DWORD Flags, FT_HANDLE* pHandle);
 }

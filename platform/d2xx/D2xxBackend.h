@@ -3,6 +3,8 @@
 // Windows exports one of these under the vendor's names.
 #pragma once
 
+#include <string>
+
 #include "d2xx/D2xx.h"
 
 namespace tavik {
@@ -18,6 +20,9 @@ public:
     virtual FT_STATUS Purge(FT_HANDLE hDevice, ULONG nMask) = 0;
     virtual FT_STATUS SetBitMode(FT_HANDLE hDevice, UCHAR nMask, UCHAR nMode) = 0;
     virtual FT_STATUS GetBitMode(FT_HANDLE hDevice, PUCHAR pValue) = 0;
+    // The settings' [panel] device (see UseDeviceSetting). A backend of one
+    // chip, as the emulated panel is, has none to choose among.
+    virtual void UseDeviceSetting(const std::string& /*device*/) {}
 };
 
 #ifndef _WIN32

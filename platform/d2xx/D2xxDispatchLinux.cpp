@@ -1,4 +1,5 @@
 #include "d2xx/D2xxBackend.h"
+#include "d2xx/D2xxDeviceList.h"
 
 namespace {
 tavik::ID2xxBackend* g_pBackend = nullptr;
@@ -7,6 +8,9 @@ tavik::ID2xxBackend* g_pBackend = nullptr;
 namespace tavik {
 void SetD2xxBackend(ID2xxBackend* pBackend) { g_pBackend = pBackend; }
 ID2xxBackend* GetD2xxBackend() { return g_pBackend; }
+void UseDeviceSetting(const std::string& device) {
+    if (g_pBackend) g_pBackend->UseDeviceSetting(device);
+}
 }  // namespace tavik
 
 extern "C" {

@@ -148,6 +148,21 @@ CD2xxLibftdi::Device* CD2xxLibftdi::Find(FT_HANDLE hDevice) {
     return it == m_devices.end() ? nullptr : it->second.get();
 }
 
+void CD2xxLibftdi::UseDeviceSetting(const std::string& device) {
+    if (m_bChoiceGiven) return;
+    DeviceChoice choice;
+    std::string error;
+    if (!ParseDeviceChoice(device, choice, error)) {
+        if (m_report) m_report("[panel] device: " + error + "; the first chip found is driven");
+        choice = DeviceChoice();
+    }
+    if (choice.given == m_choice.given) return;
+    m_choice = choice;
+    // Another chip: what keeps it from opening is news again.
+    m_bOpenedOnce = false;
+    m_lastReported.clear();
+}
+
 void CD2xxLibftdi::Report(const std::string& text) {
     if (m_bOpenedOnce || text == m_lastReported) return;
     m_lastReported = text;

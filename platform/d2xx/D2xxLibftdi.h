@@ -95,8 +95,15 @@ public:
     CD2xxLibftdi(const CD2xxLibftdi&) = delete;
     CD2xxLibftdi& operator=(const CD2xxLibftdi&) = delete;
 
-    // The chips Open numbers; every chip until this is called.
-    void SetChoice(const DeviceChoice& choice) { m_choice = choice; }
+    // The chips Open numbers; every chip until this is called. A choice so
+    // made (tavik --device, TAVIK_DEVICE) stands over the settings'.
+    void SetChoice(const DeviceChoice& choice) {
+        m_choice = choice;
+        m_bChoiceGiven = true;
+    }
+    // The settings' [panel] device, unless SetChoice was called; one that is
+    // no DEVICE is told of, and the first chip is driven.
+    void UseDeviceSetting(const std::string& device) override;
     // Told why an Open failed: no chip, none that the choice names, in use,
     // no permission. A reason is not said again until another has been, and
     // nothing more is said once a chip has been opened.
@@ -117,6 +124,8 @@ public:
     FT_STATUS GetBitMode(FT_HANDLE hDevice, PUCHAR pValue) override;
 
     int OpenCount() const { return static_cast<int>(m_devices.size()); }
+    // The chips Open numbers now.
+    const DeviceChoice& Choice() const { return m_choice; }
     // Whether a chip open now is the one at nBus, nAddress (lsusb's numbers).
     bool HoldsChip(int nBus, int nAddress) const;
 
@@ -133,6 +142,7 @@ private:
     ILibftdi& m_lib;
     const CProcRoot& m_procRoot;
     DeviceChoice m_choice;
+    bool m_bChoiceGiven = false;
     Reporter m_report;
     std::string m_lastReported;
     bool m_bOpenedOnce = false;

@@ -8,8 +8,10 @@
 //
 //     Tavik.exe --ftd2xx C:\Tavik\emulated-panel\FTD2XX.dll
 #include <string>
+#include <vector>
 
 #include "d2xx/D2xx.h"
+#include "d2xx/D2xxDeviceList.h"
 // clang-format off
 #include <shellapi.h>  // needs windows.h first
 // clang-format on
@@ -32,6 +34,10 @@ typedef FT_STATUS(WINAPI* PFN_ResetDevice)(FT_HANDLE);
 typedef FT_STATUS(WINAPI* PFN_Purge)(FT_HANDLE, ULONG);
 typedef FT_STATUS(WINAPI* PFN_SetBitMode)(FT_HANDLE, UCHAR, UCHAR);
 typedef FT_STATUS(WINAPI* PFN_GetBitMode)(FT_HANDLE, PUCHAR);
+typedef FT_STATUS(WINAPI* PFN_CreateDeviceInfoList)(LPDWORD);
+typedef FT_STATUS(WINAPI* PFN_GetDeviceInfoDetail)(DWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD,
+                                                   LPVOID, LPVOID, FT_HANDLE*);
+typedef FT_STATUS(WINAPI* PFN_OpenEx)(PVOID, DWORD, FT_HANDLE*);
 
 struct D2xxLibrary {
     HMODULE hModule = nullptr;
@@ -43,9 +49,15 @@ struct D2xxLibrary {
     PFN_Purge pPurge = nullptr;
     PFN_SetBitMode pSetBitMode = nullptr;
     PFN_GetBitMode pGetBitMode = nullptr;
+    // Optional: without them a chip is opened by its number only.
+    PFN_CreateDeviceInfoList pCreateDeviceInfoList = nullptr;
+    PFN_GetDeviceInfoDetail pGetDeviceInfoDetail = nullptr;
+    PFN_OpenEx pOpenEx = nullptr;
 };
 
 D2xxLibrary g_lib;
+// The settings' [panel] device; "" for the first chip.
+std::string g_device;
 
 const wchar_t kLibrarySwitch[] = L"--ftd2xx";
 
@@ -127,17 +139,98 @@ bool EnsureLoaded() {
         FreeLibrary(hModule);
         return false;
     }
+    if (!Resolve(hModule, "FT_CreateDeviceInfoList", lib.pCreateDeviceInfoList) ||
+        !Resolve(hModule, "FT_GetDeviceInfoDetail", lib.pGetDeviceInfoDetail)) {
+        lib.pCreateDeviceInfoList = nullptr;
+        lib.pGetDeviceInfoDetail = nullptr;
+    }
+    Resolve(hModule, "FT_OpenEx", lib.pOpenEx);
     g_lib = lib;
+    return true;
+}
+
+bool ListLoaded(std::vector<tavik::D2xxDeviceInfo>& chips) {
+    chips.clear();
+    if (!g_lib.pCreateDeviceInfoList) return false;
+    DWORD nChips = 0;
+    if (g_lib.pCreateDeviceInfoList(&nChips) != FT_OK) return false;
+    for (DWORD i = 0; i < nChips && i < 128; ++i) {
+        tavik::D2xxDeviceInfo chip;
+        // Room beyond what the library promises, and always a terminator.
+        char szSerial[FT_SERIAL_NUMBER_CHARS + 16] = {};
+        char szDescription[FT_DESCRIPTION_CHARS + 16] = {};
+        FT_HANDLE hChip = nullptr;
+        if (g_lib.pGetDeviceInfoDetail(i, &chip.nFlags, &chip.nType, &chip.nId, &chip.nLocation,
+                                       szSerial, szDescription, &hChip) != FT_OK)
+            continue;
+        szSerial[FT_SERIAL_NUMBER_CHARS - 1] = '\0';
+        szDescription[FT_DESCRIPTION_CHARS - 1] = '\0';
+        chip.serial = szSerial;
+        chip.description = szDescription;
+        chip.bOpenHere = hChip != nullptr;
+        chips.push_back(chip);
+    }
     return true;
 }
 
 }  // namespace
 
+namespace tavik {
+
+void UseDeviceSetting(const std::string& device) { g_device = device; }
+
+bool ListD2xxDevices(std::vector<D2xxDeviceInfo>& chips) {
+    if (!EnsureLoaded()) {
+        chips.clear();
+        return false;
+    }
+    return ListLoaded(chips);
+}
+
+}  // namespace tavik
+
 extern "C" {
 
 FT_STATUS WINAPI FT_Open(int deviceNumber, FT_HANDLE* pHandle) {
     if (!EnsureLoaded()) return FT_DEVICE_NOT_FOUND;
-    return g_lib.pOpen(deviceNumber, pHandle);
+    if (g_device.empty() || deviceNumber != 0) return g_lib.pOpen(deviceNumber, pHandle);
+    // The chip the settings name, looked for afresh at each open: it may have
+    // been plugged into another socket, or in after another chip.
+    std::vector<tavik::D2xxDeviceInfo> chips;
+    const bool bListed = ListLoaded(chips);
+    const tavik::D2xxOpenPlan plan = tavik::PlanD2xxOpen(g_device, chips, bListed);
+    switch (plan.how) {
+        case tavik::D2xxOpenPlan::Number:
+            return g_lib.pOpen(plan.nNumber, pHandle);
+        case tavik::D2xxOpenPlan::BySerial:
+        case tavik::D2xxOpenPlan::ByDescription:
+            if (!g_lib.pOpenEx) return FT_DEVICE_NOT_FOUND;
+            return g_lib.pOpenEx(const_cast<char*>(plan.text.c_str()),
+                                 plan.how == tavik::D2xxOpenPlan::BySerial
+                                     ? FT_OPEN_BY_SERIAL_NUMBER
+                                     : FT_OPEN_BY_DESCRIPTION,
+                                 pHandle);
+        default:
+            return FT_DEVICE_NOT_FOUND;
+    }
+}
+
+FT_STATUS WINAPI FT_CreateDeviceInfoList(LPDWORD lpdwNumDevs) {
+    if (!EnsureLoaded() || !g_lib.pCreateDeviceInfoList) return FT_NOT_SUPPORTED;
+    return g_lib.pCreateDeviceInfoList(lpdwNumDevs);
+}
+
+FT_STATUS WINAPI FT_GetDeviceInfoDetail(DWORD dwIndex, LPDWORD lpdwFlags, LPDWORD lpdwType,
+                                        LPDWORD lpdwID, LPDWORD lpdwLocId, LPVOID lpSerialNumber,
+                                        LPVOID lpDescription, FT_HANDLE* pftHandle) {
+    if (!g_lib.pGetDeviceInfoDetail) return FT_NOT_SUPPORTED;
+    return g_lib.pGetDeviceInfoDetail(dwIndex, lpdwFlags, lpdwType, lpdwID, lpdwLocId,
+                                      lpSerialNumber, lpDescription, pftHandle);
+}
+
+FT_STATUS WINAPI FT_OpenEx(PVOID pArg1, DWORD Flags, FT_HANDLE* pHandle) {
+    if (!EnsureLoaded() || !g_lib.pOpenEx) return FT_NOT_SUPPORTED;
+    return g_lib.pOpenEx(pArg1, Flags, pHandle);
 }
 
 FT_STATUS WINAPI FT_Close(FT_HANDLE ftHandle) {

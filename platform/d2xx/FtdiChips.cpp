@@ -154,6 +154,11 @@ std::vector<size_t> SelectChips(const DeviceChoice& choice, const std::vector<Ft
                     return c.bStringsRead && c.description == choice.text;
                 });
             }
+            if (selected.empty() && !choice.text.empty() && choice.text.size() <= 9 &&
+                choice.text.find_first_not_of("0123456789") == std::string::npos) {
+                const size_t nNumber = std::strtoul(choice.text.c_str(), nullptr, 10);
+                if (nNumber < chips.size()) selected.push_back(nNumber);
+            }
             break;
     }
     return selected;

@@ -33,7 +33,9 @@ struct FtdiChip {
 //   i:VENDOR:PRODUCT:N    or only the N-th of them (from 0)
 //   s:VENDOR:PRODUCT:SERIAL  the chip with these ids and this serial number
 //   anything else         the chip whose serial number is exactly this, or else
-//                         the chips whose USB description is exactly this
+//                         the chips whose USB description is exactly this, or
+//                         else, for a number, the chip --list numbers so (as
+//                         Windows' [panel] device = 1 names FT_Open's chip 1)
 // An empty choice (the default) names every chip.
 struct DeviceChoice {
     enum Kind { Any, Address, Port, Ids, IdsSerial, SerialOrDescription };

@@ -1,9 +1,14 @@
-// The settings file: where it is looked for, and what a message about it
-// needs of its text. Its values are read with GetPrivateProfileStringA.
+// The settings file: where it is looked for, its text read once (only from a
+// regular file of a sensible size), and that text as a model of sections and
+// keys, each with its line, together with whatever in the text is no INI.
+// Both systems read it through these, so a file means the same to both and
+// gets the same messages.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavik {
 
@@ -26,16 +31,59 @@ bool SameSettingName(std::string_view a, std::string_view b);
 // text without the blanks (and a carriage return) at its ends.
 std::string_view TrimSetting(std::string_view text);
 
-// The whole file into text; false when it cannot be read.
-bool ReadSettingsText(const std::string& path, std::string& text);
+// A settings file is a few lines; one larger than this is refused whole.
+constexpr size_t kMostSettingsBytes = 64 * 1024;
 
-// The line, from 1, that gives key in the first [section] of INI text, or
-// with key "" the line of that [section] itself; 0 when none does. Names
-// match without regard to case, as the values are read.
-int FindSettingLine(std::string_view text, std::string_view section, std::string_view key);
+// One reading of the settings file.
+struct SettingsFileText {
+    enum Status {
+        Read,     // text holds the whole file
+        Missing,  // nothing there (or a folder on the way is missing)
+        Refused,  // there, but no file to read: not a regular file, too large, unreadable
+    } status = Missing;
+    std::string text;
+    // Why it is Missing or Refused, as a message says it: "No such file or
+    // directory", "a FIFO, not a regular file", "larger than 64 KiB".
+    std::string why;
+};
 
-// The first line of INI text that is no INI line: not blank, not a comment
-// (";" or "#" first), not a [section], not key = value. 0 when all are.
-int FindMalformedLine(std::string_view text);
+// Reads the file at path once. Nothing but a regular file is opened for
+// reading (a FIFO would hang the reader, a device never end), and nothing
+// past kMostSettingsBytes is read.
+SettingsFileText ReadSettingsFile(const std::string& path);
+
+// The text as INI: [section] lines, key = value lines, comments (";" or "#"
+// first), blank lines; blanks around names and values do not count, nor does
+// a byte order mark (a UTF-16 file is read as its UTF-8). Lines end in LF,
+// CR LF, or CR alone. Names match without regard to case.
+struct SettingsEntry {
+    std::string key;
+    // Without a comment after it (a ";" after a blank), then without the
+    // quotes of a value in matching quotes, as Windows reads it.
+    std::string value;
+    int nLine;  // from 1
+};
+
+struct SettingsSection {
+    std::string name;
+    int nLine;
+    std::vector<SettingsEntry> entries;  // each key once: the first of a name
+};
+
+struct SettingsProblem {
+    int nLine;
+    std::string what;  // "neither key = value nor a [section]; left out"
+};
+
+struct SettingsModel {
+    std::vector<SettingsSection> sections;  // each name once, the first, in the file's order
+    // What is wrong with the text itself, in the order of its lines: a line
+    // that is no INI line, a section or key given again (the first counts), a
+    // key before any section, a NUL byte, lines ended by CR alone.
+    std::vector<SettingsProblem> problems;
+};
+
+// The model of text, in time linear in its length.
+SettingsModel ParseSettingsText(std::string_view text);
 
 }  // namespace tavik

@@ -75,19 +75,4 @@ typedef struct _SYSTEMTIME {
 
 // The local date and time, in the zone the C library's TZ rules give.
 void GetLocalTime(LPSYSTEMTIME lpSystemTime);
-
-// Reads an INI file as Windows does, through libinih: lpKeyName's value in
-// section lpAppName, or with lpKeyName NULL the section's key names, or with
-// lpAppName NULL the section names, each list as strings ended by a NUL and
-// one more NUL after the last. Names match without regard to case; a value is
-// looked for in the first section of its name and there at the first key of
-// its name, while the lists hold every one, in the file's order, a name given
-// twice included; a value in matching quotes loses them. A value that is not
-// there gives lpDefault (NULL: ""), without its trailing blanks, as does a
-// file that cannot be read; so does the list of a section without keys. A
-// line that starts with blanks is read as any other. Returns the characters
-// copied without the last NUL; one that does not fit is cut to nSize - 1
-// (nSize - 2 for a list).
-DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
-                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
 #endif

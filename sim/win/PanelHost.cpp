@@ -1,8 +1,9 @@
 #include "sim/win/PanelHost.h"
 
-#include <algorithm>
 #include <cstdio>
 
+#include "settings/SettingsFile.h"
+#include "sim/PanelSettings.h"
 #include "sim/win/PanelWindowProtocol.h"
 
 namespace sim {
@@ -35,6 +36,11 @@ CPanelHost& CPanelHost::Instance() {
 
 CPanelHost::CPanelHost() : m_panel(m_time), m_statePath(EnvironmentValue(kStateFileVariable)) {
     InitializeCriticalSection(&m_lock);
+    // The panel on the user's desk, as the program's own settings file says.
+    const PanelSettings settings = ReadPanelSettings(tavik::DefaultSettingsPath());
+    m_panel.SetModule(settings.module);
+    m_panel.SetWiring(settings.wiring);
+    m_settingsNote = settings.note;
     // The slowest controller a real panel may have: what the driver sends too
     // soon shows here first.
     m_panel.SetOscillatorKHz(CEmulatedPanel::kSlowestOscillatorKHz);
@@ -92,12 +98,16 @@ PanelSnapshot CPanelHost::Snapshot() {
     CLock lock(m_lock);
     m_bWindowTold = false;
     PanelSnapshot snap;
-    for (int row = 0; row < 2; ++row) {
-        const std::vector<BYTE> codes = m_panel.RowCodes(row);
-        std::copy(codes.begin(), codes.begin() + 16, snap.rows[static_cast<size_t>(row)].begin());
+    snap.nColumns = m_panel.Columns();
+    snap.nRows = m_panel.Rows();
+    for (int row = 0; row < snap.nRows; ++row) {
+        snap.rows.push_back(m_panel.RowCodes(row));
+        snap.rowControllers.push_back(m_panel.Module().ControllerOf(row));
     }
-    for (int n = 0; n < 8; ++n) {
-        snap.glyphs[static_cast<size_t>(n)] = m_panel.Glyph(n);
+    for (int c = 0; c < m_panel.Controllers(); ++c) {
+        for (int n = 0; n < 8; ++n) {
+            snap.glyphs[static_cast<size_t>(c)][static_cast<size_t>(n)] = m_panel.Glyph(n, c);
+        }
     }
     for (int line = 0; line < 4; ++line) {
         snap.keysHeld[static_cast<size_t>(line)] = m_panel.IsKeyHeld(line);
@@ -105,6 +115,8 @@ PanelSnapshot CPanelHost::Snapshot() {
     snap.bOpen = m_panel.IsOpen();
     snap.bPlugged = m_panel.IsPlugged();
     snap.nBitMode = m_panel.BitMode();
+    snap.bBacklightOn = m_panel.IsBacklightOn();
+    snap.settingsNote = m_settingsNote;
     return snap;
 }
 
@@ -147,8 +159,11 @@ std::string CPanelHost::StateTextLocked() const {
     text += "opens=" + std::to_string(m_nOpens) + "\n";
     text += "opentries=" + std::to_string(m_nOpenTries) + "\n";
     text += "cableus=" + std::to_string(m_qwCableAtUs) + "\n";
-    text += "row0=" + m_panel.RowPicture(0) + "\n";
-    text += "row1=" + m_panel.RowPicture(1) + "\n";
+    text += "size=" + m_panel.Module().SizeText() + "\n";
+    text += "backlight=" + std::to_string(m_panel.IsBacklightOn() ? 1 : 0) + "\n";
+    for (int row = 0; row < m_panel.Rows(); ++row) {
+        text += "row" + std::to_string(row) + "=" + m_panel.RowPicture(row) + "\n";
+    }
     return text;
 }
 

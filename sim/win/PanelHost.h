@@ -2,6 +2,8 @@
 // program's thread (the D2XX calls) and the panel window's thread (drawing, the
 // keys and the cable): every use goes through its lock. After each use, what changed is
 // written to the state file, if one is named, and the window is told to redraw.
+// The panel is the module and wiring the user's tavik.ini [panel] section
+// describes (see sim/PanelSettings.h), a 16x2 on today's wiring without one.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "sim/EmulatedPanel.h"
 
@@ -17,12 +20,18 @@ namespace sim {
 
 // What the window needs to draw the panel, copied out under the lock.
 struct PanelSnapshot {
-    std::array<std::array<BYTE, 16>, 2> rows{};
-    std::array<std::array<BYTE, 8>, 8> glyphs{};
+    int nColumns = 16;
+    int nRows = 2;
+    std::vector<std::vector<BYTE>> rows;                         // the codes of each row's cells
+    std::vector<int> rowControllers;                             // whose glyphs each row shows
+    std::array<std::array<std::array<BYTE, 8>, 8>, 2> glyphs{};  // of each controller
     std::array<bool, 4> keysHeld{};
     bool bOpen = false;
     bool bPlugged = true;
+    bool bBacklightOn = true;
     BYTE nBitMode = 0;
+    // What the settings' [panel] section said that could not be plugged in.
+    std::string settingsNote;
 };
 
 class CPanelHost {
@@ -68,6 +77,7 @@ private:
     std::string m_writtenState;  // what the state file holds
     bool m_bChanged = false;
     bool m_bWindowTold = false;  // a change posted that the window has not yet looked at
+    std::string m_settingsNote;
     unsigned long m_nOpens = 0;
     unsigned long m_nOpenTries = 0;
     uint64_t m_qwCableAtUs = 0;  // when the cable last went in or out

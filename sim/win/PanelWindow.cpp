@@ -21,6 +21,9 @@ const COLORREF kBezel = RGB(44, 48, 52);
 const COLORREF kGlass = RGB(156, 198, 64);
 const COLORREF kDotOff = RGB(142, 184, 56);
 const COLORREF kDotOn = RGB(24, 40, 28);
+// With the backlight out the dots still read, on duller glass.
+const COLORREF kGlassUnlit = RGB(112, 128, 72);
+const COLORREF kDotOffUnlit = RGB(104, 120, 66);
 // Without power the backlight is out and no dot can be seen.
 const COLORREF kGlassUnpowered = RGB(92, 104, 76);
 const COLORREF kStrip = RGB(62, 66, 70);
@@ -32,6 +35,9 @@ struct WindowState {
     int nMouseKey = -1;          // the key the mouse holds down, or -1
     bool bCablePressed = false;  // the mouse holds the cable switch down
     bool keyboardHeld[4] = {false, false, false, false};
+    // The size of the module drawn, which places the keys and the cable switch.
+    int nColumns = 16;
+    int nRows = 2;
 };
 
 WindowState g_window;
@@ -39,7 +45,7 @@ WindowState g_window;
 int KeyAt(int x, int y) {
     POINT pt = {x, y};
     for (int line = 0; line < 4; ++line) {
-        RECT rc = PanelKeyRect(line);
+        RECT rc = PanelKeyRect(line, g_window.nColumns, g_window.nRows);
         if (PtInRect(&rc, pt)) return line;
     }
     return -1;
@@ -47,7 +53,7 @@ int KeyAt(int x, int y) {
 
 bool OnCableButton(int x, int y) {
     POINT pt = {x, y};
-    RECT rc = CableButtonRect();
+    RECT rc = CableButtonRect(g_window.nColumns, g_window.nRows);
     return PtInRect(&rc, pt) != FALSE;
 }
 
@@ -57,28 +63,33 @@ void FillBox(HDC hdc, int left, int top, int width, int height, COLORREF colour)
     ExtTextOutA(hdc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
 }
 
-// The eight rows of dots a cell shows for a character code: a custom glyph for
-// codes 0-15 (code & 7, as the controller maps them), our font for the rest.
-std::array<BYTE, 8> CellRows(const PanelSnapshot& snap, BYTE nCode) {
-    if (nCode <= 0x0F) return snap.glyphs[nCode & 7];
+// The eight rows of dots a cell shows for a character code: a custom glyph of
+// the row's controller for codes 0-15 (code & 7, as the controller maps them),
+// our font for the rest.
+std::array<BYTE, 8> CellRows(const PanelSnapshot& snap, int nController, BYTE nCode) {
+    if (nCode <= 0x0F) return snap.glyphs[static_cast<size_t>(nController)][nCode & 7];
     return DotFontRows(nCode);
 }
 
 void DrawPanel(HDC hdc, const PanelSnapshot& snap) {
-    FillBox(hdc, 0, 0, kClientWidth, kClientHeight, kBezel);
-    FillBox(hdc, kMargin, kMargin, kGlassWidth, kGlassHeight,
-            snap.bPlugged ? kGlass : kGlassUnpowered);
-    for (int row = 0; row < 2; ++row) {
-        int top = kMargin + kGlassPadding + row * (kCellHeight + kRowGap);
-        for (int col = 0; col < 16; ++col) {
-            int left = kMargin + kGlassPadding + col * (kCellWidth + kCellGap);
-            std::array<BYTE, 8> rows =
-                CellRows(snap, snap.rows[static_cast<size_t>(row)][static_cast<size_t>(col)]);
+    const int nColumns = snap.nColumns;
+    const int nRows = snap.nRows;
+    const bool bLit = snap.bPlugged && snap.bBacklightOn;
+    const COLORREF glass = !snap.bPlugged ? kGlassUnpowered : bLit ? kGlass : kGlassUnlit;
+    const COLORREF dotOff = !snap.bPlugged ? kGlassUnpowered : bLit ? kDotOff : kDotOffUnlit;
+    FillBox(hdc, 0, 0, ClientWidth(nColumns), ClientHeight(nRows), kBezel);
+    FillBox(hdc, GlassLeft(nColumns), kMargin, GlassWidth(nColumns), GlassHeight(nRows), glass);
+    for (int row = 0; row < nRows; ++row) {
+        const std::vector<BYTE>& codes = snap.rows[static_cast<size_t>(row)];
+        for (int col = 0; col < nColumns && col < static_cast<int>(codes.size()); ++col) {
+            const POINT at = CellOrigin(col, row, nColumns);
+            std::array<BYTE, 8> rows = CellRows(snap, snap.rowControllers[static_cast<size_t>(row)],
+                                                codes[static_cast<size_t>(col)]);
             for (int y = 0; y < 8; ++y) {
                 for (int x = 0; x < 5; ++x) {
-                    bool bLit = (rows[static_cast<size_t>(y)] >> (4 - x)) & 1;
-                    COLORREF colour = !snap.bPlugged ? kGlassUnpowered : bLit ? kDotOn : kDotOff;
-                    FillBox(hdc, left + x * kDotPitch, top + y * kDotPitch, kDot, kDot, colour);
+                    bool bDot = (rows[static_cast<size_t>(y)] >> (4 - x)) & 1;
+                    COLORREF colour = !snap.bPlugged ? kGlassUnpowered : bDot ? kDotOn : dotOff;
+                    FillBox(hdc, at.x + x * kDotPitch, at.y + y * kDotPitch, kDot, kDot, colour);
                 }
             }
         }
@@ -87,17 +98,18 @@ void DrawPanel(HDC hdc, const PanelSnapshot& snap) {
     SetBkMode(hdc, TRANSPARENT);
     SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
     for (int line = 0; line < 4; ++line) {
-        RECT rc = PanelKeyRect(line);
+        RECT rc = PanelKeyRect(line, nColumns, nRows);
         bool bHeld = snap.keysHeld[static_cast<size_t>(line)];
         DrawFrameControl(hdc, &rc, DFC_BUTTON, DFCS_BUTTONPUSH | (bHeld ? DFCS_PUSHED : 0));
         if (bHeld) OffsetRect(&rc, 1, 1);
-        std::string label = "Key " + std::to_string(line);
+        // Named as the keyboard keys that press them, here and in tavik-sim.
+        std::string label = std::to_string(line + 1);
         SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
         DrawTextA(hdc, label.c_str(), -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
 
-    FillBox(hdc, 0, kStripTop, kClientWidth, kStripHeight, kStrip);
-    RECT rcCable = CableButtonRect();
+    FillBox(hdc, 0, StripTop(nRows), ClientWidth(nColumns), kStripHeight, kStrip);
+    RECT rcCable = CableButtonRect(nColumns, nRows);
     RECT rcText = {kMargin, rcCable.top, rcCable.left - kMargin, rcCable.bottom};
     SetTextColor(hdc, kStripText);
     DrawTextA(hdc, snap.bPlugged ? "USB cable in" : "USB cable out: no power", -1, &rcText,
@@ -110,31 +122,57 @@ void DrawPanel(HDC hdc, const PanelSnapshot& snap) {
               DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
+// The window's size for the module's: its client area just holds the panel.
+void FitToModule(HWND hWnd, int nColumns, int nRows) {
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(hWnd, GWL_STYLE));
+    RECT rc = {0, 0, ClientWidth(nColumns), ClientHeight(nRows)};
+    AdjustWindowRect(&rc, style, FALSE);
+    SetWindowPos(hWnd, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Paint(HWND hWnd) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hWnd, &ps);
     PanelSnapshot snap = CPanelHost::Instance().Snapshot();
+    const int nWidth = ClientWidth(snap.nColumns);
+    const int nHeight = ClientHeight(snap.nRows);
     // Drawn off screen first, so the dots do not flicker at every refresh.
     HDC hMem = CreateCompatibleDC(hdc);
-    HBITMAP hBitmap = CreateCompatibleBitmap(hdc, kClientWidth, kClientHeight);
+    HBITMAP hBitmap = CreateCompatibleBitmap(hdc, nWidth, nHeight);
     HGDIOBJ hOld = SelectObject(hMem, hBitmap);
     DrawPanel(hMem, snap);
-    BitBlt(hdc, 0, 0, kClientWidth, kClientHeight, hMem, 0, 0, SRCCOPY);
+    BitBlt(hdc, 0, 0, nWidth, nHeight, hMem, 0, 0, SRCCOPY);
     SelectObject(hMem, hOld);
     DeleteObject(hBitmap);
     DeleteDC(hMem);
     EndPaint(hWnd, &ps);
 }
 
+// The title says the panel's state, and what of tavik.ini's [panel] section
+// could not be plugged in; a change of module resizes the window.
 void Retitle(HWND hWnd) {
     PanelSnapshot snap = CPanelHost::Instance().Snapshot();
-    std::string title = "Tavik emulated panel - ";
+    if (snap.nColumns != g_window.nColumns || snap.nRows != g_window.nRows) {
+        g_window.nColumns = snap.nColumns;
+        g_window.nRows = snap.nRows;
+        FitToModule(hWnd, snap.nColumns, snap.nRows);
+    }
+    std::string title = "Tavik emulated panel " + std::to_string(snap.nColumns) + "x" +
+                        std::to_string(snap.nRows) + " - ";
     if (!snap.bPlugged) {
         title += "unplugged";
     } else if (!snap.bOpen) {
         title += "closed";
     } else {
         title += snap.nBitMode == 1 ? "open, bit-bang" : "open";
+    }
+    if (!snap.settingsNote.empty()) {
+        std::string note = snap.settingsNote;
+        for (char& c : note) {
+            if (c == '\n') c = ';';
+        }
+        title += " (tavik.ini: " + note + ")";
     }
     SetWindowTextA(hWnd, title.c_str());
 }
@@ -284,7 +322,12 @@ DWORD WINAPI WindowThread(LPVOID) {
     RegisterClassA(&wc);
 
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    RECT rc = {0, 0, kClientWidth, kClientHeight};
+    {
+        const PanelSnapshot snap = CPanelHost::Instance().Snapshot();
+        g_window.nColumns = snap.nColumns;
+        g_window.nRows = snap.nRows;
+    }
+    RECT rc = {0, 0, ClientWidth(g_window.nColumns), ClientHeight(g_window.nRows)};
     AdjustWindowRect(&rc, style, FALSE);
     HWND hWnd = CreateWindowA(kPanelWindowClass, "Tavik emulated panel", style, CW_USEDEFAULT,
                               CW_USEDEFAULT, rc.right - rc.left, rc.bottom - rc.top, nullptr,

@@ -38,7 +38,10 @@ constexpr UINT WM_PANEL_CABLE = WM_APP + 0x52;
 //   cableus=N         when the cable last went in or out, in microseconds on
 //                     the panel's clock (0: never moved)
 //   changedus=N       when the panel came to this state, on the same clock
-//   row0=... row1=... the rows as the emulated panel's RowPicture gives them
+//   size=COLSxROWS    the module plugged in (16x2 unless tavik.ini's [panel] says)
+//   backlight=0|1     the backlight is lit
+//   row0=... row1=... the rows as the emulated panel's RowPicture gives them, as
+//                     many as the module has
 // The file is written anew only when something other than changedus differs.
 constexpr const char* kStateFileVariable = "TAVIK_PANEL_STATE";
 

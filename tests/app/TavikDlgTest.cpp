@@ -20,6 +20,7 @@
 #include "sim/EmulatedPanel.h"
 #include "tests/app/DialogFixture.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/TempFile.h"
 #include "win32/Clock.h"
 
 namespace {
@@ -365,7 +366,7 @@ struct AppExitCase {
     std::function<void()> send;
 };
 
-class TavikAppTest : public TavikDlgTest, public ::testing::WithParamInterface<AppExitCase> {
+class TavikAppFixture : public TavikDlgTest {
 protected:
     // Runs the application on the emulated panel, the clock's steps counted
     // from its first drawing; its exit code.
@@ -391,6 +392,8 @@ protected:
         return nResult;
     }
 };
+
+class TavikAppTest : public TavikAppFixture, public ::testing::WithParamInterface<AppExitCase> {};
 
 TEST_P(TavikAppTest, RunsTheDialogUntilTheExitCommand) {
     m_clock.At(1500, GetParam().send);
@@ -419,6 +422,35 @@ TEST_P(TavikAppTest, EndsWithTheAboutBoxOpen) {
     EXPECT_EQ(RunApp(), 0);
 
     EXPECT_TRUE(m_messages.empty());
+    ExpectPanelGivenBack();
+}
+
+// A settings file with faults in its usual place: the program runs with the
+// rest and tells them in one box, the file named once above them and each
+// fault on a line of its own with its line in the file.
+TEST_F(TavikAppFixture, TellsTheSettingsFaultsOneALineUnderTheFilesName) {
+    tavik_test::CTempFile file("[pages]\n1 = speed\n2 = clock\n[disk]\nfast = 1\n",
+                               "tavik/tavik.conf");
+    const char* pszBefore = std::getenv("XDG_CONFIG_HOME");
+    const std::string before = pszBefore ? pszBefore : "";
+    ::setenv("XDG_CONFIG_HOME", file.Folder().c_str(), 1);
+    m_clock.At(1500, [] { tavik::AfxPostAppExit(); });
+    const int nResult = RunApp();
+    if (pszBefore)
+        ::setenv("XDG_CONFIG_HOME", before.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(nResult, 0);
+
+    ASSERT_EQ(m_messages.size(), 1u);
+    const std::string expected =
+        "Problems in the settings file (Tavik uses the rest of it):\n" + file.Path() +
+        "\n\n"
+        "Line 2: [pages] 1 = speed: no such page (there are title, cpu-mem, disk, network, "
+        "temperature, uptime, clock, load, cpu-history); left out\n"
+        "Line 5: [disk] fast: no such setting (there is full)";
+    EXPECT_EQ(m_messages[0], expected);
+    EXPECT_EQ(m_panel.RowPicture(0).substr(6, 1), ":") << "the clock, the page the file chose";
     ExpectPanelGivenBack();
 }
 

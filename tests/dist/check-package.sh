@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package with scripts/package.sh into BUILD and checks it:
-# the files it installs and their modes, the dependencies against what the
-# programs link (their NEEDED entries, so a library linked later is expected
-# without a change here), the group its udev rule and service use and the
+# the files it installs and their modes, the release's date and version in
+# what it ships, the example settings file and the description against the
+# pages the program knows, the dependencies against what the programs link
+# (their NEEDED entries, so a library linked later is expected without a
+# change here), the hardening, the group its udev rule and service use and the
 # service's wait for a named chip, lintian, and its systemd unit with
 # systemd-analyze.
 #   check-package.sh SOURCE BUILD
@@ -37,6 +39,7 @@ expected_files="-rwxr-xr-x root/root /usr/bin/tavik
 -rw-r--r-- root/root /usr/lib/udev/rules.d/60-tavik.rules
 -rw-r--r-- root/root /usr/share/doc/tavik/changelog.gz
 -rw-r--r-- root/root /usr/share/doc/tavik/copyright
+-rw-r--r-- root/root /usr/share/doc/tavik/examples/tavik.conf
 -rw-r--r-- root/root /usr/share/lintian/overrides/tavik
 -rw-r--r-- root/root /usr/share/man/man1/tavik-sim.1.gz
 -rw-r--r-- root/root /usr/share/man/man1/tavik.1.gz"
@@ -53,8 +56,58 @@ for field in Package:tavik Architecture:"$(dpkg --print-architecture)" Section:u
 done
 
 root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -rf "$root" "$scratch"' EXIT
 dpkg-deb -x "$deb" "$root"
+
+# ------------------------------------------------------------ the release
+# The manual pages and the changelog are dated by the release, and the pages
+# and --version give its version and copyright, all from the top CMakeLists.txt.
+release=$(sed -n 's/^set(TAVIK_RELEASE_DATE \([0-9-]*\))$/\1/p' "$source/CMakeLists.txt")
+version=$(dpkg-deb -f "$deb" Version)
+[ -n "$release" ] || fail "the top CMakeLists.txt gives no TAVIK_RELEASE_DATE"
+changelog_date=$(zcat "$root/usr/share/doc/tavik/changelog.gz" | sed -n 's/^ -- .*  //p' | head -n1)
+[ "$(date -u -d "$changelog_date" +%F 2>/dev/null)" = "$release" ] ||
+    fail "the changelog is dated '$changelog_date', not the release's $release"
+for page in tavik tavik-sim; do
+    heading=$(zcat "$root/usr/share/man/man1/$page.1.gz" | head -n1)
+    [[ "$heading" =~ ^\.TH\ [A-Z\\-]+\ 1\ $release\ \"Tavik\ $version\"\ \"User\ Commands\"$ ]] ||
+        fail "$page(1) is headed '$heading', not dated $release with Tavik $version"
+done
+copyright=$("$root/usr/bin/tavik" --version | sed -n 2p)
+[ "$copyright" = "Copyright (C) ${release%%-*} The Tavik developers" ] ||
+    fail "tavik --version gives '$copyright' as its copyright"
+
+# ------------------------------------------------------------ the example settings
+# It lists every page the program knows, in the program's own order (the one
+# its message for an unknown page gives), and tavik-sim finds no fault in it;
+# the package's description names each page too.
+printf '[pages]\n1 = no-such-page\n' >"$scratch/unknown.conf"
+known=$(printf q | timeout 20 "$root/usr/bin/tavik-sim" --config "$scratch/unknown.conf" 2>&1 >/dev/null |
+    sed -n 's/.*no such page (there are \(.*\)); left out$/\1/p' | sed 's/, /\n/g')
+[ -n "$known" ] || fail "tavik-sim names no pages for an unknown one"
+example=$root/usr/share/doc/tavik/examples/tavik.conf
+listed=$(sed -n '/^\[pages\]/,/^\[[^p]/p' "$example" | sed -n 's/^[0-9][0-9]* *= *//p')
+[ "$listed" = "$known" ] || {
+    fail "the example lists other pages than the program knows"
+    diff <(echo "$known") <(echo "$listed") >&2 || true
+}
+faults=$(printf q | timeout 20 "$root/usr/bin/tavik-sim" --config "$example" 2>&1 >/dev/null)
+[ -z "$faults" ] || fail "tavik-sim finds faults in the example: $faults"
+description=$(dpkg-deb -f "$deb" Description | tr '\n' ' ' | tr -s ' ')
+declare -A page_words=([title]="a title" [cpu-mem]="CPU load and memory used"
+    [disk]="disk throughput" [network]="network traffic" [temperature]="temperature"
+    [uptime]="uptime" [clock]="a clock" [load]="load average" [cpu-history]="CPU history")
+for page in $known; do
+    words=${page_words[$page]:-}
+    if [ -z "$words" ]; then
+        fail "a page new to this check, $page: name it in the package's description and here"
+    elif ! grep -qF "$words" <<<"$description"; then
+        fail "the package's description does not name the page $page ('$words')"
+    fi
+done
+grep -qF /usr/share/doc/tavik/examples <<<"$description" ||
+    fail "the package's description does not say where the example is"
 
 # ------------------------------------------------------------ the licence
 # The copyright file holds LICENSE as DEP-5 writes a licence's text, in the
@@ -105,6 +158,7 @@ echo "$depends" | tr ',' '\n' | grep -q 'libftdi1-2 (>= ' || fail "libftdi1-2 ha
 # Built with Debian's hardening flags: position-independent, relocations
 # read-only after start (relro) and bound at start (bindnow), the stack
 # protector, and fortified calls (the checking variants of snprintf and the like).
+probes=0
 for program in "$root"/usr/bin/*; do
     name=${program##*/}
     # Read whole first: grep -q leaving early would fail the pipe (pipefail).
@@ -119,9 +173,39 @@ for program in "$root"/usr/bin/*; do
         fail "$name is not bound at start (bindnow)"
     grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$name has no stack protector"
     grep -qE ' __[a-z]+_chk(@|$)' <<<"$symbols" || fail "$name calls no fortified function"
+    # The stack clash protection (x86-64's form): a frame of a page or more is
+    # taken a page at a time, each page touched (orq $0x0,(%rsp)) before the
+    # next, never in one step that could reach past the guard page.
+    if [ "$(dpkg --print-architecture)" = amd64 ]; then
+        code=$(objdump -d --no-show-raw-insn "$program")
+        unprobed=$(awk '
+            function hex(text, i, n) {
+                n = 0
+                for (i = 1; i <= length(text); i++)
+                    n = n * 16 + index("0123456789abcdef", substr(text, i, 1)) - 1
+                return n
+            }
+            probe_due { if ($0 !~ /orq +\$0x0,\(%rsp\)/) print held; probe_due = 0 }
+            /sub +\$0x[0-9a-f]+,%rsp/ {
+                match($0, /\$0x[0-9a-f]+/)
+                # A negative one (sub $-128 frees 128 bytes) shows as 64 bits.
+                if (RLENGTH - 3 > 8) next
+                size = hex(substr($0, RSTART + 3, RLENGTH - 3))
+                if (size > 4096) print
+                else if (size == 4096) { held = $0; probe_due = 1 }
+            }' <<<"$code")
+        [ -z "$unprobed" ] || fail "$name takes frames of a page or more in one step: $unprobed"
+        probes=$((probes + $(grep -cE 'orq +\$0x0,\(%rsp\)' <<<"$code" || true)))
+    fi
     # What dh_strip would also have taken out.
     ! grep -qE '\] \.comment ' <<<"$sections" || fail "$name keeps its .comment section"
 done
+
+# Some frame must be large enough to show the protection, or the check above
+# proves nothing (tavik's reading of a link's target into a path buffer is one).
+if [ "$(dpkg --print-architecture)" = amd64 ] && [ $probes -eq 0 ]; then
+    fail "no frame of a page or more: nothing shows the stack clash protection"
+fi
 
 # ------------------------------------------------------------ lintian
 # Every tag, experimental and pedantic ones included; what the package's
@@ -190,6 +274,9 @@ rm -f "$waited"
 # this root does not hold.
 unit=/usr/lib/systemd/system/tavik.service
 grep -qx "ExecStart=/usr/bin/tavik" "$root$unit" || fail "the unit does not start /usr/bin/tavik"
+# ExecReload's kill is the system's (procps), as the booted system holds it.
+grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$root$unit" || fail "the unit does not reload on SIGHUP"
+install -D /bin/kill "$root/bin/kill"
 if ! verified=$(MANPATH="$root/usr/share/man" systemd-analyze verify --recursive-errors=no \
     --root="$root" "$unit" 2>&1) || [ -n "$verified" ]; then
     fail "systemd-analyze verify"

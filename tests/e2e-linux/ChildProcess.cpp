@@ -230,6 +230,11 @@ bool CChildProcess::WriteInput(const std::string& text) {
 
 void CChildProcess::CloseInput() { CloseFd(m_fdIn); }
 
+void CChildProcess::HangUpTerminal() {
+    CloseFd(m_fdIn);
+    CloseFd(m_fdOut);
+}
+
 bool CChildProcess::Signal(int nSignal) { return m_pid > 0 && kill(m_pid, nSignal) == 0; }
 
 bool CChildProcess::SignalUntilExit(const std::vector<int>& signals, int nMs) {

@@ -53,6 +53,11 @@ public:
     bool TerminalModes(struct termios& modes) const;
     bool InitialTerminalModes(struct termios& modes) const;
 
+    // Closes the test's side of a terminal StartOnTerminal made, as a
+    // terminal window closing does: the child's side then reads as hung up.
+    // The child is not signalled; what it writes from now on is lost.
+    void HangUpTerminal();
+
     bool WriteInput(const std::string& text);
     void CloseInput();
     bool Signal(int nSignal);

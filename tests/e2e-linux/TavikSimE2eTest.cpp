@@ -5,9 +5,11 @@
 // terminal; and both programs' command lines.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <regex>
@@ -193,6 +195,133 @@ TEST(TavikSimSettingsTest, TheFileNamedChoosesThePagesAndItsFaultsAreSaid) {
         << Shown(sim);
 }
 
+// A settings file of the test's, written anew as the test goes.
+class CSettingsFile {
+public:
+    explicit CSettingsFile(const std::string& name) : m_path(::testing::TempDir() + name) {}
+    ~CSettingsFile() { std::remove(m_path.c_str()); }
+    void Write(const std::string& text) const {
+        // Put in place whole, as an editor saves.
+        const std::string temporary = m_path + ".new";
+        std::ofstream(temporary) << text;
+        std::rename(temporary.c_str(), m_path.c_str());
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// The last display state printed.
+DisplayState LastState(const CChildProcess& child) {
+    const std::vector<DisplayState> states = States(child);
+    return states.empty() ? DisplayState() : states.back();
+}
+
+// SIGHUP: the file read again. A good one's pages at once (the page shown is
+// no longer among them: the first); one with a fault changes nothing and
+// says why on stderr, each time it is asked.
+TEST(TavikSimSettingsTest, SighupReadsTheFileAgain) {
+    CSettingsFile file("tavik-sim-reload.conf");
+    file.Write("[pages]\n1 = title\n2 = disk\n");
+    CChildProcess sim;
+    ASSERT_TRUE(sim.Start(TAVIK_SIM_PATH, {"--config", file.Path()}));
+    ASSERT_TRUE(sim.WaitForOutput(kTitle, kTitleMs)) << Shown(sim);
+
+    file.Write("[pages]\n1 = load\n2 = disk\n");
+    ASSERT_TRUE(sim.Signal(SIGHUP));
+    ASSERT_TRUE(
+        sim.WaitFor([&](const std::string&,
+                        const std::string&) { return LastState(sim).row0 == "    1m   5m  15m"; },
+                    1500))
+        << "the new pages, at once\n"
+        << Shown(sim);
+    EXPECT_EQ(sim.Err(), "");
+
+    file.Write("[pages]\n1 = clock\n2 = bogus\n");
+    const std::string told = "tavik-sim: " + file.Path() +
+                             ":3: [pages] 2 = bogus: no such page (there are title, cpu-mem, "
+                             "disk, network, temperature, uptime, clock, load, cpu-history); left "
+                             "out\ntavik-sim: " +
+                             file.Path() +
+                             ": read again, and not used for what is said above; the settings in "
+                             "force stay\n";
+    ASSERT_TRUE(sim.Signal(SIGHUP));
+    ASSERT_TRUE(sim.WaitForError(told, 1500)) << Shown(sim);
+    ASSERT_TRUE(sim.Signal(SIGHUP));
+    ASSERT_TRUE(sim.WaitForError(told + told, 1500)) << Shown(sim);
+    // Still the pages in force: the key steps from the load average to the disk.
+    ASSERT_TRUE(sim.WriteInput("1"));
+    ASSERT_TRUE(sim.WaitFor(
+        [&](const std::string&, const std::string&) {
+            return LastState(sim).row0.rfind("DISK RW:", 0) == 0;
+        },
+        1500))
+        << Shown(sim);
+    for (const DisplayState& s : States(sim))
+        EXPECT_FALSE(std::regex_match(s.row0, std::regex("^    [0-9]{2}:.*"))) << "no clock";
+
+    ASSERT_TRUE(sim.WriteInput("q"));
+    ASSERT_TRUE(sim.WaitForExit(kExitMs)) << Shown(sim);
+    EXPECT_EQ(sim.ExitCode(), 0) << Shown(sim);
+    ASSERT_FALSE(sim.OutLines().empty());
+    EXPECT_EQ(sim.OutLines().back(), kNormalAtExit) << Shown(sim);
+}
+
+// On a terminal that is still there SIGHUP is the same request; once the
+// terminal has gone (its window closed), SIGHUP ends the program as it
+// always has, the clean way.
+TEST(TavikSimSettingsTest, SighupEndsItOnlyOnceItsTerminalHasGone) {
+    CSettingsFile file("tavik-sim-hangup.conf");
+    file.Write("");
+    CChildProcess sim;
+    ASSERT_TRUE(sim.StartOnTerminal(TAVIK_SIM_PATH, {"--config", file.Path()}));
+    ASSERT_TRUE(sim.WaitForOutput("= Quillomarve = ", kTitleMs)) << Shown(sim);
+    ASSERT_TRUE(sim.Signal(SIGHUP));
+    EXPECT_FALSE(sim.WaitForExit(1000)) << "ended by SIGHUP on a live terminal\n" << Shown(sim);
+
+    sim.HangUpTerminal();
+    ASSERT_TRUE(sim.Signal(SIGHUP));
+    ASSERT_TRUE(sim.WaitForExit(kExitMs)) << "still running";
+    EXPECT_TRUE(sim.Exited()) << "ended by signal " << sim.TermSignal();
+    EXPECT_EQ(sim.ExitCode(), 0);
+}
+
+// A settings file named that cannot be read (missing, a FIFO, a folder, too
+// large) ends either program at once, with why and exit status 2; neither
+// waits on the FIFO.
+TEST(TavikSimSettingsTest, AFileNamedThatCannotBeReadEndsTheProgram) {
+    CSettingsFile fifo("tavik-settings.fifo");
+    std::remove(fifo.Path().c_str());
+    ASSERT_EQ(mkfifo(fifo.Path().c_str(), 0600), 0);
+    CSettingsFile big("tavik-settings-big.conf");
+    big.Write(std::string(70000, ';'));
+    const std::string missing = ::testing::TempDir() + "no-such-folder/tavik.conf";
+    const struct {
+        std::string path;
+        std::string why;
+    } files[] = {
+        {missing, "No such file or directory"},
+        {fifo.Path(), "a FIFO, not a regular file"},
+        {"/tmp", "a directory, not a regular file"},
+        {big.Path(), "larger than 64 KiB"},
+    };
+    for (const char* pszProgram : {TAVIK_SIM_PATH, TAVIK_PATH}) {
+        const std::string name =
+            std::string(pszProgram).substr(std::string(pszProgram).rfind('/') + 1);
+        for (const auto& f : files) {
+            SCOPED_TRACE(name + " --config " + f.path);
+            CChildProcess child;
+            ASSERT_TRUE(child.Start(pszProgram, {"--config", f.path}));
+            ASSERT_TRUE(child.WaitForExit(kExitMs)) << Shown(child);
+            EXPECT_TRUE(child.Exited());
+            EXPECT_EQ(child.ExitCode(), 2) << Shown(child);
+            EXPECT_EQ(child.Out(), "");
+            EXPECT_EQ(child.Err(), name + ": " + f.path + ": cannot be read (" + f.why + ")\n");
+        }
+    }
+}
+
 TEST_F(TavikSimTest, SigtermEndsItWithExitCodeZeroAndTheChipInNormalMode) {
     ExpectTitle();
     ASSERT_TRUE(m_sim.Signal(SIGTERM));
@@ -257,6 +386,15 @@ bool EndsWithChipInNormalMode(const CChildProcess& child) {
            out.find_first_not_of("\r\n", nAt + sizeof kNormalAtExit - 1) == std::string::npos;
 }
 
+// The chip's line at the end is for scripts, which read the plain lines: a
+// terminal that shows the picture is left with the picture alone.
+void ExpectChipLineOnlyWhenPlain(const CChildProcess& child, bool bPlain) {
+    if (bPlain)
+        EXPECT_TRUE(EndsWithChipInNormalMode(child)) << Shown(child);
+    else
+        EXPECT_EQ(child.Out().find("chip: "), std::string::npos) << Shown(child);
+}
+
 // The modes a person would notice, field by field.
 std::string ModesDiffer(const termios& a, const termios& b) {
     std::string diff;
@@ -291,8 +429,9 @@ void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 class TavikSimSignalTest : public ::testing::TestWithParam<SignalCase> {};
 
-// Ctrl-C, kill, the terminal hanging up, Ctrl-\: each ends it the clean way,
-// the chip back in its normal mode and a terminal as it was.
+// Ctrl-C, kill, Ctrl-\: each ends it the clean way, the chip back in its
+// normal mode and a terminal as it was. (SIGHUP reads the settings again, and
+// ends it only once its terminal has gone: below.)
 TEST_P(TavikSimSignalTest, EndsItCleanly) {
     const SignalCase& c = GetParam();
     CChildProcess sim;
@@ -302,7 +441,7 @@ TEST_P(TavikSimSignalTest, EndsItCleanly) {
     ASSERT_TRUE(sim.WaitForExit(kExitMs)) << "still running\n" << Shown(sim);
     EXPECT_TRUE(sim.Exited()) << "ended by signal " << sim.TermSignal() << "\n" << Shown(sim);
     EXPECT_EQ(sim.ExitCode(), 0) << Shown(sim);
-    EXPECT_TRUE(EndsWithChipInNormalMode(sim)) << Shown(sim);
+    ExpectChipLineOnlyWhenPlain(sim, !c.bTerminal);
     EXPECT_EQ(sim.Err(), "");
     if (c.bTerminal) {
         termios before{}, after{};
@@ -316,11 +455,9 @@ TEST_P(TavikSimSignalTest, EndsItCleanly) {
 INSTANTIATE_TEST_SUITE_P(ExitSignals, TavikSimSignalTest,
                          ::testing::Values(SignalCase{"IntOnPipes", SIGINT, false},
                                            SignalCase{"TermOnPipes", SIGTERM, false},
-                                           SignalCase{"HupOnPipes", SIGHUP, false},
                                            SignalCase{"QuitOnPipes", SIGQUIT, false},
                                            SignalCase{"IntOnTerminal", SIGINT, true},
                                            SignalCase{"TermOnTerminal", SIGTERM, true},
-                                           SignalCase{"HupOnTerminal", SIGHUP, true},
                                            SignalCase{"QuitOnTerminal", SIGQUIT, true}),
                          tavik_test::CaseName<SignalCase>);
 
@@ -340,7 +477,7 @@ TEST_P(TavikSimSignalTest, ASignalAsTheLoopEndsDoesNotKillIt) {
             << Shown(sim);
         ASSERT_TRUE(sim.Exited()) << "ended by signal " << sim.TermSignal() << "\n" << Shown(sim);
         EXPECT_EQ(sim.ExitCode(), 0) << Shown(sim);
-        EXPECT_TRUE(EndsWithChipInNormalMode(sim)) << Shown(sim);
+        ExpectChipLineOnlyWhenPlain(sim, !c.bTerminal);
         if (c.bTerminal) {
             termios before{}, after{};
             ASSERT_TRUE(sim.InitialTerminalModes(before));
@@ -387,7 +524,7 @@ TEST(TavikSimOnTerminalTest, StopThenContinueThenQuit) {
     ASSERT_TRUE(sim.WaitForExit(kExitMs)) << Shown(sim);
     EXPECT_TRUE(sim.Exited()) << "signal " << sim.TermSignal();
     EXPECT_EQ(sim.ExitCode(), 0);
-    EXPECT_TRUE(EndsWithChipInNormalMode(sim)) << Shown(sim);
+    ExpectChipLineOnlyWhenPlain(sim, false);
     ASSERT_TRUE(sim.TerminalModes(now));
     EXPECT_EQ(ModesDiffer(before, now), "") << "the terminal as it was before it started";
     EXPECT_EQ(Count(sim.Out(), kCursorShown), 2u) << "at the stop and at the end, no more";
@@ -395,13 +532,14 @@ TEST(TavikSimOnTerminalTest, StopThenContinueThenQuit) {
 }
 
 // Ends a program on a terminal with q, one key, no newline, and checks that
-// it left the chip and the terminal as they were.
-void QuitOnTerminal(CChildProcess& sim) {
+// it left the terminal as it was, and said what it left the chip in when its
+// output is the plain lines.
+void QuitOnTerminal(CChildProcess& sim, bool bPlain) {
     ASSERT_TRUE(sim.WriteInput("q"));
     ASSERT_TRUE(sim.WaitForExit(kExitMs)) << "q did not end it\n" << Shown(sim);
     EXPECT_TRUE(sim.Exited()) << "signal " << sim.TermSignal();
     EXPECT_EQ(sim.ExitCode(), 0);
-    EXPECT_TRUE(EndsWithChipInNormalMode(sim)) << Shown(sim);
+    ExpectChipLineOnlyWhenPlain(sim, bPlain);
     termios before{}, now{};
     ASSERT_TRUE(sim.InitialTerminalModes(before));
     ASSERT_TRUE(sim.TerminalModes(now));
@@ -426,7 +564,7 @@ TEST(TavikSimOnTerminalTest, AStopTheKernelDiscardsLeavesItAsItWas) {
     termios now{};
     ASSERT_TRUE(sim.TerminalModes(now));
     EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "raw again";
-    QuitOnTerminal(sim);
+    QuitOnTerminal(sim, false);
 }
 
 // TERM=dumb: a terminal that takes no escapes gets the plain lines, as a pipe
@@ -437,7 +575,7 @@ TEST(TavikSimOnTerminalTest, ADumbTerminalGetsPlainLines) {
     ASSERT_TRUE(sim.StartOnTerminal(TAVIK_SIM_PATH));
     ASSERT_TRUE(sim.WaitForOutput("= Quillomarve = \r\nPress any key ! \r\n", kTitleMs))
         << Shown(sim);
-    QuitOnTerminal(sim);
+    QuitOnTerminal(sim, true);
     EXPECT_EQ(sim.Out().find('\x1b'), std::string::npos) << Shown(sim);
 }
 
@@ -461,7 +599,7 @@ TEST(TavikSimOnTerminalTest, ATerminalTooSmallIsToldSoUntilItGrows) {
         },
         2000))
         << Shown(sim);
-    QuitOnTerminal(sim);
+    QuitOnTerminal(sim, false);
 }
 
 // ------------------------------------------------------------ the command line
@@ -481,7 +619,8 @@ TEST(CommandLineTest, TaviksHelpShowsHowToChooseThePanel) {
     for (const char* pszPart :
          {"--device=DEVICE", "--config=FILE", "/etc/tavik.conf", "--list", "--list-sensors",
           "TAVIK_DEVICE", "d:BUS/DEVICE", "p:PORT", "i:VENDOR:PRODUCT", "s:VENDOR:PRODUCT:SERIAL",
-          "60-tavik.rules", "tavik group", "TAVIK_WAIT_FOR_DEVICE", "SIGHUP", "in use"}) {
+          "60-tavik.rules", "tavik group", "TAVIK_WAIT_FOR_DEVICE", "SIGHUP", "in use",
+          "--panel=SIZE[,PRESET]", "lcdproc"}) {
         EXPECT_NE(tavik.Out().find(pszPart), std::string::npos) << pszPart;
     }
     for (const std::string& line : tavik.OutLines()) EXPECT_LE(line.size(), 79u) << line;
@@ -528,6 +667,24 @@ TEST(CommandLineTest, HelpVersionAndWhatTheProgramsDoNotTake) {
         {TAVIK_SIM_PATH, {"-c"}, 2, "", "tavik-sim: option '-c' needs a FILE"},
         {TAVIK_SIM_PATH, {"--config", "a", "--con=b"}, 2, "", "tavik-sim: --config given twice"},
         {TAVIK_PATH, {"-c", "a", "--config", "b"}, 2, "", "tavik: --config given twice"},
+        {TAVIK_SIM_PATH, {"--panel"}, 2, "", "tavik-sim: option '--panel' needs a SIZE"},
+        {TAVIK_PATH, {"-p"}, 2, "", "tavik: option '-p' needs a SIZE"},
+        {TAVIK_PATH, {"-p", "20x4", "--panel", "16x2"}, 2, "", "tavik: --panel given twice"},
+        {TAVIK_SIM_PATH,
+         {"--panel", "17x5"},
+         2,
+         "",
+         "tavik-sim: --panel 17x5: '17x5' is no panel size (COLSxROWS"},
+        {TAVIK_PATH,
+         {"--panel=20x4,lcd"},
+         2,
+         "",
+         "tavik: --panel 20x4,lcd: \"lcd\" is no preset (tavik, lcdproc, ft245r)"},
+        {TAVIK_SIM_PATH,
+         {"--panel", "40x4,lcdproc"},
+         2,
+         "",
+         "tavik-sim: --panel 40x4,lcdproc: 40x4 has two controllers: the wiring needs e2"},
     };
     for (const CommandLineCase& c : cases) {
         std::string line = c.program;
@@ -549,6 +706,29 @@ TEST(CommandLineTest, HelpVersionAndWhatTheProgramsDoNotTake) {
                                                                      << Shown(child);
             EXPECT_NE(child.Err().find("--help"), std::string::npos) << "says where to look";
         }
+    }
+}
+
+// --version as GNU programs give it: the program and its version, the
+// copyright, the licence and the lack of a warranty, whole.
+TEST(CommandLineTest, VersionGivesTheCopyrightAndLicence) {
+    const std::string licence =
+        "License MIT: <https://opensource.org/licenses/MIT>.\n"
+        "This is free software: you are free to change and redistribute it.\n"
+        "There is NO WARRANTY, to the extent permitted by law.\n";
+    const std::string notice = std::string(TAVIK_VERSION) + "\n" + TAVIK_COPYRIGHT + "\n" + licence;
+    const struct {
+        const char* name;
+        const char* path;
+    } programs[] = {{"tavik", TAVIK_PATH}, {"tavik-sim", TAVIK_SIM_PATH}};
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.name);
+        CChildProcess child;
+        ASSERT_TRUE(child.Start(program.path, {"--version"}));
+        ASSERT_TRUE(child.WaitForExit(kExitMs));
+        EXPECT_EQ(child.ExitCode(), 0);
+        EXPECT_EQ(child.Out(), std::string(program.name) + " " + notice);
+        EXPECT_EQ(child.Err(), "");
     }
 }
 

@@ -1,6 +1,6 @@
 // The settings files of the tests, and what each must give: read by the
-// Linux tests over our GetPrivateProfileStringA, and by the Windows check
-// under wine over wine's own.
+// Linux tests, and by the Windows check under wine, which reads them through
+// the Windows build of the same reader.
 #pragma once
 
 #include <string>
@@ -13,15 +13,28 @@ namespace tavik_test {
 inline const std::vector<PageKind> kDefaultPages = {PageKind::Title, PageKind::CpuMem,
                                                     PageKind::Disk};
 
+// A literal with its NUL bytes.
+template <size_t N>
+std::string Bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
 struct FileCase {
     const char* pszName;
-    const char* pszText;
+    std::string text;
     std::vector<PageKind> pages;
     uint64_t diskFull, networkFull;
     int nTemperatureFull;
     // The message, "FILE" standing for the file's path.
     const char* pszMessage;
+    // The panel as PanelText shows it; null: the default panel, exactly.
+    const char* pszPanel = nullptr;
 };
+
+// What the [panel] messages say of the default wiring and keys.
+#define KEPT_PINS "; the wiring stays tavik's"
+#define NO_SIZE \
+    ": not a panel size (COLSxROWS: 1 to 4 rows of up to 40 columns, such as 16x2 or 20x4)"
 
 inline const FileCase kFileCases[] = {
     {"Empty", "", kDefaultPages, 1000 * 1024, 10 << 20, 100, ""},
@@ -68,9 +81,8 @@ inline const FileCase kFileCases[] = {
      kDefaultPages, 2 << 20, 10 << 20, 100,
      "FILE:2: [disk] fill: no such setting (there is full)\n"
      "FILE:5: [clock] full: no such setting (this page has none)\n"
-     "FILE:6: [memory]: no such section (there are [pages], [server] and one a page: title, "
-     "cpu-mem, "
-     "disk, network, temperature, uptime, clock, load, cpu-history)"},
+     "FILE:6: [memory]: no such section (there are [pages], [panel], [server] and one a page: "
+     "title, cpu-mem, disk, network, temperature, uptime, clock, load, cpu-history)"},
     // Only the first of a key, and of a section, counts, as Windows reads them.
     {"GivenTwice",
      "[pages]\n1 = disk\n1 = title\n2 = load\n[disk]\nfull = 1MB/s\n[pages]\n3 = clock\n",
@@ -78,10 +90,139 @@ inline const FileCase kFileCases[] = {
      1 << 20,
      10 << 20,
      100,
-     ""},
+     "FILE:3: [pages] 1 given again: the first, on line 2, counts; left out\n"
+     "FILE:7: [pages] given again: the first, on line 1, counts; this one's lines are left out"},
     {"NoIniLine", "[disk]\nfull = 2MB/s\nnonsense\n", kDefaultPages, 2 << 20, 10 << 20, 100,
      "FILE:3: neither key = value nor a [section]; left out"},
+    // Each, not only the first; those of the text come first.
+    {"EveryLineThatIsNoIni", "[disk]\nfull = 2MB/s\nnonsense\n[pages\n1 = title\n= x\n",
+     kDefaultPages, 2 << 20, 10 << 20, 100,
+     "FILE:3: neither key = value nor a [section]; left out\n"
+     "FILE:4: neither key = value nor a [section]; left out\n"
+     "FILE:6: neither key = value nor a [section]; left out\n"
+     "FILE:5: [disk] 1: no such setting (there is full)"},
+    {"PageListedTwice",
+     "[pages]\n1 = disk\n2 = title\n3 = Disk\n",
+     {PageKind::Disk, PageKind::Title},
+     1000 * 1024,
+     10 << 20,
+     100,
+     "FILE:4: [pages] 3 = Disk: disk is listed already, on line 2; left out"},
+    {"EmptyPages", "[pages]\n; none yet\n[disk]\nfull = 1MB/s\n", kDefaultPages, 1 << 20, 10 << 20,
+     100, "FILE:1: [pages] names no page; the pages stay as they were"},
+    {"NulByte",
+     Bytes("[pages]\n1 = cl\0ock\n2 = title\n"),
+     {PageKind::Title},
+     1000 * 1024,
+     10 << 20,
+     100,
+     "FILE:2: a NUL byte in the line; left out"},
+    {"CrOnlyLineEnds",
+     "[pages]\r1 = clock\r2 = title\r",
+     {PageKind::Clock, PageKind::Title},
+     1000 * 1024,
+     10 << 20,
+     100,
+     "FILE:1: a line ends in a carriage return alone (CR, not LF or CR LF); each such end is "
+     "read as a line end"},
+    {"KeyBeforeAnySection", "full = 1MB/s\n[disk]\nfull = 2MB/s\n", kDefaultPages, 2 << 20,
+     10 << 20, 100, "FILE:1: full = 1MB/s: before any [section]; left out"},
+    {"CrLfAndByteOrderMark",
+     "\xEF\xBB\xBF[pages]\r\n1 = load\r\n",
+     {PageKind::Load},
+     1000 * 1024,
+     10 << 20,
+     100,
+     ""},
+
+    // [panel]: any such section describes the panel, which then has the
+    // explicit set-up; rows 2 and 3 of a 20x4 follow rows 0 and 1 at 0x14.
+    {"PanelTwentyByFour",
+     "[panel]\nsize = 20x4\npins = lcdproc\nkeys = next previous\nbacklight = off\n", kDefaultPages,
+     1000 * 1024, 10 << 20, 100, "",
+     "20x4 rows 00 40 14 54; db4=0 db5=1 db6=2 db7=3 rs=5 e=4 rw=6 backlight=7; "
+     "keys next previous none none; backlight off; explicit"},
+    {"PanelSectionAlone", "[panel]\n", kDefaultPages, 1000 * 1024, 10 << 20, 100, "",
+     "16x2 rows 00 40; db4=0 db5=1 db6=2 db7=3 rs=4 e=5; keys next next none none; "
+     "backlight on; explicit"},
+    // The common 16x1 is an 8x2 behind the glass; the plain one is one line.
+    {"PanelSixteenByOne", "[panel]\nsize = 16x1\n", kDefaultPages, 1000 * 1024, 10 << 20, 100, "",
+     "16x1 rows 00, cells 8 on at 0x40; db4=0 db5=1 db6=2 db7=3 rs=4 e=5; "
+     "keys next next none none; backlight on; explicit"},
+    {"PanelSixteenByOnePlain", "[panel]\nsize = 16X1\naddressing = Plain\n", kDefaultPages,
+     1000 * 1024, 10 << 20, 100, "",
+     "16x1 rows 00, one line; db4=0 db5=1 db6=2 db7=3 rs=4 e=5; keys next next none none; "
+     "backlight on; explicit"},
+    // Two controllers: rows 2 and 3 on a second E, pin 6 where the wiring leaves it free.
+    {"PanelFortyByFour", "[panel]\nsize = 40x4\nkeys = previous none none next\n", kDefaultPages,
+     1000 * 1024, 10 << 20, 100, "",
+     "40x4 rows 00 40 00/E2 40/E2; db4=0 db5=1 db6=2 db7=3 rs=4 e=5 e2=6; "
+     "keys previous none none next; backlight on; explicit"},
+    {"PanelPinsWrittenOut",
+     "[panel]\npins = db4=3 db5=2 db6=1 db7=0 rs=7 e=6 backlight=!5\nbacklight = on\n",
+     kDefaultPages, 1000 * 1024, 10 << 20, 100, "",
+     "16x2 rows 00 40; db4=3 db5=2 db6=1 db7=0 rs=7 e=6 backlight=!5; "
+     "keys next next none none; backlight on; explicit"},
+    {"PanelFaults",
+     "[panel]\nsize = 17x5\naddressing = diagonal\npins = db4=0 rs=4\nkeys = next up\n"
+     "backlight = off\ncolour = blue\n",
+     kDefaultPages, 1000 * 1024, 10 << 20, 100,
+     "FILE:2: [panel] size = 17x5" NO_SIZE "; it stays 16x2\n"
+     "FILE:3: [panel] addressing = diagonal: neither split nor plain; a 16x1 stays split\n"
+     "FILE:4: [panel] pins = db4=0 rs=4: no pin for db5" KEPT_PINS "\n"
+     "FILE:5: [panel] keys = next up: \"up\" is no key action (next, previous, none); they "
+     "stay next next\n"
+     "FILE:6: [panel] backlight = off: no backlight pin is wired (pins = ... "
+     "backlight=PIN, or the lcdproc preset); left out\n"
+     "FILE:7: [panel] colour: no such setting (there are size, addressing, pins, keys, "
+     "backlight, device)",
+     "16x2 rows 00 40; db4=0 db5=1 db6=2 db7=3 rs=4 e=5; keys next next none none; "
+     "backlight on; explicit"},
+    {"PanelTwoControllersWithoutASecondE", "[panel]\nsize = 40x4\npins = lcdproc\n", kDefaultPages,
+     1000 * 1024, 10 << 20, 100,
+     "FILE:2: [panel] size = 40x4: 40x4 has two controllers: the wiring needs e2; it stays 16x2",
+     "16x2 rows 00 40; db4=0 db5=1 db6=2 db7=3 rs=5 e=4 rw=6 backlight=7; "
+     "keys next next none none; backlight on; explicit"},
+    {"PanelAddressingOnlyForSixteenByOne", "[panel]\nsize = 20x2\naddressing = plain\n",
+     kDefaultPages, 1000 * 1024, 10 << 20, 100,
+     "FILE:3: [panel] addressing = plain: only a 16x1 is addressed either way; left out",
+     "20x2 rows 00 40; db4=0 db5=1 db6=2 db7=3 rs=4 e=5; keys next next none none; "
+     "backlight on; explicit"},
 };
+
+// The panel as the cases write it: its size and row starts (and the second
+// controller's rows), each line's pin, the keys, the backlight, the set-up.
+inline std::string PanelText(const PanelConfig& panel) {
+    const PanelGeometry& g = panel.geometry;
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text = std::to_string(g.nColumns) + "x" + std::to_string(g.nRows) + " rows";
+    for (int r = 0; r < g.nRows; ++r) {
+        text += std::string(" ") + kHex[g.rowStart[r] >> 4] + kHex[g.rowStart[r] & 0xF];
+        if (g.rowController[r] == 1) text += "/E2";
+    }
+    if (g.nSplitColumn > 0) text += ", cells " + std::to_string(g.nSplitColumn) + " on at 0x40";
+    if (!g.bTwoLineMode) text += ", one line";
+    auto pin = [](BYTE bit) {
+        int n = 0;
+        while (n < 8 && bit != (1 << n)) ++n;
+        return std::to_string(n);
+    };
+    text += ";";
+    const PanelPins& p = panel.pins;
+    const char* const kData[] = {"db4", "db5", "db6", "db7"};
+    for (int i = 0; i < 4; ++i) text += std::string(" ") + kData[i] + "=" + pin(p.data[i]);
+    text += " rs=" + pin(p.rs) + " e=" + pin(p.e);
+    if (p.e2) text += " e2=" + pin(p.e2);
+    if (p.rw) text += " rw=" + pin(p.rw);
+    if (p.backlight)
+        text += std::string(" backlight=") + (p.bBacklightActiveLow ? "!" : "") + pin(p.backlight);
+    text += "; keys";
+    for (KeyAction a : panel.keys.line)
+        text += a == KeyAction::Next ? " next" : a == KeyAction::Previous ? " previous" : " none";
+    text += std::string("; backlight ") + (panel.bBacklightOn ? "on" : "off");
+    text += panel.bExplicitSetUp ? "; explicit" : "; as ever";
+    return text;
+}
 
 inline std::string PageNames(const std::vector<PageKind>& pages) {
     std::string names;

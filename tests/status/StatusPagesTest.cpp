@@ -804,6 +804,60 @@ TEST_F(StatusPagesTest, OneRowShowsTheLinesInTurn) {
     EXPECT_EQ(row(), "CPU: 50% " + Bar("5552000"));
 }
 
+// A 20x4 shows the CPU, the memory, the disk and the network at once, its
+// rows where the module has them; the clock stands in the middle rows.
+TEST_F(StatusPagesTest, TheFourRowPanelShowsMore) {
+    CFakeFigures figures;
+    figures.m_bNetwork = true;
+    figures.m_received = 5 * kMiB;
+    figures.m_sent = 999;
+    figures.m_time = Saturday();
+    CSettings settings;
+    settings.pages = {PageKind::CpuMem, PageKind::Clock, PageKind::CpuHistory};
+    m_counters.m_nCpu = 50;
+    m_counters.m_nBytes = 150 * 1024;
+    SetMemory(1024, 200);
+    SizedPanel panel(m_panel, m_lcd, "20x4", m_counters, figures, settings);
+    ASSERT_TRUE(panel.m_bOpened);
+
+    panel.m_pages.Refresh();
+    EXPECT_EQ(m_panel.RowPicture(0), "CPU: 50% " + Bar("55555200000")) << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(1), "MEM:200M " + Bar("55000000000")) << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(2), "DSK:150K " + Bar("53000000000")) << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(3), "RX:5.0M  TX:999B    ") << m_panel.Picture();
+
+    PressPageKey(panel.m_pages);
+    EXPECT_EQ(m_panel.RowPicture(0), Repeat(' ', 20)) << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(1), "      07:08:09      ") << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(2), "   Sat 2026-12-19   ") << m_panel.Picture();
+
+    // The history over four rows: the CPU page's second at 50 % (the lower
+    // two rows), the clock's at 100 %.
+    m_counters.m_cpuSeries = {100};
+    panel.m_pages.Refresh();
+    PressPageKey(panel.m_pages);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(m_panel.RowPicture(r),
+                  r < 2 ? Repeat(' ', 19) + Bar("7") : Repeat(' ', 18) + Bar("77"))
+            << m_panel.Picture();
+}
+
+// The common 16x1 is two half rows behind the glass: a line shown in turn
+// reads whole across the halves.
+TEST_F(StatusPagesTest, TheSplitOneRowPanelReadsAcrossItsHalves) {
+    CFakeFigures figures;
+    CSettings settings;
+    settings.pages = {PageKind::CpuMem};
+    m_counters.m_nCpu = 50;
+    SetMemory(1024, 200);
+    SizedPanel panel(m_panel, m_lcd, "16x1", m_counters, figures, settings);
+    ASSERT_TRUE(panel.m_bOpened);
+    panel.m_pages.Refresh();
+    EXPECT_EQ(m_panel.RowPicture(0), "CPU: 50% " + Bar("5552000")) << m_panel.Picture();
+    panel.m_pages.Refresh();
+    EXPECT_EQ(m_panel.RowPicture(0), "MEM:200M " + Bar("5100000")) << m_panel.Picture();
+}
+
 // Where the CPU and memory page shows the disk and the network too, one
 // collection serves all three counters, and the network is read once.
 TEST_F(StatusPagesTest, TheFourRowPageSamplesWhatItShowsOnce) {

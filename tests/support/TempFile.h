@@ -14,6 +14,8 @@ class CTempFile {
 public:
     explicit CTempFile(const std::string& text, const std::string& name = "tavik.conf")
         : m_folder(MakeFolder()), m_path((m_folder / name).string()) {
+        // name may hold folders of its own ("tavik/tavik.conf").
+        std::filesystem::create_directories(std::filesystem::path(m_path).parent_path());
         std::ofstream(m_path, std::ios::binary) << text;
     }
     ~CTempFile() {

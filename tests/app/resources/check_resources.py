@@ -2,7 +2,10 @@
 """Reads the resources of the built Tavik.exe back and compares them with the
 table of what the program carries, one row per resource and language.
 
-    check_resources.py TAVIK_EXE
+    check_resources.py TAVIK_EXE VERSION COPYRIGHT
+
+VERSION is the program's (1.0.0.1) and COPYRIGHT its copyright line, as the
+build gives them to the resources.
 
 pefile (Debian's python3-pefile) walks the resource directory and reads the
 version block; the dialog templates, the menu, the string table and the icon
@@ -48,6 +51,13 @@ CONTROL_TYPES = {"STATIC": (0x1F, {SS_LEFT: "SS_LEFT", SS_ICON: "SS_ICON"},
 
 IDOK, IDCANCEL, IDC_STATIC = 1, 2, -1
 ID_APP_EXIT = 57665
+ID_SETTINGS_EDIT = 32773
+# The settings dialog's control styles, as the resource compiler gives them.
+WS_BORDER, WS_VSCROLL = 0x00800000, 0x00200000
+BS_GROUPBOX = 0x7
+LBS_NOTIFY, LBS_NOINTEGRALHEIGHT = 0x1, 0x100
+ES_AUTOHSCROLL = 0x80
+CBS_DROPDOWN, CBS_DROPDOWNLIST, CBS_AUTOHSCROLL = 0x2, 0x3, 0x40
 MF_POPUP, MF_END = 0x10, 0x80
 
 # Predefined window classes, as a template may name them by number.
@@ -78,22 +88,26 @@ def control(cls, text, ident, x, y, cx, cy, styles, exstyle=0):
 
 # ------------------------------------------------------------------ the table
 
-ABOUT_BOX = {
-    "template": "DIALOG",
-    "at": (0, 0), "size": (235, 55),
-    "style": style(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, DIALOG_STYLES),
-    "exstyle": style(0, EX_STYLES),
-    "menu": None, "class": None,
-    "caption": "Tavikのﾊﾞｰｼﾞｮﾝ情報",
-    "font": FONT,
-    "controls": [
-        control("STATIC", "#128", IDC_STATIC, 11, 17, 20, 20, SS_ICON),
-        control("STATIC", "Tavik Version 1.0", IDC_STATIC, 40, 10, 119, 8,
-                SS_LEFT | SS_NOPREFIX | WS_GROUP),
-        control("STATIC", "Copyright (C) 2026", IDC_STATIC, 40, 25, 119, 8, SS_LEFT | WS_GROUP),
-        control("BUTTON", "OK", IDOK, 178, 7, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP),
-    ],
-}
+def about_box(version, copyright_line):
+    return {
+        "template": "DIALOG",
+        "at": (0, 0), "size": (295, 55),
+        "style": style(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                       DIALOG_STYLES),
+        "exstyle": style(0, EX_STYLES),
+        "menu": None, "class": None,
+        "caption": "Tavikのﾊﾞｰｼﾞｮﾝ情報",
+        "font": FONT,
+        "controls": [
+            control("STATIC", "#128", IDC_STATIC, 11, 17, 20, 20, SS_ICON),
+            control("STATIC", "Tavik Version " + version, IDC_STATIC, 40, 10, 190, 8,
+                    SS_LEFT | SS_NOPREFIX | WS_GROUP),
+            control("STATIC", copyright_line, IDC_STATIC, 40, 25, 190, 8, SS_LEFT | WS_GROUP),
+            control("BUTTON", "OK", IDOK, 238, 7, 50, 14,
+                    BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP),
+        ],
+    }
+
 
 MAIN_DIALOG = {
     "template": "DIALOGEX",
@@ -111,11 +125,90 @@ MAIN_DIALOG = {
     ],
 }
 
-STRINGS = {101: "Tavik のﾊﾞｰｼﾞｮﾝ情報(&A)..."}
+STRINGS = {
+    101: "Tavik のﾊﾞｰｼﾞｮﾝ情報(&A)...",
+    # The settings dialog's boxes.
+    104: "設定ファイルに書き込めません:",
+    105: "この設定は使えません:",
+    # The message boxes.
+    200: "デバイスを開けません。",
+    201: "パフォーマンス カウンターを開けません。PdhOpenQuery (Sta=%08x)",
+    202: "パフォーマンス カウンターを追加できません。PdhAddCounter (Sta=%08x)",
+    203: "設定ファイルに問題があります (残りの設定は使われます):",
+    204: "%d 行目: %s",
+}
 
+SEPARATOR = {"item": "", "id": 0, "flags": 0}
 TRAY_MENU = [
-    {"popup": "MENU", "flags": 0, "items": [{"item": "終了(&X)", "id": ID_APP_EXIT, "flags": 0}]},
+    {"popup": "MENU", "flags": 0, "items": [{"item": "設定(&S)...", "id": ID_SETTINGS_EDIT, "flags": 0},
+                                            SEPARATOR,
+                                            {"item": "終了(&X)", "id": ID_APP_EXIT, "flags": 0}]},
 ]
+
+# The settings dialog: (class, Japanese text, English text, id, x, y, cx, cy, styles).
+LABEL = SS_LEFT | WS_GROUP
+PUSH = BS_PUSHBUTTON | WS_TABSTOP
+LIST = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP
+EDIT = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP
+TYPED = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP
+CHOSEN = CBS_DROPDOWNLIST | WS_TABSTOP
+SETTINGS_CONTROLS = [
+    ("BUTTON", "ページ", "Pages", IDC_STATIC, 7, 7, 276, 98, BS_GROUPBOX),
+    ("STATIC", "使えるページ:", "&Available:", IDC_STATIC, 14, 19, 90, 8, LABEL),
+    ("LISTBOX", None, None, 1000, 14, 29, 90, 70, LIST),
+    ("BUTTON", "追加(&A) >", "&Add >", 1002, 110, 40, 60, 14, PUSH),
+    ("BUTTON", "< 外す(&R)", "< &Remove", 1003, 110, 58, 60, 14, PUSH),
+    ("STATIC", "表示する順:", "&Shown, in this order:", IDC_STATIC, 176, 19, 100, 8, LABEL),
+    ("LISTBOX", None, None, 1001, 176, 29, 100, 52, LIST),
+    ("BUTTON", "上へ(&U)", "&Up", 1004, 176, 85, 48, 14, PUSH),
+    ("BUTTON", "下へ(&D)", "&Down", 1005, 228, 85, 48, 14, PUSH),
+    ("BUTTON", "バーの最大値", "Full scale of the bars", IDC_STATIC, 7, 109, 276, 50, BS_GROUPBOX),
+    ("STATIC", "ディスク:", "D&isk:", IDC_STATIC, 14, 123, 54, 8, LABEL),
+    ("EDIT", None, None, 1006, 70, 121, 66, 12, EDIT),
+    ("STATIC", "ネットワーク:", "&Network:", IDC_STATIC, 14, 139, 54, 8, LABEL),
+    ("EDIT", None, None, 1007, 70, 137, 66, 12, EDIT),
+    ("STATIC", "温度:", "&Temperature:", IDC_STATIC, 146, 123, 60, 8, LABEL),
+    ("EDIT", None, None, 1008, 208, 121, 68, 12, EDIT),
+    ("STATIC", "例: 200MB/s、10MB/s、90C", "e.g. 200MB/s, 10MB/s, 90C", IDC_STATIC,
+     146, 139, 130, 8, LABEL),
+    ("BUTTON", "パネル", "Panel", IDC_STATIC, 7, 163, 276, 64, BS_GROUPBOX),
+    ("STATIC", "大きさ:", "Si&ze:", IDC_STATIC, 14, 177, 54, 8, LABEL),
+    ("COMBOBOX", None, None, 1009, 70, 175, 66, 100, TYPED),
+    ("STATIC", "アドレス:", "Addressin&g:", IDC_STATIC, 146, 177, 60, 8, LABEL),
+    ("COMBOBOX", None, None, 1010, 208, 175, 68, 60, CHOSEN),
+    ("STATIC", "ピン配線:", "&Pins:", IDC_STATIC, 14, 193, 54, 8, LABEL),
+    ("COMBOBOX", None, None, 1011, 70, 191, 66, 80, TYPED),
+    ("STATIC", "バックライト:", "&Backlight:", IDC_STATIC, 146, 193, 60, 8, LABEL),
+    ("COMBOBOX", None, None, 1012, 208, 191, 68, 60, CHOSEN),
+    ("STATIC", "キー:", "&Keys:", IDC_STATIC, 14, 209, 54, 8, LABEL),
+    ("EDIT", None, None, 1013, 70, 207, 206, 12, EDIT),
+    ("STATIC", "デバイス:", "D&evice:", IDC_STATIC, 7, 237, 61, 8, LABEL),
+    ("COMBOBOX", None, None, 1014, 70, 235, 213, 100, TYPED),
+    ("STATIC", "サーバー待受:", "Ser&ver listen:", IDC_STATIC, 7, 253, 61, 8, LABEL),
+    ("EDIT", None, None, 1015, 70, 251, 213, 12, EDIT),
+    ("BUTTON", "OK", "OK", IDOK, 177, 270, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP),
+    ("BUTTON", "キャンセル", "Cancel", IDCANCEL, 233, 270, 50, 14, PUSH),
+]
+
+
+def settings_dialog(caption, font, english_texts):
+    return {
+        "template": "DIALOGEX",
+        "help id": 0,
+        "at": (0, 0), "size": (290, 290),
+        "style": style(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                       DIALOG_STYLES),
+        "exstyle": style(0, EX_STYLES),
+        "menu": None, "class": None,
+        "caption": caption,
+        "font": dict(font, weight=0, italic=0, charset=1),
+        "controls": [dict(control(cls, english if english_texts else japanese, ident, x, y, cx, cy,
+                                  styles), **{"help id": 0})
+                     for cls, japanese, english, ident, x, y, cx, cy, styles in SETTINGS_CONTROLS],
+    }
+
+
+SETTINGS_DIALOG = settings_dialog("Tavik の設定", FONT, False)
 
 
 def english(resource, font, caption, texts):
@@ -126,37 +219,53 @@ def english(resource, font, caption, texts):
     return twin
 
 
-ENGLISH_ABOUT_BOX = english(ABOUT_BOX, ENGLISH_FONT, "About Tavik", {})
 ENGLISH_MAIN_DIALOG = english(MAIN_DIALOG, dict(ENGLISH_FONT, weight=0, italic=0, charset=1),
                               "Tavik", {"閉じる(&C)": "&Close"})
-ENGLISH_STRINGS = {101: "&About Tavik..."}
+ENGLISH_STRINGS = {
+    101: "&About Tavik...",
+    104: "The settings file cannot be written:",
+    105: "These settings cannot be used:",
+    200: "Device can't open !",
+    201: "PdhOpenQuery (Sta=%08x)",
+    202: "PdhAddCounter (Sta=%08x)",
+    203: "Problems in the settings file (Tavik uses the rest of it):",
+    204: "Line %d: %s",
+}
 ENGLISH_TRAY_MENU = [
-    {"popup": "MENU", "flags": 0, "items": [{"item": "E&xit", "id": ID_APP_EXIT, "flags": 0}]},
+    {"popup": "MENU", "flags": 0, "items": [{"item": "&Settings...", "id": ID_SETTINGS_EDIT,
+                                             "flags": 0},
+                                            SEPARATOR,
+                                            {"item": "E&xit", "id": ID_APP_EXIT, "flags": 0}]},
 ]
+ENGLISH_SETTINGS_DIALOG = settings_dialog("Tavik Settings", ENGLISH_FONT, True)
 
 ICON = [{"size": (32, 32), "colours": 16, "bits per pixel": 4},
         {"size": (16, 16), "colours": 16, "bits per pixel": 4}]
 
-VERSION = {
-    "file version": (1, 0, 0, 1),
-    "product version": (1, 0, 0, 1),
-    "flags mask": 0x3F,
-    "flags": 0,
-    "os": VOS__WINDOWS32,
-    "type": VFT_APP,
-    "string tables": {"041104B0": [
-        ("CompanyName", ""),
-        ("FileDescription", "Tavik MFC ｱﾌﾟﾘｹｰｼｮﾝ"),
-        ("FileVersion", "1, 0, 0, 1"),
-        ("InternalName", "Tavik"),
-        ("LegalCopyright", "Copyright (C) 2026"),
-        ("LegalTrademarks", ""),
-        ("OriginalFilename", "Tavik.EXE"),
-        ("ProductName", "Tavik ｱﾌﾟﾘｹｰｼｮﾝ"),
-        ("ProductVersion", "1, 0, 0, 1"),
-    ]},
-    "translations": [(JAPANESE, 1200)],
-}
+def version_block(version, copyright_line):
+    fields = tuple(int(field) for field in version.split("."))
+    text = ", ".join(version.split("."))
+    return {
+        "file version": fields,
+        "product version": fields,
+        "flags mask": 0x3F,
+        "flags": 0,
+        "os": VOS__WINDOWS32,
+        "type": VFT_APP,
+        "string tables": {"041104B0": [
+            ("CompanyName", ""),
+            ("FileDescription", "Tavik MFC ｱﾌﾟﾘｹｰｼｮﾝ"),
+            ("FileVersion", text),
+            ("InternalName", "Tavik"),
+            ("LegalCopyright", copyright_line),
+            ("LegalTrademarks", ""),
+            ("OriginalFilename", "Tavik.EXE"),
+            ("ProductName", "Tavik ｱﾌﾟﾘｹｰｼｮﾝ"),
+            ("ProductVersion", text),
+        ]},
+        "translations": [(JAPANESE, 1200)],
+    }
+
 
 MANIFEST = {
     "execution level": {"level": "asInvoker", "uiAccess": "false"},
@@ -410,10 +519,13 @@ def differences(expected, found, where=""):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) != 4:
         print("usage: " + __doc__.strip().splitlines()[3].strip(), file=sys.stderr)
         return 2
     pe = pefile.PE(argv[1])
+    version, copyright_line = argv[2], argv[3]
+    about = about_box(version, copyright_line)
+    english_about = english(about, ENGLISH_FONT, "About Tavik", {})
 
     # Every resource's bytes, by type, id and language.
     resources = {}
@@ -431,26 +543,30 @@ def main(argv):
 
     # (row, language, the resources it covers, expected, how to read them)
     rows = []
-    for language, tag, about, main_dialog, strings, menu in [
-            (JAPANESE, "Japanese", ABOUT_BOX, MAIN_DIALOG, STRINGS, TRAY_MENU),
-            (ENGLISH, "English", ENGLISH_ABOUT_BOX, ENGLISH_MAIN_DIALOG, ENGLISH_STRINGS,
-             ENGLISH_TRAY_MENU)]:
+    for language, tag, about, main_dialog, strings, menu, settings in [
+            (JAPANESE, "Japanese", about, MAIN_DIALOG, STRINGS, TRAY_MENU, SETTINGS_DIALOG),
+            (ENGLISH, "English", english_about, ENGLISH_MAIN_DIALOG, ENGLISH_STRINGS,
+             ENGLISH_TRAY_MENU, ENGLISH_SETTINGS_DIALOG)]:
         rows += [
             ("100 IDD_ABOUTBOX, dialog, " + tag, language, [(RT_DIALOG, 100)], about,
              lambda l=language: read_dialog(of(RT_DIALOG, l)[100])),
             ("102 IDD_TAVIK_DIALOG, extended dialog, " + tag, language, [(RT_DIALOG, 102)],
              main_dialog, lambda l=language: read_dialog(of(RT_DIALOG, l)[102])),
-            ("101 IDS_ABOUTBOX, string, " + tag, language, [(RT_STRING, 101 // 16 + 1)], strings,
+            ("101 IDS_ABOUTBOX and 200-204 the message boxes, strings, " + tag, language,
+             [(RT_STRING, 101 // 16 + 1), (RT_STRING, 200 // 16 + 1)], strings,
              lambda l=language: read_strings(of(RT_STRING, l))),
             ("129 IDR_TRAYMENU, menu, " + tag, language, [(RT_MENU, 129)], menu,
              lambda l=language: read_menu(of(RT_MENU, l)[129])),
+            ("103 IDD_SETTINGS, extended dialog, " + tag, language, [(RT_DIALOG, 103)],
+             settings, lambda l=language: read_dialog(of(RT_DIALOG, l)[103])),
         ]
     # The icon, the version block and the manifest are the same for every language.
     rows += [
         ("128 IDR_MAINFRAME, icon", JAPANESE, [(RT_GROUP_ICON, 128)] +
          [(kind, ident) for kind, ident, _ in resources if kind == RT_ICON], ICON,
          lambda: read_icon(of(RT_GROUP_ICON, JAPANESE)[128], of(RT_ICON, JAPANESE))),
-        ("1 VS_VERSION_INFO, version", JAPANESE, [(RT_VERSION, 1)], VERSION,
+        ("1 VS_VERSION_INFO, version", JAPANESE, [(RT_VERSION, 1)],
+         version_block(version, copyright_line),
          lambda: read_version(pe)),
         ("1 CREATEPROCESS_MANIFEST_RESOURCE_ID, manifest", JAPANESE, [(RT_MANIFEST, 1)],
          MANIFEST, lambda: read_manifest(of(RT_MANIFEST, JAPANESE)[1])),

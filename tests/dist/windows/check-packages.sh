@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Checks the Windows packages: the build's MSI and zip (what they hold, that
-# the MSI asks for no administrator and keeps its UpgradeCode), then
-# dist/windows/package.cmake itself, as a maintainer runs it: unsigned, then
-# signed in the same folder with a certificate made here (the outputs must be
-# made again, and verify), and with half a signing set-up (it must refuse).
+# the MSI asks for no administrator and keeps its UpgradeCode), the program
+# they hold (stripped, its debug information beside it and linked, built with
+# the stack protector and the checked calls), then dist/windows/package.cmake
+# itself, as a maintainer runs it: unsigned, then signed in the same folder
+# with a certificate made here (the outputs must be made again, and verify),
+# with half a signing set-up (it must refuse), and with a signing that fails
+# (it must leave no Tavik.exe at all).
 #   check-packages.sh SOURCE PACKAGE_DIR EXE VERSION WORK WIXL MSIBUILD OSSLSIGNCODE
 set -euo pipefail
 source=$1
@@ -82,6 +85,34 @@ echo "$suminfo" | grep -qx 'Template: x64;1033' || fail "the MSI is not for x64"
     fail "the UpgradeCode is $(property "$msi" UpgradeCode), not $upgrade_code"
 [ "$(property "$msi" ProductVersion)" = "$version" ] || fail "the MSI's version is not $version"
 
+# ------------------------------------------------------------ the program
+# Stripped, with its debug information beside it (in neither package) and a
+# link to it that a debugger follows: the file's name and its CRC-32.
+objdump=x86_64-w64-mingw32-objdump
+sections=$("$objdump" -h "$packages/Tavik.exe")
+! grep -qE ' \.debug_' <<<"$sections" || fail "Tavik.exe keeps debug sections"
+symbols=$(x86_64-w64-mingw32-nm "$packages/Tavik.exe" 2>&1 || true)
+grep -q 'no symbols' <<<"$symbols" || fail "Tavik.exe keeps its symbols"
+[ -f "$packages/Tavik.exe.debug" ] || fail "no Tavik.exe.debug beside Tavik.exe"
+cmp -s "$packages/Tavik.exe.debug" "$exe.debug" || fail "Tavik.exe.debug is not the build's"
+x86_64-w64-mingw32-objcopy --dump-section .gnu_debuglink="$work/debuglink.bin" \
+    "$packages/Tavik.exe" "$work/discarded.exe" || fail "Tavik.exe's debug link cannot be read"
+python3 - "$work/debuglink.bin" "$packages/Tavik.exe.debug" <<'PY' || fail "Tavik.exe's debug link"
+import struct, sys, zlib
+dump, debug = open(sys.argv[1], "rb").read(), sys.argv[2]
+name = dump.partition(b"\0")[0]
+crc = struct.unpack_from("<I", dump, (len(name) + 4) // 4 * 4)[0] if dump else None
+want = zlib.crc32(open(debug, "rb").read()) & 0xFFFFFFFF
+if name != b"Tavik.exe.debug" or crc != want:
+    sys.exit("the link names %r with CRC %r; the file's is %08x" % (name, crc, want))
+PY
+# The stack protector and the checked calls (_FORTIFY_SOURCE), in the symbols
+# the debug file keeps: the checks' functions, linked in because the code calls them.
+debug_symbols=$(x86_64-w64-mingw32-nm "$packages/Tavik.exe.debug")
+grep -qE ' T __stack_chk_fail$' <<<"$debug_symbols" || fail "Tavik.exe has no stack protector"
+grep -qE ' T __(memcpy|memmove|memset|strcpy|strcat|strncpy|sprintf|snprintf|vsnprintf)_chk$' \
+    <<<"$debug_symbols" || fail "Tavik.exe calls no checked function"
+
 # ------------------------------------------------------------ package.cmake
 package() { # OUT [NAME=VALUE ...]: package.cmake into OUT, with only those signing variables
     local out=$1
@@ -142,11 +173,24 @@ cmp -s <(head -c "$size" "$work/unsigned.exe" | tail -c +1025) <(tail -c +1025 "
 check_contents "$out" signed
 grep -q 'throwaway password' "$work/signed.log" && fail "the key's password was printed"
 
+# A signing that fails (the key's password wrong) leaves no Tavik.exe behind,
+# signed or not, nor a package holding one: not in the output, not staged.
+printf 'not the password\n' >"$work/wrong-password.txt"
+if package "$out" TAVIK_SIGN_CERT="$work/cert.pem" TAVIK_SIGN_KEY="$work/key.pem" \
+    TAVIK_SIGN_KEY_PASSWORD_FILE="$work/wrong-password.txt" >"$work/failed.log" 2>&1; then
+    fail "package.cmake succeeded with the key's password wrong"
+fi
+left=$(cd "$out" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
+[ -z "$left" ] || fail "a failed signing left $left"
+
 # Half a set-up signs nothing and says why.
 for half in TAVIK_SIGN_CERT="$work/cert.pem" TAVIK_SIGN_KEY="$work/key.pem"; do
+    # Into a folder holding unsigned packages: they go too.
+    package "$work/half" >"$work/half.log" 2>&1 || fail "package.cmake, unsigned, into $work/half"
     if package "$work/half" "$half" >"$work/half.log" 2>&1; then
         fail "package.cmake with only ${half%%=*} succeeded"
     fi
+    [ ! -e "$work/half/Tavik.exe" ] || fail "package.cmake with only ${half%%=*} left a Tavik.exe"
     grep -q 'needs both TAVIK_SIGN_CERT and TAVIK_SIGN_KEY' "$work/half.log" ||
         fail "package.cmake with only ${half%%=*} does not say what is missing"
 done

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -348,8 +350,9 @@ TEST_F(TavikOnUsbdevfsTest, ListShowsAChipClaimedThroughLibusbAsInUse) {
 struct OpenCase {
     const char* name;
     std::vector<std::string> args;
-    const char* environment;  // TAVIK_DEVICE
-    int nChip;                // 0 the FT232R, 1 the FT2232's port A, 2 the FT232H
+    const char* environment;         // TAVIK_DEVICE
+    int nChip;                       // 0 the FT232R, 1 the FT2232's port A, 2 the FT232H
+    const char* settings = nullptr;  // the --config file's text; none when null
 };
 
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
@@ -364,7 +367,13 @@ TEST_P(TavikOpenTest, DrawsTheTitleThenTheCpuPageOnAKey) {
     CUsbdevfsChip& chip =
         *std::vector<CUsbdevfsChip*>{m_pR, m_pDual, m_pH}[static_cast<size_t>(c.nChip)];
     CChildProcess tavik;
-    Start(tavik, c.args, c.environment);
+    std::vector<std::string> args = c.args;
+    if (c.settings) {
+        const std::string path = ::testing::TempDir() + "tavik-usbdevfs-" + c.name + ".conf";
+        std::ofstream(path) << c.settings;
+        args.insert(args.end(), {"--config", path});
+    }
+    Start(tavik, args, c.environment);
     ASSERT_TRUE(WaitForTitle(tavik, chip)) << Shown(tavik);
     EXPECT_EQ(chip.InterfaceDriver(0), Driver::Usbfs);
     // The rate it was given decides how fast the pins change: 38400 baud.
@@ -416,7 +425,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Empty, as an empty TAVIK_DEVICE: the first chip, whatever the environment names.
         OpenCase{"AnEmptyOptionIsTheFirst", {"--device", ""}, "p:1-2", 0},
         OpenCase{"ByTheShortOption", {"-d", "FTDUAL01"}, "", 1},
-        OpenCase{"ByAnAbbreviation", {"--dev=p:1-3.2"}, "", 2}),
+        OpenCase{"ByAnAbbreviation", {"--dev=p:1-3.2"}, "", 2},
+        // The settings' [panel] device, below --device and TAVIK_DEVICE.
+        OpenCase{"FromTheSettings", {}, "", 1, "[panel]\ndevice = FTDUAL01\n"},
+        OpenCase{"ByNumberFromTheSettings", {}, "", 2, "[panel]\ndevice = 2\n"},
+        OpenCase{"ByPortFromTheSettings", {}, "", 2, "[panel]\ndevice = p:1-3.2\n"},
+        OpenCase{"TheEnvironmentOverTheSettings", {}, "p:1-3.2", 2, "[panel]\ndevice = FTDUAL01\n"},
+        OpenCase{"TheOptionOverTheSettings",
+                 {"--device", "A50285BI"},
+                 "",
+                 0,
+                 "[panel]\ndevice = FTDUAL01\n"}),
     CaseName<OpenCase>);
 
 // ---------------------------------------------------------------- ending
@@ -483,8 +502,31 @@ TEST_F(TavikOnUsbdevfsTest, ASignalAsTheLoopEndsDoesNotKillIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ExitSignals, TavikSignalTest,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+// SIGHUP, as systemctl reload sends it: the settings file read again, the
+// pages it now lists drawn at once, and the panel kept all along.
+TEST_F(TavikOnUsbdevfsTest, SighupReadsTheSettingsAgainAndKeepsThePanel) {
+    PlugUsersBus();
+    const std::string path = ::testing::TempDir() + "tavik-usbdevfs-reload.conf";
+    std::ofstream(path) << "[pages]\n1 = title\n2 = disk\n";
+    CChildProcess tavik;
+    Start(tavik, {"--device", "A50285BI", "--config", path});
+    ASSERT_TRUE(WaitForTitle(tavik, *m_pR)) << Shown(tavik);
+    std::ofstream(path) << "[pages]\n1 = load\n";
+    ASSERT_TRUE(tavik.Signal(SIGHUP));
+    EXPECT_TRUE(WaitFor(
+        tavik, [&] { return Row(*m_pR, 0) == "    1m   5m  15m"; }, 2000))
+        << Shown(tavik);
+    EXPECT_TRUE(tavik.StillRunning());
+    EXPECT_TRUE(m_pR->PanelOpen());
+    EXPECT_EQ(m_pR->InterfaceDriver(0), Driver::Usbfs) << "the chip kept";
+    ExpectCleanEnd(tavik);
+    EXPECT_EQ(tavik.Err(), "");
+    ExpectNoViolations(*m_pR);
+    std::remove(path.c_str());
+}
+
+// (SIGHUP reads the settings again, above.)
+INSTANTIATE_TEST_SUITE_P(ExitSignals, TavikSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& param) {
                              return std::string(sigabbrev_np(param.param));
                          });

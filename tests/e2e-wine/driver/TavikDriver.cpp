@@ -22,6 +22,18 @@
 //   start-shortcut LNK      start the program as a click on the shortcut LNK does
 //   start-run-value NAME    start the command line that the user's Run key holds
 //                           under NAME, as Windows does at sign-in
+//   installer-start MSI [PROPERTY=VALUE ...]  start msiexec /i on MSI (its
+//                           %VARIABLES% expanded, relative to the current folder) with
+//                           its whole user interface, its log in installer.log
+//   installer-page TITLE TEXT   a window of the installer's, captioned TITLE, appears
+//                           that holds a control reading TEXT; the steps below act on it
+//   installer-box TEXT on|off   the page's check box TEXT is ticked / not, or soon is
+//   installer-click TEXT    the page's button or check box TEXT is clicked
+//   installer-ends CODE     msiexec ends, with exit code CODE
+//   started-by-installer    a Tavik that the installer started (with the driver's
+//                           environment, as "start" gives it) shows its main
+//                           dialog; the steps about the program act on it
+//   no-program MS           no Tavik shows a main dialog for MS ms
 //   program-path EXE        the running program is the file EXE
 //   file PATH | no-file PATH    the file or folder PATH is there / is not
 //   run-value NAME EXE      the user's Run key holds NAME: EXE, quoted
@@ -37,7 +49,7 @@
 //   settings-file TEXT      the user's tavik.ini (in %APPDATA%) holds TEXT, each \n
 //                           in it a line's end; a scenario starts without one
 //   msgbox TEXT             a message box of the program appears with TEXT (its
-//                           %VARIABLES% expanded); press OK
+//                           %VARIABLES% expanded, each \n a line's end); press OK
 //   no-msgbox MS            no message box of the program appears for MS ms
 //   hidden | visible        the main dialog becomes hidden / visible
 //   iconic | restored       the main dialog becomes minimised / shown, not minimised
@@ -80,6 +92,23 @@
 //   common-controls MAJOR   the program's comctl32.dll is that of the side-by-side
 //                           assembly Microsoft.Windows.Common-Controls MAJOR.x
 //   snapshot FILE           the emulated panel's window as it is on screen, to a BMP file
+//   arguments TEXT          later starts add TEXT to the program's command line
+//   dpi N                   programs started from now on see N dots an inch (the
+//                           session's own setting comes back when the driver ends)
+//   settings-dialog CAPTION a dialog of the program with CAPTION appears; the
+//                           dialog- steps act on it
+//   dialog-select ID ITEM   its list box ID has ITEM selected
+//   dialog-set ID TEXT      its edit or combo box ID is given TEXT (a drop-down
+//                           list has TEXT selected)
+//   dialog-click ID         its button ID is clicked
+//   dialog-reads ID TEXT    its control ID reads TEXT
+//   dialog-items ID [ITEM ...]  its list or combo box ID holds exactly ITEMs
+//   dialog-shot FILE FACE POINTS  it, as it is on screen, to a BMP file; and
+//                           the texts that do not fit their controls in its
+//                           font (FACE at POINTS) are named
+//   dialog-gone             it goes away
+//   settings-file-reads TEXT  the user's tavik.ini holds TEXT, each \n a line's end
+//                           (the file's carriage returns not counted)
 //   sleep MS
 //   lcdproc-connect PORT    a client of the program's LCDproc server, on 127.0.0.1:PORT
 //   lcdproc-send LINE       the client sends LINE and a newline
@@ -404,6 +433,8 @@ public:
     ~CDriver() {
         CloseClient();
         EndProgram();
+        RestoreDpi();
+        EndInstaller();
     }
     CDriver(const CDriver&) = delete;
     CDriver& operator=(const CDriver&) = delete;
@@ -641,6 +672,7 @@ private:
         }
         std::wstring line = L"\"" + exe + L"\"";
         if (!library.empty()) line += L" --ftd2xx \"" + library + L"\"";
+        if (!m_arguments.empty()) line += L" " + m_arguments;
         return line;
     }
 
@@ -654,6 +686,22 @@ private:
     void StartShortcut(const std::wstring& path);
     void StartAgain();
     void PostKey(WPARAM vk);
+    // The Tavik whose main dialog appears, started by another program; what
+    // started it (for a failure message).
+    void AttachToProgram(const std::string& starter);
+
+    // The installer: msiexec with its user interface, and the page its steps act on.
+    HWND InstallerPage(const std::wstring& title, const std::wstring& text) const;
+    HWND InstallerControl(const std::wstring& text) const;
+    void EndInstaller() {
+        if (!m_hInstaller) return;
+        if (WaitForSingleObject(m_hInstaller, 0) != WAIT_OBJECT_0) {
+            TerminateProcess(m_hInstaller, 99);
+            WaitForSingleObject(m_hInstaller, 5000);
+        }
+        CloseHandle(m_hInstaller);
+        m_hInstaller = nullptr;
+    }
 
     CDeviceListener m_listener;
     std::wstring m_folder, m_statePath, m_pdhLogPath, m_plantedLogPath;
@@ -662,7 +710,120 @@ private:
     PROCESS_INFORMATION m_pi{};
     HWND m_hDialog = nullptr;
     int m_nTrayIconsBefore = 0;
+    HANDLE m_hInstaller = nullptr;  // msiexec, while installer steps run
+    HWND m_hInstallerPage = nullptr;
+    std::wstring m_arguments;    // added to the program's command line
+    HWND m_hSettings = nullptr;  // the dialog the dialog- steps act on
+    DWORD m_nSessionDpi = 0;     // the session's, while another is set; 0: none set
+    int m_nDpi = 96;             // what programs started now see
+
+    void SetDpi(DWORD nDpi);
+    void RestoreDpi();
+    HWND SettingsControl(const std::string& id) const;
 };
+
+// Where wine 8 looks for the dots an inch: the user's desktop settings, then
+// the current configuration's fonts.
+void CDriver::SetDpi(DWORD nDpi) {
+    const wchar_t kKey[] = L"Control Panel\\Desktop";
+    if (m_nSessionDpi == 0) {
+        DWORD nOld = 0, cb = sizeof nOld;
+        m_nSessionDpi = RegGetValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", RRF_RT_REG_DWORD,
+                                     nullptr, &nOld, &cb) == ERROR_SUCCESS
+                            ? nOld
+                            : 96;
+    }
+    if (RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &nDpi, sizeof nDpi) !=
+            ERROR_SUCCESS ||
+        RegSetKeyValueW(HKEY_CURRENT_CONFIG, L"Software\\Fonts", L"LogPixels", REG_DWORD, &nDpi,
+                        sizeof nDpi) != ERROR_SUCCESS)
+        throw Failure{"cannot set the dots an inch"};
+    m_nDpi = static_cast<int>(nDpi);
+}
+
+void CDriver::RestoreDpi() {
+    if (m_nSessionDpi == 0) return;
+    const DWORD nDpi = m_nSessionDpi;
+    m_nSessionDpi = 0;
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &nDpi,
+                    sizeof nDpi);
+    RegSetKeyValueW(HKEY_CURRENT_CONFIG, L"Software\\Fonts", L"LogPixels", REG_DWORD, &nDpi,
+                    sizeof nDpi);
+}
+
+HWND CDriver::SettingsControl(const std::string& id) const {
+    if (!m_hSettings || !IsWindow(m_hSettings)) throw Failure{"no settings dialog"};
+    HWND hControl = GetDlgItem(m_hSettings, ToInt(id));
+    if (!hControl) throw Failure{"the dialog has no control " + id};
+    return hControl;
+}
+
+// A control's text, also of another process's control (GetWindowText gives
+// such a control's text only if it has a caption).
+std::wstring ControlText(HWND hControl) {
+    wchar_t sz[1024] = L"";
+    DWORD_PTR nResult = 0;
+    if (!SendMessageTimeoutW(hControl, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(sz),
+                             SMTO_ABORTIFHUNG, kWaitMs, &nResult))
+        return std::wstring();
+    return std::wstring(sz, std::min<size_t>(nResult, 1023));
+}
+
+// The items of a list box or a combo box.
+std::vector<std::wstring> ItemsOf(HWND hControl) {
+    const bool bCombo = ClassOf(hControl) == L"ComboBox";
+    std::vector<std::wstring> items;
+    const LRESULT n = SendMessageW(hControl, bCombo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+        const LRESULT nLength = SendMessageW(hControl, bCombo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN,
+                                             static_cast<WPARAM>(i), 0);
+        std::wstring item(static_cast<size_t>(nLength < 0 ? 0 : nLength) + 1, L'\0');
+        SendMessageW(hControl, bCombo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(&item[0]));
+        item.resize(static_cast<size_t>(nLength < 0 ? 0 : nLength));
+        items.push_back(item);
+    }
+    return items;
+}
+
+// The static texts and buttons of a dialog whose text is wider than they are,
+// in the dialog's font (face at nPoints, at nDpi dots an inch; its own handle
+// is the other process's): what a user would see cut off.
+std::vector<std::string> ClippedTexts(HWND hDlg, const std::wstring& face, int nPoints, int nDpi) {
+    std::vector<std::string> clipped;
+    HDC hdc = GetDC(nullptr);
+    HFONT hFont = CreateFontW(-MulDiv(nPoints, nDpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                              DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
+    HGDIOBJ hOld = SelectObject(hdc, hFont);
+    for (HWND hChild = GetWindow(hDlg, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT)) {
+        const std::wstring cls = ClassOf(hChild);
+        if (cls != L"Static" && cls != L"Button") continue;
+        const LONG style = GetWindowLongW(hChild, GWL_STYLE);
+        if (cls == L"Static" && (style & SS_TYPEMASK) == SS_ICON) continue;
+        std::wstring text = ControlText(hChild);
+        text.erase(std::remove(text.begin(), text.end(), L'&'), text.end());
+        if (text.empty()) continue;
+        RECT rc;
+        GetClientRect(hChild, &rc);
+        SIZE size{};
+        GetTextExtentPoint32W(hdc, text.c_str(), static_cast<int>(text.size()), &size);
+        // A push button keeps a few pixels of frame each side; a group box's
+        // title sits a little in from its left edge.
+        const bool bGroup = cls == L"Button" && (style & BS_TYPEMASK) == BS_GROUPBOX;
+        const bool bPush = cls == L"Button" && !bGroup;
+        const int nRoom = rc.right - (bPush ? 6 : 0) - (bGroup ? 16 : 0);
+        if (size.cx > nRoom)
+            clipped.push_back(Narrow(text) + " (" + std::to_string(size.cx) + " > " +
+                              std::to_string(nRoom) + " px)");
+    }
+    SelectObject(hdc, hOld);
+    DeleteObject(hFont);
+    ReleaseDC(nullptr, hdc);
+    // A check that measured nothing would pass any dialog.
+    if (hOld == nullptr) clipped.push_back("(the font could not be had)");
+    return clipped;
+}
 
 // cmdLine (exe, when given, is the program's file), started in folder, or in the
 // driver's own when folder is empty.
@@ -744,15 +905,37 @@ void CDriver::StartShortcut(const std::wstring& path) {
     // The shell starts a shortcut's target itself and need not say which
     // process it made: that is the one whose main dialog appears.
     if (sei.hProcess) CloseHandle(sei.hProcess);
+    AttachToProgram("the shortcut " + Narrow(path));
+}
+
+void CDriver::AttachToProgram(const std::string& starter) {
     if (!WaitFor([&] { return AnyMainDialog() != nullptr; }, kWaitMs, false)) {
-        throw Failure{"the shortcut " + Narrow(path) + " starts no Tavik"};
+        throw Failure{starter + " starts no Tavik"};
     }
     m_pi.dwProcessId = ProcessOf(AnyMainDialog());
     m_pi.hProcess =
         OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ,
                     FALSE, m_pi.dwProcessId);
-    if (!m_pi.hProcess) throw Failure{"cannot open the process the shortcut started"};
+    if (!m_pi.hProcess) throw Failure{"cannot open the process " + starter + " started"};
     WaitForMainDialog();
+}
+
+// A visible top-level window captioned title, of any process (the installer's
+// pages may come from a process of its own), with a control that reads text.
+HWND CDriver::InstallerPage(const std::wstring& title, const std::wstring& text) const {
+    for (HWND hWnd : TopLevelWindows()) {
+        if (!IsWindowVisible(hWnd) || TextOf(hWnd) != title) continue;
+        for (HWND hChild : ChildWindows(hWnd))
+            if (IsWindowVisible(hChild) && TextOf(hChild) == text) return hWnd;
+    }
+    return nullptr;
+}
+
+HWND CDriver::InstallerControl(const std::wstring& text) const {
+    if (!m_hInstallerPage || !IsWindow(m_hInstallerPage)) throw Failure{"no installer page"};
+    for (HWND hChild : ChildWindows(m_hInstallerPage))
+        if (IsWindowVisible(hChild) && TextOf(hChild) == text) return hChild;
+    throw Failure{"the installer's page has no control \"" + Narrow(text) + "\""};
 }
 
 void CDriver::PostKey(WPARAM vk) {
@@ -841,6 +1024,69 @@ void CDriver::Run(const std::vector<std::string>& w) {
     } else if (verb == "start") {
         need(0);
         Start(ProgramFolder() + L"\\Tavik.exe", CommandLine(), ProgramFolder());
+    } else if (verb == "installer-start") {
+        if (w.size() < 2) throw Failure{"installer-start needs an MSI"};
+        EndInstaller();
+        // The program it may start is started as the driver starts one, with
+        // the driver's environment (handed down through msiexec).
+        PrepareStart();
+        wchar_t szMsi[MAX_PATH];
+        if (!GetFullPathNameW(Expand(w[1]).c_str(), MAX_PATH, szMsi, nullptr))
+            throw Failure{"no such MSI: " + w[1]};
+        wchar_t szSystem[MAX_PATH];
+        GetSystemDirectoryW(szSystem, MAX_PATH);
+        std::wstring cmdLine = L"\"" + std::wstring(szSystem) + L"\\msiexec.exe\" /i \"" + szMsi +
+                               L"\" /l*v \"" + m_folder + L"\\installer.log\"";
+        for (size_t i = 2; i < w.size(); ++i) cmdLine += L" " + Widen(w[i]);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(nullptr, &cmdLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                            &pi)) {
+            throw Failure{"cannot start msiexec (error " + std::to_string(GetLastError()) + ")"};
+        }
+        CloseHandle(pi.hThread);
+        m_hInstaller = pi.hProcess;
+        m_hInstallerPage = nullptr;
+    } else if (verb == "installer-page") {
+        need(2);
+        const std::wstring title = Widen(w[1]), text = Widen(w[2]);
+        if (!WaitFor([&] { return InstallerPage(title, text) != nullptr; }, kWaitMs, false))
+            throw Failure{"no installer page \"" + w[1] + "\" reading \"" + w[2] + "\""};
+        m_hInstallerPage = InstallerPage(title, text);
+    } else if (verb == "installer-box") {
+        need(2);
+        if (w[2] != "on" && w[2] != "off") throw Failure{"on or off"};
+        // A click on the box may still be on its way.
+        const HWND hBox = InstallerControl(Widen(w[1]));
+        auto ticked = [&] { return SendMessageW(hBox, BM_GETCHECK, 0, 0) == BST_CHECKED; };
+        if (!WaitFor([&] { return ticked() == (w[2] == "on"); }, kWaitMs, false)) {
+            throw Failure{"the box \"" + w[1] + "\" is " + (ticked() ? "ticked" : "not ticked")};
+        }
+    } else if (verb == "installer-click") {
+        need(1);
+        PostMessageW(InstallerControl(Widen(w[1])), BM_CLICK, 0, 0);
+    } else if (verb == "installer-ends") {
+        need(1);
+        if (!m_hInstaller) throw Failure{"no installer was started"};
+        if (WaitForSingleObject(m_hInstaller, 3 * kWaitMs) != WAIT_OBJECT_0)
+            throw Failure{"msiexec does not end"};
+        DWORD dwCode = 0;
+        GetExitCodeProcess(m_hInstaller, &dwCode);
+        EndInstaller();
+        if (dwCode != static_cast<DWORD>(ToInt(w[1])))
+            throw Failure{"msiexec ended with " + std::to_string(dwCode)};
+    } else if (verb == "started-by-installer") {
+        need(0);
+        if (Running()) throw Failure{"started twice"};
+        AttachToProgram("the installer");
+    } else if (verb == "no-program") {
+        need(1);
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < static_cast<DWORD>(ToInt(w[1]))) {
+            if (AnyMainDialog()) throw Failure{"a Tavik runs"};
+            Sleep(kPollMs);
+        }
     } else if (verb == "start-shortcut") {
         need(1);
         StartShortcut(Expand(w[1]));
@@ -917,7 +1163,11 @@ void CDriver::Run(const std::vector<std::string>& w) {
             throw Failure{std::to_string(boxes.size()) + " message boxes at once"};
         }
         std::wstring text = TextOf(GetDlgItem(boxes[0], kMessageBoxTextId));
-        if (text != Expand(w[1])) throw Failure{"the message box says \"" + Narrow(text) + "\""};
+        // The line ends first: an expanded folder may hold a "\n" of its own.
+        std::string lines = w[1];
+        for (size_t i; (i = lines.find("\\n")) != std::string::npos;) lines.replace(i, 2, "\n");
+        const std::wstring want = Expand(lines);
+        if (text != want) throw Failure{"the message box says \"" + Narrow(text) + "\""};
         PostMessageW(boxes[0], WM_COMMAND, IDOK, 0);
         HWND hBox = boxes[0];
         if (!WaitFor([&] { return !IsWindow(hBox) || !IsWindowVisible(hBox); })) {
@@ -1205,6 +1455,94 @@ void CDriver::Run(const std::vector<std::string>& w) {
         HWND hPanel = PanelWindow();
         if (!hPanel) throw Failure{"no emulated panel window"};
         if (!SaveWindowImage(hPanel, Widen(w[1]))) throw Failure{"cannot write " + w[1]};
+    } else if (verb == "arguments") {
+        need(1);
+        m_arguments = Widen(w[1]);
+    } else if (verb == "dpi") {
+        need(1);
+        SetDpi(static_cast<DWORD>(ToInt(w[1])));
+    } else if (verb == "settings-dialog") {
+        need(1);
+        const std::wstring caption = Widen(w[1]);
+        if (!WaitFor([&] { return DialogWithCaption(caption) != nullptr; }))
+            throw Failure{"no window \"" + w[1] + "\""};
+        m_hSettings = DialogWithCaption(caption);
+    } else if (verb == "dialog-select") {
+        need(2);
+        HWND hList = SettingsControl(w[1]);
+        const std::wstring item = Widen(w[2]);
+        const LRESULT n = SendMessageW(hList, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(item.c_str()));
+        if (n == LB_ERR) throw Failure{"list " + w[1] + " holds no " + w[2]};
+        SendMessageW(hList, LB_SETCURSEL, static_cast<WPARAM>(n), 0);
+    } else if (verb == "dialog-set") {
+        need(2);
+        HWND hControl = SettingsControl(w[1]);
+        const std::wstring text = Widen(w[2]);
+        if (ClassOf(hControl) == L"ComboBox" &&
+            (GetWindowLongW(hControl, GWL_STYLE) & 3) == CBS_DROPDOWNLIST) {
+            const LRESULT n = SendMessageW(hControl, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                           reinterpret_cast<LPARAM>(text.c_str()));
+            if (n == CB_ERR) throw Failure{"list " + w[1] + " holds no " + w[2]};
+            SendMessageW(hControl, CB_SETCURSEL, static_cast<WPARAM>(n), 0);
+        } else {
+            SendMessageW(hControl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        }
+    } else if (verb == "dialog-click") {
+        need(1);
+        HWND hButton = SettingsControl(w[1]);
+        PostMessageW(m_hSettings, WM_COMMAND, MAKEWPARAM(ToInt(w[1]), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(hButton));
+        // Done once the dialog has seen it.
+        SendMessageW(m_hSettings, WM_NULL, 0, 0);
+    } else if (verb == "dialog-reads") {
+        need(2);
+        const std::wstring text = ControlText(SettingsControl(w[1]));
+        if (text != Widen(w[2]))
+            throw Failure{"control " + w[1] + " reads \"" + Narrow(text) + "\""};
+    } else if (verb == "dialog-items") {
+        if (w.size() < 2) throw Failure{"dialog-items takes a control"};
+        std::vector<std::string> items;
+        for (const std::wstring& item : ItemsOf(SettingsControl(w[1])))
+            items.push_back(Narrow(item));
+        const std::vector<std::string> want(w.begin() + 2, w.end());
+        if (items != want) throw Failure{"control " + w[1] + " holds: " + Joined(items)};
+    } else if (verb == "dialog-shot") {
+        need(3);
+        if (!m_hSettings || !IsWindow(m_hSettings)) throw Failure{"no settings dialog"};
+        // Once it has painted.
+        SendMessageW(m_hSettings, WM_NULL, 0, 0);
+        Sleep(500);
+        if (!SaveWindowImage(m_hSettings, Widen(w[1]))) throw Failure{"cannot write " + w[1]};
+        const std::vector<std::string> clipped =
+            ClippedTexts(m_hSettings, Widen(w[2]), ToInt(w[3]), m_nDpi);
+        if (!clipped.empty()) throw Failure{"texts cut off: " + Joined(clipped)};
+    } else if (verb == "dialog-gone") {
+        need(0);
+        HWND hDlg = m_hSettings;
+        if (!WaitFor([&] { return !IsWindow(hDlg) || !IsWindowVisible(hDlg); }))
+            throw Failure{"the dialog does not go away"};
+        m_hSettings = nullptr;
+    } else if (verb == "settings-file-reads") {
+        need(1);
+        std::string want;
+        for (size_t i = 0; i < w[1].size(); ++i) {
+            if (w[1].compare(i, 2, "\\n") == 0) {
+                want += "\n";
+                ++i;
+            } else {
+                want += w[1][i];
+            }
+        }
+        std::string text;
+        if (FILE* pFile = _wfopen(SettingsPath().c_str(), L"rb")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, pFile)) > 0) text.append(buffer, n);
+            std::fclose(pFile);
+        }
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        if (text != want) throw Failure{"tavik.ini holds:\n" + text};
     } else if (verb == "sleep") {
         need(1);
         Sleep(static_cast<DWORD>(ToInt(w[1])));

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs Tavik from its MSI under the shared wine session as a user would
-# (msiexec /i ... /qn), checks what is installed with the driver, runs the
-# installed program, uninstalls it (msiexec /x ... /qn) and checks that
-# nothing it made is left: no file or folder under C:, no registry value under
-# HKCU\Software or HKLM\Software that was not there before.
+# (msiexec /i ... /qn, or through the installer's pages, which the driver
+# works), checks what is installed with the driver, runs the installed program,
+# uninstalls it (msiexec /x ... /qn) and checks that nothing it made is left:
+# no file or folder under C:, no registry value under HKCU\Software or
+# HKLM\Software that was not there before.
 #
 #   install.sh MODE WORK_DIR SESSION_DIR DRIVER PANEL_DLL PDH_DLL MSI VERSION \
 #       [REBUILT_MSI NEWER_MSI NEWER_VERSION]
@@ -15,6 +16,10 @@
 #                 version, built again), which keeps that choice, then
 #                 NEWER_MSI with AUTOSTART=1: each leaves one Tavik, of its
 #                 version; uninstalling the last leaves nothing
+#   pages         install through the installer's pages, as they come: the
+#                 installed Tavik starts at the end, and at sign-in
+#   pages-unticked  ... with both boxes unticked: no start, then or at sign-in
+#   pages-cancelled ... cancelled on the first page: nothing installed
 set -uo pipefail
 
 mode=$1
@@ -102,7 +107,8 @@ driver() { # SCENARIO [VERSION]: the driver works through SCENARIO.txt, here
     local name=$1
     cp "$here/$name.txt" "$work/$name.txt"
     echo "--- $name"
-    TAVIK_TEST_VERSION=${2:-} wine "$driver" "$name.txt" 2>&1 | tee "$name.out.txt"
+    TAVIK_TEST_VERSION=${2:-} TAVIK_TEST_MSI=$(basename "$msi") wine "$driver" "$name.txt" 2>&1 |
+        tee "$name.out.txt"
     local status=${PIPESTATUS[0]}
     if [ -n "$state_dir" ] && [ -f "$state_dir/panel-state.txt" ]; then
         cp "$state_dir/panel-state.txt" "$work/$name.panel-state.txt"
@@ -196,6 +202,23 @@ upgrade)
         msiexec install-newer.log /i "newer/$(basename "$newer")" AUTOSTART=1 &&
         driver installed "$newer_version"
     msiexec uninstall.log /x "newer/$(basename "$newer")"
+    ;;
+pages)
+    # The program the installer starts finds its panel where FTDI's driver
+    # would have put it.
+    give_panel &&
+        driver install-interactively &&
+        driver installed "$version"
+    take_panel
+    msiexec uninstall.log /x "$(basename "$msi")"
+    ;;
+pages-unticked)
+    driver install-interactively-unticked &&
+        driver installed-without-autostart "$version"
+    msiexec uninstall.log /x "$(basename "$msi")"
+    ;;
+pages-cancelled)
+    driver install-cancelled
     ;;
 *)
     echo "no such mode: $mode" >&2

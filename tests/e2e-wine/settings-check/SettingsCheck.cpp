@@ -1,8 +1,9 @@
 // The settings file and the figures of the pages to come, on Windows' side:
-// the same files the Linux tests read through our GetPrivateProfileStringA,
-// read here through wine's, must give the same settings and messages; and
-// the figures, over the tests' pdh.dll, sum and choose their instances.
-// Prints each disagreement, then PASSED or FAILED.
+// the same files the Linux tests read, read here by the Windows build of the
+// reader (its own file calls), must give the same settings and messages;
+// what is no file to read is refused; and the figures, over the tests'
+// pdh.dll, sum and choose their instances. Prints each disagreement, then
+// PASSED or FAILED.
 #include <cstdio>
 #include <string>
 
@@ -10,7 +11,6 @@
 #include "status/CounterSource.h"
 #include "status/Settings.h"
 #include "status/SystemFigures.h"
-#include "tests/platform/win32/ProfileCases.h"
 #include "tests/status/SettingsCases.h"
 #include "win32/Win32.h"
 
@@ -36,41 +36,9 @@ std::string WriteFile(const char* pszName, const std::string& text) {
     return n > 0 && n < MAX_PATH ? std::string(szFull) : std::string();
 }
 
-void CheckProfile() {
-    const std::string path = WriteFile("profile.ini", tavik_test::kFile);
-    for (const tavik_test::ValueCase& c : tavik_test::kValueCases) {
-        char szValue[64];
-        const DWORD n = GetPrivateProfileStringA(c.pszSection, c.pszKey, c.pszDefault, szValue,
-                                                 sizeof szValue, path.c_str());
-        Expect(std::string(szValue) == c.pszValue && n == std::string(c.pszValue).size(),
-               std::string("profile ") + c.pszName + ": got \"" + szValue + "\", want \"" +
-                   c.pszValue + "\"");
-    }
-    for (const tavik_test::ListCase& c : tavik_test::kListCases) {
-        char sz[64];
-        const DWORD n =
-            GetPrivateProfileStringA(c.pszSection, nullptr, "x", sz, sizeof sz, path.c_str());
-        const std::string shown = tavik_test::Shown(sz, n);
-        Expect(shown == c.pszList, std::string("profile list ") +
-                                       (c.pszSection ? c.pszSection : "(sections)") + ": got \"" +
-                                       shown + "\", want \"" + c.pszList + "\"");
-    }
-    char szMissing[MAX_PATH];
-    GetFullPathNameA(tavik_test::kMissingFile, MAX_PATH, szMissing, nullptr);
-    for (const tavik_test::ListCase& c : tavik_test::kMissingFileCases) {
-        char sz[16];
-        const DWORD n = GetPrivateProfileStringA(c.pszSection, c.pszSection ? "1" : nullptr, "dflt",
-                                                 sz, sizeof sz, szMissing);
-        const std::string shown = tavik_test::Shown(sz, n);
-        Expect(shown == c.pszList, std::string("missing file ") +
-                                       (c.pszSection ? c.pszSection : "(sections)") + ": got \"" +
-                                       shown + "\", want \"" + c.pszList + "\"");
-    }
-}
-
 void CheckSettings() {
     for (const tavik_test::FileCase& c : tavik_test::kFileCases) {
-        const std::string path = WriteFile("tavik.ini", c.pszText);
+        const std::string path = WriteFile("tavik.ini", c.text);
         std::string message;
         const CSettings settings = LoadSettings(path, false, message);
         const std::string name = std::string("settings ") + c.pszName + ": ";
@@ -81,6 +49,32 @@ void CheckSettings() {
         Expect(settings.temperatureFullC == c.nTemperatureFull, name + "temperature scale");
         const std::string want = tavik_test::WithPath(c.pszMessage, path);
         Expect(message == want, name + "message\n  got:  " + message + "\n  want: " + want);
+        const std::string panel = tavik_test::PanelText(settings.panel);
+        const std::string wantPanel =
+            c.pszPanel ? c.pszPanel : tavik_test::PanelText(PanelConfig());
+        Expect(panel == wantPanel, name + "panel\n  got:  " + panel + "\n  want: " + wantPanel);
+    }
+}
+
+// A folder, or a file past 64 KiB, where the file should be: told, refused.
+void CheckRefused() {
+    CreateDirectoryA("folder.ini", nullptr);
+    char szFolder[MAX_PATH];
+    GetFullPathNameA("folder.ini", MAX_PATH, szFolder, nullptr);
+    const std::string big = WriteFile("big.ini", std::string(70000, ';'));
+    const struct {
+        std::string path;
+        const char* pszWhy;
+    } refused[] = {
+        {szFolder, "a directory, not a regular file"},
+        {big, "larger than 64 KiB"},
+    };
+    for (const auto& r : refused) {
+        const CSettingsLoad load = ReadSettings(r.path, false);
+        const std::string want =
+            r.path + ": cannot be read (" + r.pszWhy + "); the program runs as it does without one";
+        Expect(load.bUnreadable && load.message == want,
+               "refused " + r.path + "\n  got:  " + load.message + "\n  want: " + want);
     }
 }
 
@@ -94,19 +88,19 @@ void CheckUsualPlace() {
                path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0,
            "the usual place: " + path);
     DeleteFileA(path.c_str());
-    std::string message = "unset";
-    CSettings settings = LoadProgramSettings(nullptr, message);
-    Expect(message.empty() && tavik_test::PageNames(settings.pages) ==
-                                  tavik_test::PageNames(tavik_test::kDefaultPages),
-           "no file: the defaults, in silence; got " + message);
+    CSettingsLoad load = LoadProgramSettings(CSettingsSource());
+    Expect(load.message.empty() && tavik_test::PageNames(load.settings.pages) ==
+                                       tavik_test::PageNames(tavik_test::kDefaultPages),
+           "no file: the defaults, in silence; got " + load.message);
     if (FILE* pFile = std::fopen(path.c_str(), "wb")) {
         std::fputs("[pages]\r\n1 = clock\r\n", pFile);
         std::fclose(pFile);
     }
-    settings = LoadProgramSettings(nullptr, message);
+    load = LoadProgramSettings(CSettingsSource());
     DeleteFileA(path.c_str());
-    Expect(message.empty() && tavik_test::PageNames(settings.pages) == "clock ",
-           "the file in the usual place: " + tavik_test::PageNames(settings.pages) + message);
+    Expect(load.message.empty() && tavik_test::PageNames(load.settings.pages) == "clock ",
+           "the file in the usual place: " + tavik_test::PageNames(load.settings.pages) +
+               load.message);
 }
 
 // The figures through the tests' pdh.dll, whose instances the check chooses.
@@ -166,8 +160,8 @@ void CheckFigures() {
 }  // namespace
 
 int main() {
-    CheckProfile();
     CheckSettings();
+    CheckRefused();
     CheckUsualPlace();
     CheckFigures();
     std::printf(g_nFailures ? "FAILED\n" : "PASSED\n");

@@ -148,6 +148,11 @@ TEST(DeviceChoiceTest, SelectsTheChipsEachFormNames) {
         {"s:0x0403:0x6015:DN01XYZ", {1}},
         {"s:0x0403:0x6001:DN01XYZ", {}},
         {"nothing", {}},
+        // A number that is no serial or description: the chip --list numbers so.
+        {"1", {1}},
+        {"4", {4}},
+        {"5", {}},
+        {"01", {1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("'") + c.device + "'");

@@ -428,6 +428,28 @@ TEST_F(LibftdiChoiceTest, StringsAreReadOnlyWhenTheChoiceNeedsThem) {
     EXPECT_GT(m_lib.nStringReads, 0);
 }
 
+// The settings' [panel] device chooses the chip unless --device or
+// TAVIK_DEVICE did; one that is no DEVICE is said, and the first chip driven.
+TEST_F(LibftdiChoiceTest, TheSettingsChooseBelowTheCommandLine) {
+    m_backend.UseDeviceSetting("TTL232R-3V3");
+    EXPECT_EQ(OpenedChip(), 1);
+    m_backend.UseDeviceSetting("2");  // the number --list gives it
+    EXPECT_EQ(OpenedChip(), 2);
+    m_backend.UseDeviceSetting("");
+    EXPECT_EQ(OpenedChip(), 0);
+    EXPECT_TRUE(m_reports.empty());
+    m_backend.UseDeviceSetting("d:1");
+    ASSERT_EQ(m_reports.size(), 1u);
+    EXPECT_EQ(m_reports[0],
+              "[panel] device: 'd:1': d: takes BUS/DEVICE, as in d:001/004; the first chip "
+              "found is driven");
+    EXPECT_EQ(OpenedChip(), 0);
+
+    Choose("d:2/3");
+    m_backend.UseDeviceSetting("TTL232R-3V3");
+    EXPECT_EQ(OpenedChip(), 2);
+}
+
 // What a person reads when no chip opens, for each reason.
 TEST(LibftdiReportTest, SaysWhyNoChipOpened) {
     tavik_test::CUsbFixture usb;  // nothing of this machine's /sys
