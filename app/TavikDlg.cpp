@@ -136,8 +136,7 @@ void CTavikDlg::ApplySettings(const CSettings& settings) {
     m_lcd.Reconfigure(settings.panel);
     // Without the counters nothing runs, and nothing is opened again.
     if (m_bStarted && !m_bRunning) return;
-    // As after a sleep: what the keys did meanwhile is not known.
-    m_recovery.MarkAway();
+    // Opened again as after any loss: presses count from its reading of the keys.
     WaitForPanel();
 }
 

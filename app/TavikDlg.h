@@ -103,7 +103,7 @@ protected:
     tavik::CDisplay m_display;  // what the panel shows: the pages, the clients' screens
     CPanelRecovery m_recovery;
     tavik::CDeviceNotifications m_deviceNews;  // the news of FTDI chips, for the panel's sake
-    tavik::CSettingsWatch m_settingsWatch;  // Windows: news of the settings file's folder
+    tavik::CSettingsWatch m_settingsWatch;     // Windows: news of the settings file's folder
     BOOL m_bStarted;  // the counters were tried: the start-up after the panel has run
     BOOL m_bRunning;  // they opened: the pages run on the timers
 

@@ -19,7 +19,8 @@ int WaitForNamedChip(const char* pszProgram, const std::function<bool()>& reload
                 "no panel named, so no FTDI chip is taken (it may be another program's serial "
                 "cable). 'tavik --list' shows the chips; name the panel's in /etc/default/tavik "
                 "(TAVIK_DEVICE=p:1-1.4, its port) and 'systemctl restart tavik', or in "
-                "/etc/tavik.conf ([panel] device = p:1-1.4) and 'systemctl reload tavik'");
+                "/etc/tavik.conf ([panel] device = p:1-1.4) and 'systemctl reload tavik'",
+                Severity::Warning);
     sigset_t signals, previous;
     sigemptyset(&signals);
     for (int nSignal : {SIGINT, SIGTERM, SIGQUIT, SIGHUP}) sigaddset(&signals, nSignal);
