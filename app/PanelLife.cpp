@@ -1,10 +1,11 @@
 // The main dialog and its panel over the program's life: the start-up that
 // follows a panel's opening, and the panel's return after it was lost or when
 // it was not there at start. A panel is lost when a D2XX call fails (the cable
-// pulled, a glitch) or when the PC resumes (it may have lost power); when it
-// is tried again is CPanelRecovery's to say, and the dialog keeps a timer for
-// it. Nothing of this is shown: the panel simply comes back with the page the
-// user chose.
+// pulled, a glitch), when the system says its chip went, or when the PC
+// resumes (it may have lost power); when it is tried again is
+// CPanelRecovery's to say, and the dialog keeps a timer for it. Nothing of
+// this is shown: the panel simply comes back with the page the user chose, and
+// the keys count from what its open read of them.
 #include "app/TavikDlg.h"
 
 // The counters, the timers and the glyphs: the start-up's steps after the
