@@ -14,14 +14,12 @@ const DWORD kRetryMs = 1500;
 // system tells of one plug-in in a burst (the device, its interface, its
 // driver), a few milliseconds apart.
 const DWORD kSettleMs = 50;
-// The second try that news brings in a row waits this long after the first;
-// each one after it twice as long as the one before, up to the slow retry's.
-const DWORD kFirstBackoffMs = 100;
-// News after this much quiet is news afresh: its first try waits no more
-// than the settling.
-const DWORD kQuietMs = 5000;
-// Past this many, the backoff is the slow retry's anyway.
-const int kMostNewsTries = 16;
+// Each try spends one try of credit, which comes back at the slow retry's
+// pace and is kept up to this many: the slow retry alone never runs short,
+// news finds credit for a try at once, and however the news comes the chip
+// is opened no more than this many times beyond the slow retry's pace.
+const DWORD kMostTries = 5;
+const DWORD kMostCreditMs = kMostTries * kRetryMs;
 
 // What is left of dwGap after dwFrom, at dwNow; unsigned, right across the
 // counter's wrap.
@@ -39,33 +37,29 @@ CPanelRecovery::CPanelRecovery(CLcdPanel& lcd)
       m_dwLastTry(0),
       m_bNoticed(false),
       m_dwLastNotice(0),
-      m_nNewsTries(0) {}
+      m_dwCreditMs(kMostCreditMs),
+      m_dwCreditAt(0) {}
 
-DWORD CPanelRecovery::NewsBackoffMs() const {
-    if (m_nNewsTries == 0) return 0;
-    DWORD dwBackoff = kFirstBackoffMs;
-    for (int n = 1; n < m_nNewsTries && dwBackoff < kRetryMs; ++n) dwBackoff *= 2;
-    return std::min(dwBackoff, kRetryMs);
+DWORD CPanelRecovery::CreditMs(DWORD dwNow) const {
+    if (!m_bTried) return kMostCreditMs;
+    const DWORD dwSince = dwNow - m_dwCreditAt;
+    return dwSince >= kMostCreditMs - m_dwCreditMs ? kMostCreditMs : m_dwCreditMs + dwSince;
 }
 
 DWORD CPanelRecovery::MsUntilTry() const {
     if (!m_bTried) return 0;
     const DWORD dwNow = timeGetTime();
     DWORD dwWait = Remaining(m_dwLastTry, m_bLastFailed ? kRetryMs : kAfterOpenMs, dwNow);
-    if (m_bNoticed) {
-        const DWORD dwNews = std::max(Remaining(m_dwLastNotice, kSettleMs, dwNow),
-                                      Remaining(m_dwLastTry, NewsBackoffMs(), dwNow));
-        dwWait = std::min(dwWait, dwNews);
-    }
-    return dwWait;
+    if (m_bNoticed) dwWait = std::min(dwWait, Remaining(m_dwLastNotice, kSettleMs, dwNow));
+    // And never without a try's credit.
+    const DWORD dwCredit = CreditMs(dwNow);
+    return std::max(dwWait, dwCredit >= kRetryMs ? 0 : kRetryMs - dwCredit);
 }
 
 void CPanelRecovery::DevicesChanged() {
     if (m_lcd.IsOpened()) return;
-    const DWORD dwNow = timeGetTime();
-    if (dwNow - m_dwLastNotice >= kQuietMs) m_nNewsTries = 0;
     m_bNoticed = true;
-    m_dwLastNotice = dwNow;
+    m_dwLastNotice = timeGetTime();
 }
 
 void CPanelRecovery::PanelUnplugged() {
@@ -82,10 +76,12 @@ CPanelRecovery::Result CPanelRecovery::TryOpen(DWORD* pdwWaitMs) {
     if (m_lcd.IsOpened()) return kOpened;
     Result result = kNotYet;
     if (MsUntilTry() == 0) {
-        if (m_bNoticed && m_nNewsTries < kMostNewsTries) ++m_nNewsTries;
+        const DWORD dwNow = timeGetTime();
+        m_dwCreditMs = CreditMs(dwNow) - (m_bTried ? kRetryMs : 0);
+        m_dwCreditAt = dwNow;
         m_bTried = true;
         m_bNoticed = false;
-        m_dwLastTry = timeGetTime();
+        m_dwLastTry = dwNow;
         m_bLastFailed = !m_lcd.Open(0);
         if (!m_bLastFailed) return kOpened;
         result = kFailed;

@@ -11,11 +11,11 @@
 //  - when an FTDI chip comes or goes, it is tried as soon as the news has
 //    stopped coming for a moment: a burst of it costs one open, and a panel
 //    plugged in is back about a quarter of a second later;
-//  - news that keeps coming (a chip flapping on a loose cable, say) backs
-//    off: each try it brings in a row waits twice as long after the one
-//    before, up to the slow retry's pace, until the news has been quiet for
-//    a while. So however fast it comes, the chip is opened at most about
-//    forty-five times a minute.
+//  - however the news comes (another chip flapping on a loose cable, say, or
+//    the panel's own), each try spends a try of credit that comes back at
+//    the slow retry's pace, kept up to five: a single plug-in always finds
+//    credit for its try at once, and the chip is opened at most about
+//    forty-five times a minute whatever the stream.
 #pragma once
 
 #include "panel/LcdPanel.h"
@@ -48,8 +48,8 @@ public:
     void PanelUnplugged();
 
 private:
-    // The wait before a try brought by news, counted from the last try.
-    DWORD NewsBackoffMs() const;
+    // The credit for tries at dwNow, in milliseconds of the slow retry's pace.
+    DWORD CreditMs(DWORD dwNow) const;
 
     CLcdPanel& m_lcd;
     bool m_bTried;
@@ -57,5 +57,6 @@ private:
     DWORD m_dwLastTry;   // timeGetTime when the last try began
     bool m_bNoticed;     // an FTDI chip came or went since the last try began
     DWORD m_dwLastNotice;
-    int m_nNewsTries;  // tries brought by news since it was last quiet for a while
+    DWORD m_dwCreditMs;  // the credit at m_dwCreditAt
+    DWORD m_dwCreditAt;
 };

@@ -106,15 +106,17 @@ public:
     CLcdPanel m_lcd;
     CPanelRecovery m_recovery{m_lcd};
 
+    // News of an FTDI chip coming or going while the panel is away.
+    void Notice() {
+        m_recovery.DevicesChanged();
+        Reconnect();
+    }
+
 private:
     struct Event {
         DWORD dwAt;
         std::function<void()> fn;
     };
-    void Notice() {
-        m_recovery.DevicesChanged();
-        Reconnect();
-    }
     std::vector<Event> m_events;
     std::vector<DWORD> m_opens;
     DWORD m_dwDue = kNever;
@@ -264,9 +266,38 @@ TEST(PanelAwayTest, ThePanelsChipGoneIsTheLossOfThePanel) {
     }
 }
 
+// The panel's own chip on a loose cable, coming and going every few tens of
+// milliseconds with news of each: opened some forty-five times a minute at
+// most, however the opens fare.
+TEST(PanelAwayTest, ItsOwnChipFlappingIsOpenedFortyFiveTimesAMinuteAtMost) {
+    for (DWORD dwEveryMs : {20u, 55u, 130u, 300u}) {
+        SCOPED_TRACE("in or out every " + std::to_string(dwEveryMs) + " ms");
+        CPanelOwner owner;
+        bool bIn = true;
+        const DWORD kFrom = 10000, kTo = 70000;
+        for (DWORD t = kFrom; t < kTo; t += dwEveryMs) {
+            owner.At(t, [&owner, &bIn] {
+                bIn = !bIn;
+                if (bIn) {
+                    owner.m_panel.Replug();
+                    owner.Notice();
+                    return;
+                }
+                owner.m_panel.Unplug();
+                if (owner.m_lcd.IsOpened()) owner.m_recovery.PanelUnplugged();
+                owner.Notice();
+            });
+        }
+        owner.RunUntil(kTo);
+        EXPECT_LE(owner.OpensBetween(kFrom, kTo), 45);
+        EXPECT_GE(owner.OpensBetween(kFrom, kTo), 30) << "it was tried all the same";
+    }
+}
+
 // A panel that opens and fails at once, again and again (a broken cable that
-// carries the open): opened once a second, not in a loop.
-TEST(PanelAwayTest, APanelThatFailsAtOnceIsOpenedOnceASecond) {
+// carries the open): opened once a second while the credit for tries lasts,
+// then at the slow retry's pace; not in a loop.
+TEST(PanelAwayTest, APanelThatFailsAtOnceIsNotOpenedInALoop) {
     CPanelOwner owner;
     for (DWORD t = 1000; t < 61000; t += 10) {
         owner.At(t, [&] {
@@ -278,8 +309,8 @@ TEST(PanelAwayTest, APanelThatFailsAtOnceIsOpenedOnceASecond) {
     }
     owner.RunUntil(61000);
     const int nOpens = owner.OpensBetween(1000, 61000);
-    EXPECT_GE(nOpens, 58);
-    EXPECT_LE(nOpens, 61);
+    EXPECT_GE(nOpens, 40);
+    EXPECT_LE(nOpens, 45);
 }
 
 }  // namespace
