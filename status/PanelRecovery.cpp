@@ -14,12 +14,13 @@ const DWORD kRetryMs = 1500;
 // system tells of one plug-in in a burst (the device, its interface, its
 // driver), a few milliseconds apart.
 const DWORD kSettleMs = 50;
-// Each try spends one try of credit, which comes back at the slow retry's
-// pace and is kept up to this many: the slow retry alone never runs short,
-// news finds credit for a try at once, and however the news comes the chip
-// is opened no more than this many times beyond the slow retry's pace.
-const DWORD kMostTries = 5;
-const DWORD kMostCreditMs = kMostTries * kRetryMs;
+// Each try spends a try of credit, which comes back one a second and is kept
+// up to five: the slow retry alone never runs short, a plug-in's news finds
+// credit for a try at once (a user plugging the panel in and out every few
+// seconds included), and however the news comes the chip is opened about
+// once a second at most.
+const DWORD kCreditMs = 1000;
+const DWORD kMostCreditMs = 5 * kCreditMs;
 
 // What is left of dwGap after dwFrom, at dwNow; unsigned, right across the
 // counter's wrap.
@@ -53,7 +54,7 @@ DWORD CPanelRecovery::MsUntilTry() const {
     if (m_bNoticed) dwWait = std::min(dwWait, Remaining(m_dwLastNotice, kSettleMs, dwNow));
     // And never without a try's credit.
     const DWORD dwCredit = CreditMs(dwNow);
-    return std::max(dwWait, dwCredit >= kRetryMs ? 0 : kRetryMs - dwCredit);
+    return std::max(dwWait, dwCredit >= kCreditMs ? 0 : kCreditMs - dwCredit);
 }
 
 void CPanelRecovery::DevicesChanged() {
@@ -77,7 +78,7 @@ CPanelRecovery::Result CPanelRecovery::TryOpen(DWORD* pdwWaitMs) {
     Result result = kNotYet;
     if (MsUntilTry() == 0) {
         const DWORD dwNow = timeGetTime();
-        m_dwCreditMs = CreditMs(dwNow) - (m_bTried ? kRetryMs : 0);
+        m_dwCreditMs = CreditMs(dwNow) - (m_bTried ? kCreditMs : 0);
         m_dwCreditAt = dwNow;
         m_bTried = true;
         m_bNoticed = false;

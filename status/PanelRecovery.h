@@ -12,10 +12,10 @@
 //    stopped coming for a moment: a burst of it costs one open, and a panel
 //    plugged in is back about a quarter of a second later;
 //  - however the news comes (another chip flapping on a loose cable, say, or
-//    the panel's own), each try spends a try of credit that comes back at
-//    the slow retry's pace, kept up to five: a single plug-in always finds
-//    credit for its try at once, and the chip is opened at most about
-//    forty-five times a minute whatever the stream.
+//    the panel's own), each try spends a try of credit that comes back one a
+//    second, kept up to five: a plug-in's news finds credit for its try at
+//    once, and the chip is opened at most about once a second (65 times a
+//    minute) whatever the stream.
 #pragma once
 
 #include "panel/LcdPanel.h"
@@ -48,7 +48,7 @@ public:
     void PanelUnplugged();
 
 private:
-    // The credit for tries at dwNow, in milliseconds of the slow retry's pace.
+    // The credit for tries at dwNow, in milliseconds (a second a try).
     DWORD CreditMs(DWORD dwNow) const;
 
     CLcdPanel& m_lcd;

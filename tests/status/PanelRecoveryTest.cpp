@@ -213,11 +213,12 @@ TEST(PanelAwayTest, NotificationsCostOneOpenABurst) {
 }
 
 // News of FTDI chips that keeps coming (another chip flapping on a loose
-// cable, at any pace): the chip is opened no more than about forty-five times
-// a minute however fast it comes, and the panel plugged in meanwhile is still
-// found, by the news or by the slow retry. Once the news has been quiet for a
-// while, a single notice brings the panel back as soon as ever.
-TEST(PanelAwayTest, AStreamOfNewsBacksOff) {
+// cable, at any pace): the chip is opened no more than about once a second
+// (65 times a minute) however fast it comes, and the panel plugged in
+// meanwhile is still found, by the news or by the slow retry. Once the news
+// has been quiet for a while, a single notice brings the panel back as soon
+// as ever.
+TEST(PanelAwayTest, AStreamOfNewsIsBounded) {
     for (DWORD dwEveryMs : {1u, 20u, 55u, 120u, 400u, 1000u}) {
         SCOPED_TRACE("news every " + std::to_string(dwEveryMs) + " ms");
         CPanelOwner owner;
@@ -230,7 +231,7 @@ TEST(PanelAwayTest, AStreamOfNewsBacksOff) {
         owner.RunUntil(kPlugMs + 3000);
         for (DWORD nMinute = 0; nMinute < kMinutes; ++nMinute) {
             const DWORD dwMinute = kFrom + nMinute * 60000;
-            EXPECT_LE(owner.OpensBetween(dwMinute, dwMinute + 60000), 45) << "minute " << nMinute;
+            EXPECT_LE(owner.OpensBetween(dwMinute, dwMinute + 60000), 65) << "minute " << nMinute;
         }
         ASSERT_TRUE(owner.m_lcd.IsOpened());
         EXPECT_LE(owner.BackAt() - kPlugMs, 1500 + kOpenMs);
@@ -267,9 +268,9 @@ TEST(PanelAwayTest, ThePanelsChipGoneIsTheLossOfThePanel) {
 }
 
 // The panel's own chip on a loose cable, coming and going every few tens of
-// milliseconds with news of each: opened some forty-five times a minute at
-// most, however the opens fare.
-TEST(PanelAwayTest, ItsOwnChipFlappingIsOpenedFortyFiveTimesAMinuteAtMost) {
+// milliseconds with news of each: opened about once a second at most, however
+// the opens fare.
+TEST(PanelAwayTest, ItsOwnChipFlappingIsOpenedOnceASecondAtMost) {
     for (DWORD dwEveryMs : {20u, 55u, 130u, 300u}) {
         SCOPED_TRACE("in or out every " + std::to_string(dwEveryMs) + " ms");
         CPanelOwner owner;
@@ -289,15 +290,14 @@ TEST(PanelAwayTest, ItsOwnChipFlappingIsOpenedFortyFiveTimesAMinuteAtMost) {
             });
         }
         owner.RunUntil(kTo);
-        EXPECT_LE(owner.OpensBetween(kFrom, kTo), 45);
+        EXPECT_LE(owner.OpensBetween(kFrom, kTo), 65);
         EXPECT_GE(owner.OpensBetween(kFrom, kTo), 30) << "it was tried all the same";
     }
 }
 
 // A panel that opens and fails at once, again and again (a broken cable that
-// carries the open): opened once a second while the credit for tries lasts,
-// then at the slow retry's pace; not in a loop.
-TEST(PanelAwayTest, APanelThatFailsAtOnceIsNotOpenedInALoop) {
+// carries the open): opened once a second, not in a loop.
+TEST(PanelAwayTest, APanelThatFailsAtOnceIsOpenedOnceASecond) {
     CPanelOwner owner;
     for (DWORD t = 1000; t < 61000; t += 10) {
         owner.At(t, [&] {
@@ -309,8 +309,8 @@ TEST(PanelAwayTest, APanelThatFailsAtOnceIsNotOpenedInALoop) {
     }
     owner.RunUntil(61000);
     const int nOpens = owner.OpensBetween(1000, 61000);
-    EXPECT_GE(nOpens, 40);
-    EXPECT_LE(nOpens, 45);
+    EXPECT_GE(nOpens, 58);
+    EXPECT_LE(nOpens, 61);
 }
 
 }  // namespace
