@@ -365,7 +365,7 @@ public:
         }
         for (const Press& press : m_presses) Resolve(press);
         // The opens with the cable out are counted to the end, and so is the time.
-        if (m_bUnplugged) m_report.dHoursUnplugged += (m_clock.NowUs() - m_qwUnpluggedUs) / 3600e6;
+        Account();
         m_report.nViolations = m_panel.ViolationCount();
         if (!m_panel.Violations().empty()) m_report.firstViolation = m_panel.Violations()[0];
         // What the program left the chip in: closed, and (when it has power
@@ -534,6 +534,17 @@ private:
         }
     }
 
+    // The time since the last look, laid to the cable being out and, of that,
+    // to another chip's news coming meanwhile.
+    void Account() {
+        const ULONGLONG qwNow = m_clock.NowUs();
+        const double dHours = (qwNow - m_qwAccountedUs) / 3600e6;
+        m_qwAccountedUs = qwNow;
+        if (!m_bUnplugged) return;
+        m_report.dHoursUnplugged += dHours;
+        if (m_nStreams > 0) m_report.dHoursUnpluggedInNews += dHours;
+    }
+
     void Disturbed() {
         m_qwQuietSinceUs = m_clock.NowUs();
         ++m_nDisturbance;
@@ -605,7 +616,14 @@ private:
             // Another FTDI chip on a loose cable: its news comes and goes in
             // a stream, with a device of another kind now and then.
             ++m_report.nNewsStreams;
-            Stream(m_clock.NowUs() + Uniform(5, 120) * kSecond, Uniform(20, 300) * kMs, true);
+            const ULONGLONG qwLastsUs = Uniform(5, 120) * kSecond;
+            Account();
+            ++m_nStreams;
+            After(qwLastsUs, [this] {
+                Account();
+                --m_nStreams;
+            });
+            Stream(m_clock.NowUs() + qwLastsUs, Uniform(20, 300) * kMs, true);
             After(qwNextUs, [this] { Fault(); });
         }
     }
@@ -627,15 +645,15 @@ private:
         EndSession();
         const uint64_t nGone = m_nGeneration;
         m_panel.Unplug();
-        if (!m_bUnplugged) m_qwUnpluggedUs = m_clock.NowUs();
+        Account();
         m_bUnplugged = true;
         if (Chance(0.8)) LateNews([this, nGone] { return WentNews(nGone); });
         After(qwAwayUs, [this, then] {
             Disturbed();
             m_panel.Replug();
             ++m_nGeneration;
+            Account();
             m_bUnplugged = false;
-            m_report.dHoursUnplugged += (m_clock.NowUs() - m_qwUnpluggedUs) / 3600e6;
             if (Chance(0.8)) LateNews([] { return DeviceNews::ChipCame; });
             m_bQuickUnplug = Chance(0.3);
             if (then) then();
@@ -659,7 +677,10 @@ private:
         // else can come of it.
         CheckSteps();
         if (fn == Fn::Open) {
-            if (!m_panel.IsPlugged()) ++m_report.nOpensUnplugged;
+            if (!m_panel.IsPlugged()) {
+                ++m_report.nOpensUnplugged;
+                if (m_nStreams > 0) ++m_report.nOpensUnpluggedInNews;
+            }
             EndSession();
         }
         if (fn == Fn::Close) EndSession();
@@ -841,7 +862,8 @@ private:
     ULONGLONG m_qwEndUs = 0;
     ULONGLONG m_qwMessageUs = 0;
     ULONGLONG m_qwQuietSinceUs = 0;
-    ULONGLONG m_qwUnpluggedUs = 0;
+    ULONGLONG m_qwAccountedUs = 0;
+    int m_nStreams = 0;  // another chip's streams of news under way
     bool m_bUnplugged = false;
     uint64_t m_nDisturbance = 0;
     bool m_bGlitchArmed = false;
@@ -909,7 +931,9 @@ std::ostream& operator<<(std::ostream& os, const SoakReport& r) {
        << "; held through an open's reading " << r.nPressesHeldThrough << "; phantom steps "
        << r.nPhantomSteps << "\n"
        << "  unplugged " << std::fixed << std::setprecision(1) << r.dHoursUnplugged
-       << " h, opens per hour unplugged " << r.OpensPerHourUnplugged() << "\n"
+       << " h, opens per hour unplugged " << r.OpensPerHourUnplugged() << " (of them "
+       << r.nOpensUnpluggedInNews << " in " << r.dHoursUnpluggedInNews
+       << " h while another chip's news came)\n"
        << "  heap in use: " << r.nHeapStart << " bytes after the first minute, " << r.nHeapEnd
        << " at the end\n"
        << "  the panel's complaints: " << r.nViolations << "; the chip at the end: " << r.chipAtEnd

@@ -43,7 +43,10 @@ struct SoakReport {
     uint64_t nGlitches = 0, nUnplugs = 0, nQuickUnplugs = 0, nSleeps = 0, nProcFaults = 0,
              nNewsStreams = 0, nFigureChanges = 0;
     double dHoursUnplugged = 0;
-    uint64_t nOpensUnplugged = 0;           // FT_Open calls with the cable out
+    uint64_t nOpensUnplugged = 0;  // FT_Open calls with the cable out
+    // Of those, the time and the opens while another chip's news came.
+    double dHoursUnpluggedInNews = 0;
+    uint64_t nOpensUnpluggedInNews = 0;
     uint64_t nHeapStart = 0, nHeapEnd = 0;  // bytes in use, after the start-up and at the end
     uint64_t nViolations = 0;               // what the emulated panel would not accept
     std::string firstViolation;

@@ -33,13 +33,16 @@ TEST_P(SoakTest, ADayOfFaultsAndKeys) {
     EXPECT_EQ(r.nPressesLost, 0u) << r.firstLost;
     EXPECT_EQ(r.nViolations, 0u) << r.firstViolation;
     EXPECT_TRUE(r.bChipGivenBack) << r.chipAtEnd;
-    // Once every second and a half while away, and a few more for each time
-    // the cable goes out (the try at once when the panel is lost, one after
-    // each burst of notifications) and for each stream of news while it ramps
-    // up to that pace.
-    EXPECT_LE(r.nOpensUnplugged, r.dHoursUnplugged * 3600 / 1.5 +
+    // Once every second and a half while away, once a second at most while
+    // another chip's news comes, and a few more for each time the cable goes
+    // out (the try at once when the panel is lost, one after each burst of
+    // notifications) and for each stream of news (the tries' credit).
+    const double dQuietHours = r.dHoursUnplugged - r.dHoursUnpluggedInNews;
+    EXPECT_LE(r.nOpensUnplugged, dQuietHours * 3600 / 1.5 + r.dHoursUnpluggedInNews * 3600 +
                                      8.0 * (r.nUnplugs + r.nQuickUnplugs) + 6.0 * r.nNewsStreams)
-        << r.OpensPerHourUnplugged() << " opens an hour over " << r.nUnplugs << " unplugs";
+        << r.OpensPerHourUnplugged() << " opens an hour over " << r.nUnplugs << " unplugs, "
+        << r.nOpensUnpluggedInNews << " of them in " << r.dHoursUnpluggedInNews
+        << " h of another chip's news";
     EXPECT_LE(r.nHeapEnd, r.nHeapStart + 16 * 1024) << "the heap grew";
 }
 
