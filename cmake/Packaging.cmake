@@ -14,8 +14,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "of an FTDI USB chip (FT232R, FT2232, FT4232, FT232H or FT-X) and shows the\n"
     "machine's status on it, as text and bar graphs, on pages stepped by the\n"
     "keys: a title, CPU load and memory used, disk throughput, network traffic,\n"
-    "the CPU's temperature, the uptime, a clock, the load average and a CPU\n"
-    "history. A settings file chooses the pages and their order; an example\n"
+    "the CPU's temperature, the uptime, a clock, the load average, a CPU\n"
+    "history, per-CPU load, filesystem fill, the battery, the top processes, a\n"
+    "big-digit clock and the GPU. A settings file chooses the pages and their\n"
+    "order; an example\n"
     "that lists them all is in /usr/share/doc/tavik/examples. It runs as a\n"
     "sandboxed system service and leaves chips that other programs use alone.\n"
     "tavik-sim draws an emulated panel in the terminal instead.")

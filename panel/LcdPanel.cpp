@@ -200,7 +200,9 @@ int CLcdPanel::Controllers() const {
 
 void CLcdPanel::WaitUntilReady(int nController) {
     const ULONGLONG qwReadyUs = m_qwReadyUs[nController];
-    if (tavik::MicrosecondsNow() < qwReadyUs) tavik::WaitUntilMicroseconds(qwReadyUs);
+    // 0: the pins' own hold covered the last instruction; no clock to read.
+    if (qwReadyUs != 0 && tavik::MicrosecondsNow() < qwReadyUs)
+        tavik::WaitUntilMicroseconds(qwReadyUs);
 }
 
 void CLcdPanel::WaitAfterPins(int nMs) {

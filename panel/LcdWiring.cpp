@@ -75,6 +75,22 @@ void CLcdWiring::FrameNibble(BYTE nLines, BYTE nE) {
 }
 
 BOOL CLcdWiring::WriteByte(int nController, bool bData, BYTE nValue, ULONGLONG qwHoldUs) {
+    // A character or a short instruction, as a redraw writes dozens of: its
+    // bytes framed on the stack, the same bytes as below.
+    const DWORD nHold = HoldBytes(qwHoldUs);
+    BYTE bytes[64];
+    if (6 + nHold <= sizeof(bytes)) {
+        const BYTE nE = Enable(nController);
+        const BYTE nHigh = Lines(bData, static_cast<BYTE>(nValue >> 4));
+        const BYTE nLow = Lines(bData, static_cast<BYTE>(nValue & 0x0F));
+        bytes[0] = nHigh;
+        bytes[1] = static_cast<BYTE>(nHigh | nE);
+        bytes[2] = nHigh;
+        bytes[3] = nLow;
+        bytes[4] = static_cast<BYTE>(nLow | nE);
+        std::fill(bytes + 5, bytes + 6 + nHold, nLow);
+        return Put(bytes, 6 + nHold);
+    }
     m_bytes.clear();
     FrameNibble(Lines(bData, static_cast<BYTE>(nValue >> 4)), Enable(nController));
     FrameNibble(Lines(bData, static_cast<BYTE>(nValue & 0x0F)), Enable(nController));
@@ -92,9 +108,12 @@ BOOL CLcdWiring::WriteNibble(int nController, BYTE nNibble, ULONGLONG qwHoldUs) 
 // behind them, however soon it comes.
 BOOL CLcdWiring::Send(ULONGLONG qwHoldUs) {
     m_bytes.insert(m_bytes.end(), HoldBytes(qwHoldUs), m_bytes.back());
-    const DWORD nBytes = static_cast<DWORD>(m_bytes.size());
+    return Put(m_bytes.data(), static_cast<DWORD>(m_bytes.size()));
+}
+
+BOOL CLcdWiring::Put(const BYTE* pBytes, DWORD nBytes) {
     DWORD dwWritten = 0;
-    const FT_STATUS status = m_ft.Write(m_bytes.data(), nBytes, &dwWritten);
+    const FT_STATUS status = m_ft.Write(const_cast<BYTE*>(pBytes), nBytes, &dwWritten);
     // The chip had the bytes by the time the write came back (a failed one may
     // have left some there too); they go out behind those before them.
     m_qwPinsOutUs = std::max(tavik::MicrosecondsNow(), m_qwPinsOutUs) + SlowestPinsUs(nBytes);

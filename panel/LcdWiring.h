@@ -62,6 +62,8 @@ private:
     void FrameNibble(BYTE nLines, BYTE nE);
     // Writes the framed bytes and the hold after them.
     BOOL Send(ULONGLONG qwHoldUs);
+    // Writes nBytes pin bytes, and counts the time they take to go out.
+    BOOL Put(const BYTE* pBytes, DWORD nBytes);
     // Returns once the bytes written so far are out on the pins.
     void WaitForPins() const;
     // A failed set-up gives the device back.

@@ -27,18 +27,18 @@ CString LoadFigure(uint32_t hundredths) {
 
 // The temperature's figure in six columns, right-aligned: " 47.5C", "-12.3C",
 // whole degrees past what tenths fit, "   n/a".
-CString TemperatureFigure(bool bKnown, int tenthsC) {
+CString TemperatureFigure(bool bKnown, int tenthsC, char cUnit) {
     CString figure;
     if (!bKnown) {
         figure = "n/a";
     } else if (tenthsC > -1000 && tenthsC < 10000) {
         // The sign by hand: -0.5 C has no minus in its whole degrees.
         const int nAbs = tenthsC < 0 ? -tenthsC : tenthsC;
-        figure.Format("%s%d.%dC", tenthsC < 0 ? "-" : "", nAbs / 10, nAbs % 10);
+        figure.Format("%s%d.%d%c", tenthsC < 0 ? "-" : "", nAbs / 10, nAbs % 10, cUnit);
     } else {
         // Past what a sensor reads; whole degrees keep the row to its columns.
         const int nWhole = tenthsC / 10;
-        figure.Format("%dC", nWhole < -9999 ? -9999 : nWhole > 99999 ? 99999 : nWhole);
+        figure.Format("%d%c", nWhole < -9999 ? -9999 : nWhole > 99999 ? 99999 : nWhole, cUnit);
     }
     CString text;
     text.Format("%6s", static_cast<LPCSTR>(figure));
@@ -118,12 +118,101 @@ CString FormatShortSent(bool bKnown, uint64_t bytesPerSecond) {
     return Row("TX:", FormatShortRate(bKnown, bytesPerSecond));
 }
 
-CString FormatTemperature(bool bKnown, int tenthsC) {
-    return Row("TEMP:", TemperatureFigure(bKnown, tenthsC));
+CString FormatTemperature(bool bKnown, int tenths, char cUnit) {
+    return Row("TEMP:", TemperatureFigure(bKnown, tenths, cUnit));
 }
 
-CString FormatShortTemperature(bool bKnown, int tenthsC) {
-    return Row("T:", TemperatureFigure(bKnown, tenthsC));
+CString FormatShortTemperature(bool bKnown, int tenths, char cUnit) {
+    return Row("T:", TemperatureFigure(bKnown, tenths, cUnit));
+}
+
+CString FormatGpuTemperature(bool bKnown, int tenths, char cUnit, bool bShort) {
+    return Row(bShort ? "G:" : "GPU:", TemperatureFigure(bKnown, tenths, cUnit));
+}
+
+CString FormatGpuLoad(bool bKnown, int percent, bool bShort) {
+    CString figure;
+    if (!bKnown)
+        figure = "n/a";
+    else
+        figure.Format("%d%%", percent < 0 ? 0 : percent > 100 ? 100 : percent);
+    CString text;
+    text.Format(bShort ? "L:%6s" : "LOAD:%5s", static_cast<LPCSTR>(figure));
+    return text;
+}
+
+CString FormatBatteryCharge(bool bKnown, int percent) {
+    CString text;
+    if (!bKnown)
+        text = "BAT: n/a";
+    else
+        text.Format("BAT:%3d%%", percent < 0 ? 0 : percent > 100 ? 100 : percent);
+    return text;
+}
+
+CString FormatBatteryState(bool bKnown, tavik::BatteryState::Status status, bool bShort) {
+    const char* pszLong = "No battery";
+    const char* pszShort = "None";
+    if (bKnown) {
+        switch (status) {
+            case tavik::BatteryState::Charging:
+                pszLong = pszShort = "Charging";
+                break;
+            case tavik::BatteryState::Discharging:
+                pszLong = "Discharging";
+                pszShort = "On batt.";
+                break;
+            case tavik::BatteryState::Full:
+                pszLong = pszShort = "Full";
+                break;
+            case tavik::BatteryState::NotCharging:
+                pszLong = "Not charging";
+                pszShort = "Idle";
+                break;
+            case tavik::BatteryState::Unknown:
+                pszLong = pszShort = "Unknown";
+                break;
+        }
+    }
+    CString text;
+    text.Format(bShort ? "%-8s" : "%-12s", bShort ? pszShort : pszLong);
+    return text;
+}
+
+CString FormatMountFill(const std::string& name, bool bKnown, int percent, int nNameColumns) {
+    std::string shown = name.empty() ? std::string("/") : name;
+    const size_t nRoom = nNameColumns > 1 ? static_cast<size_t>(nNameColumns) : 1;
+    if (shown.size() > nRoom) shown = "~" + shown.substr(shown.size() - (nRoom - 1));
+    CString figure;
+    if (!bKnown)
+        figure = "n/a";
+    else
+        figure.Format("%d%%", percent < 0 ? 0 : percent > 100 ? 100 : percent);
+    CString text;
+    text.Format("%-*s%5s", static_cast<int>(nRoom), shown.c_str(), static_cast<LPCSTR>(figure));
+    return text;
+}
+
+CString FormatProcess(const tavik::ProcessUse& process, bool bByMemory, int nColumns) {
+    CString figure;
+    if (bByMemory) {
+        figure.Format("%5s", static_cast<LPCSTR>(FormatShortRate(true, process.residentBytes)));
+    } else {
+        const int nTenths = process.cpuTenths < 0 ? 0 : process.cpuTenths;
+        if (nTenths < 1000)
+            figure.Format("%2d.%d%%", nTenths / 10, nTenths % 10);
+        else
+            figure.Format("%4d%%", nTenths / 10 > 9999 ? 9999 : nTenths / 10);
+    }
+    const int nName = nColumns - 6 > 1 ? nColumns - 6 : 1;
+    // A process names itself: what the panel would take for a glyph or a
+    // sign of its own shows as '?'.
+    std::string name = process.name;
+    for (char& c : name)
+        if (c < 0x20 || c > 0x7E) c = '?';
+    CString text;
+    text.Format("%-*.*s %s", nName, nName, name.c_str(), static_cast<LPCSTR>(figure));
+    return text;
 }
 
 CString FormatUptime(bool bKnown, ULONGLONG seconds) {

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "afx/AfxString.h"
+#include "figures/PageFigures.h"
 #include "figures/SystemFigures.h"
 #include "win32/Win32.h"
 
@@ -34,9 +36,29 @@ CString FormatShortSent(bool bKnown, uint64_t bytesPerSecond);
 // The CPU's temperature, eleven columns: "TEMP: 47.5C", "TEMP:-12.3C",
 // "TEMP:105.0C", whole degrees past what tenths fit ("TEMP: -150C"),
 // "TEMP:   n/a"; a bar may take columns 11 to 15.
-CString FormatTemperature(bool bKnown, int tenthsC);
+// tenths are of a degree of the unit cUnit names ('C' or 'F': "TEMP:117.5F").
+CString FormatTemperature(bool bKnown, int tenths, char cUnit = 'C');
 // The same figure in eight columns: "T: 47.5C", "T:   n/a".
-CString FormatShortTemperature(bool bKnown, int tenthsC);
+CString FormatShortTemperature(bool bKnown, int tenths, char cUnit = 'C');
+
+// The graphics card's, ten columns: "GPU: 47.5C", "LOAD:  35%", "LOAD:  n/a";
+// in eight: "G: 47.5C", "L:   35%".
+CString FormatGpuTemperature(bool bKnown, int tenths, char cUnit, bool bShort);
+CString FormatGpuLoad(bool bKnown, int percent, bool bShort);
+
+// The battery's charge, eight columns: "BAT: 87%", "BAT: n/a"; what it is
+// doing, twelve columns ("Charging    ", "Discharging ", "No battery  "),
+// or eight when bShort ("On batt.").
+CString FormatBatteryCharge(bool bKnown, int percent);
+CString FormatBatteryState(bool bKnown, tavik::BatteryState::Status status, bool bShort);
+
+// A mount's fill, the name in nNameColumns (a longer one keeps its end after
+// a '~': "~/data"; "" is the root, "/"), then five: "/home  45%", "/       n/a".
+CString FormatMountFill(const std::string& name, bool bKnown, int percent, int nNameColumns);
+
+// One of the processes that use most, nColumns wide: the name, then five
+// columns of its CPU ("12.3%", " 250%") or memory (" 183M").
+CString FormatProcess(const tavik::ProcessUse& process, bool bByMemory, int nColumns);
 
 // The uptime, sixteen columns: "UP   3d 04:05:06"; from 1000 days on without
 // the seconds ("UP  1234d 04:05 "); "UP           n/a".

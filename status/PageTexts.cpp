@@ -1,5 +1,7 @@
 #include "status/PageTexts.h"
 
+#include <string>
+
 #include "status/FigureTexts.h"
 
 namespace {
@@ -10,6 +12,41 @@ const int kLeastKBShown = -999;
 const int kMostPercentShown = 999;
 const int kLeastPercentShown = -99;
 
+// The texts are made once a second for each figure shown: by hand rather
+// than through printf, which costs many times as much for eight characters.
+
+// n as "%*d" writes it in nWidth columns, at the end of text.
+void AppendNumber(std::string& text, int n, int nWidth) {
+    char digits[12];
+    int nDigits = 0;
+    unsigned u = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+    do {
+        digits[nDigits++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (n < 0) digits[nDigits++] = '-';
+    if (nDigits < nWidth) text.append(static_cast<size_t>(nWidth - nDigits), ' ');
+    while (nDigits > 0) text += digits[--nDigits];
+}
+
+// pszLabel, then n in nWidth columns, then pszUnit.
+CString LabelNumber(const char* pszLabel, int n, int nWidth, const char* pszUnit) {
+    std::string text = pszLabel;
+    AppendNumber(text, n, nWidth);
+    text += pszUnit;
+    return CString(text.c_str(), static_cast<int>(text.size()));
+}
+
+// pszLabel, then nTenths as "%d.%d", then cUnit.
+CString LabelTenths(const char* pszLabel, int nTenths, char cUnit) {
+    std::string text = pszLabel;
+    AppendNumber(text, nTenths / 10, 0);
+    text += '.';
+    text += static_cast<char>('0' + nTenths % 10);
+    text += cUnit;
+    return CString(text.c_str(), static_cast<int>(text.size()));
+}
+
 }  // namespace
 
 CString FormatCpuLoad(int nPercent) {
@@ -17,44 +54,25 @@ CString FormatCpuLoad(int nPercent) {
     const int nShown = nPercent > kMostPercentShown    ? kMostPercentShown
                        : nPercent < kLeastPercentShown ? kLeastPercentShown
                                                        : nPercent;
-    CString text;
-    text.Format("CPU:%3d%%", nShown);
-    return text;
+    return LabelNumber("CPU:", nShown, 3, "%");
 }
 
 CString FormatMemoryUsed(int nUsedMB) {
     if (nUsedMB == FIGURE_UNKNOWN) return "MEM: --M";
     const int nUsed = nUsedMB < 0 ? 0 : nUsedMB;
-    CString text;
-    if (nUsed < 1000) {
-        text.Format("MEM:%3dM", nUsed);
-        return text;
-    }
+    if (nUsed < 1000) return LabelNumber("MEM:", nUsed, 3, "M");
     const int nTenthsGB = static_cast<int>(static_cast<long long>(nUsed) * 10 / 1024);
-    if (nTenthsGB < 100) {
-        text.Format("MEM:%d.%dG", nTenthsGB / 10, nTenthsGB % 10);
-        return text;
-    }
+    if (nTenthsGB < 100) return LabelTenths("MEM:", nTenthsGB, 'G');
     const int nGB = nUsed / 1024;
-    if (nGB < 1000) {
-        text.Format("MEM:%3dG", nGB);
-        return text;
-    }
+    if (nGB < 1000) return LabelNumber("MEM:", nGB, 3, "G");
     const int nTenthsTB = static_cast<int>(static_cast<long long>(nUsed) * 10 / (1024 * 1024));
-    if (nTenthsTB < 100) {
-        text.Format("MEM:%d.%dT", nTenthsTB / 10, nTenthsTB % 10);
-        return text;
-    }
+    if (nTenthsTB < 100) return LabelTenths("MEM:", nTenthsTB, 'T');
     const int nTB = nUsed / (1024 * 1024);
-    if (nTB < 1000) {
-        text.Format("MEM:%3dT", nTB);
-        return text;
-    }
+    if (nTB < 1000) return LabelNumber("MEM:", nTB, 3, "T");
     // An int of MB ends at 2047 TB: below 2 PB.
     const int nTenthsPB =
         static_cast<int>(static_cast<long long>(nUsed) * 10 / (1024 * 1024 * 1024));
-    text.Format("MEM:%d.%dP", nTenthsPB / 10, nTenthsPB % 10);
-    return text;
+    return LabelTenths("MEM:", nTenthsPB, 'P');
 }
 
 CString FormatDiskRate(int nKBPerSecond) {
@@ -65,8 +83,8 @@ CString FormatDiskRate(int nKBPerSecond) {
                                       true, static_cast<uint64_t>(nKBPerSecond) * 1024)));
         return text;
     }
-    text.Format("DISK RW:%4dKB/s", nKBPerSecond < kLeastKBShown ? kLeastKBShown : nKBPerSecond);
-    return text;
+    return LabelNumber("DISK RW:", nKBPerSecond < kLeastKBShown ? kLeastKBShown : nKBPerSecond, 4,
+                       "KB/s");
 }
 
 CString FormatDiskShort(int nKBPerSecond) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <functional>
 
+#include "figures/ClockText.h"
 #include "status/BarGraph.h"
 #include "status/FigureTexts.h"
 #include "status/PageTexts.h"
@@ -25,6 +26,10 @@ const char kTitle[] = "= Quillomarve =";
 const char kTitleHint[] = "Press any key !";
 const char kLoadHeads[] = "    1m   5m  15m";  // over the three figures' columns
 const int kHistoryLevelsPerRow = HISTORY_GLYPHS;
+const int kPercentFullScale = 100;
+// The mount's name in the texts: six columns, three where the panel is narrow.
+const int kMountColumns = 6;
+const int kShortMountColumns = 3;
 
 // A line of a page: its fields from column 0 of row 0, for the width given.
 using Line = std::vector<PageField>;
@@ -130,6 +135,41 @@ bool AddsNetwork(int nColumns, int nRows) {
     return AddsDisk(nColumns, nRows) && nColumns >= kNormalColumns;
 }
 
+char UnitLetter(const CSettings& settings) {
+    return settings.temperatureUnit == tavik::TemperatureUnit::Fahrenheit ? 'F' : 'C';
+}
+
+// The rows of a clock pattern, one a line, each laid out for its width.
+PagePlan PatternLines(const std::string& pattern, const SYSTEMTIME& time) {
+    int nRows = 1;
+    for (size_t i = 0; i + 1 < pattern.size(); ++i) {
+        if (pattern[i] != '%') continue;
+        if (pattern[++i] == 'n') ++nRows;
+    }
+    if (nRows > PANEL_MAX_ROWS) nRows = PANEL_MAX_ROWS;
+    PagePlan plan;
+    for (int r = 0; r < nRows; ++r)
+        plan.push_back([pattern, time, r, nRows](int nWidth) {
+            return Line{
+                {0, 0,
+                 tavik::ClockRows(pattern.c_str(), time, nWidth, nRows)[static_cast<size_t>(r)]}};
+        });
+    return plan;
+}
+
+// The process at place i, the whole line wide; a line with no process is blank.
+LineFn ProcessLine(const PageFigures& f, size_t i, bool bByMemory) {
+    const bool bShown = f.bProcesses && i < f.processes.size();
+    const tavik::ProcessUse process = bShown ? f.processes[i] : tavik::ProcessUse();
+    const bool bUnknown = !f.bProcesses && i == 0;
+    return [=](int nWidth) {
+        std::string text(static_cast<size_t>(nWidth), ' ');
+        if (bShown) text = Text(FormatProcess(process, bByMemory, nWidth));
+        if (bUnknown) text.replace(0, std::min<size_t>(3, text.size()), "n/a", 0, 3);
+        return Line{{0, 0, text}};
+    };
+}
+
 PagePlan Plan(PageKind kind, const PageFigures& f, const CSettings& settings, int nColumns,
               int nRows) {
     const bool bNarrow = nColumns < kNormalColumns;
@@ -185,9 +225,11 @@ PagePlan Plan(PageKind kind, const PageFigures& f, const CSettings& settings, in
             break;
         }
         case PageKind::Temperature: {
+            const int nTenths = tavik::TenthsInUnit(f.tenthsC, settings.temperatureUnit);
+            const char cUnit = UnitLetter(settings);
             const std::string text =
-                Text(bNarrow ? FormatShortTemperature(f.bTemperature, f.tenthsC)
-                             : FormatTemperature(f.bTemperature, f.tenthsC));
+                Text(bNarrow ? FormatShortTemperature(f.bTemperature, nTenths, cUnit)
+                             : FormatTemperature(f.bTemperature, nTenths, cUnit));
             const BarFn bar =
                 IntBar(f.bTemperature ? f.tenthsC : FIGURE_UNKNOWN, settings.temperatureFullC * 10);
             if (bWide || bOneRow)
@@ -206,7 +248,9 @@ PagePlan Plan(PageKind kind, const PageFigures& f, const CSettings& settings, in
                         CentredLine(Text(FormatTime(f.time)))};
             break;
         case PageKind::Clock:
-            if (bNarrow)
+            if (!settings.clockFormat.empty())
+                plan = PatternLines(settings.clockFormat, f.time);
+            else if (bNarrow)
                 plan = {CentredLine(Text(FormatShortTime(f.time))),
                         CentredLine(Text(FormatShortDate(f.time)))};
             else
@@ -224,22 +268,60 @@ PagePlan Plan(PageKind kind, const PageFigures& f, const CSettings& settings, in
                 plan.push_back(CentredLine(Text(FormatLoad(f.bLoad, f.load))));
             }
             break;
+        case PageKind::Filesystem: {
+            const int nName = bNarrow ? kShortMountColumns : kMountColumns;
+            for (const PageFigures::Mount& mount : f.mounts)
+                plan.push_back(FigureLine(
+                    Text(FormatMountFill(mount.name, mount.bKnown, mount.fill.usedPercent, nName)),
+                    1,
+                    IntBar(mount.bKnown ? mount.fill.usedPercent : FIGURE_UNKNOWN,
+                           kPercentFullScale)));
+            if (f.mounts.empty())
+                plan.push_back(TextLine(Text(FormatMountFill("", false, 0, nName))));
+            break;
+        }
+        case PageKind::Battery:
+            plan = {FigureLine(
+                        Text(FormatBatteryCharge(f.bBattery, f.battery.percent)), 1,
+                        IntBar(f.bBattery ? f.battery.percent : FIGURE_UNKNOWN, kPercentFullScale)),
+                    TextLine(Text(FormatBatteryState(f.bBattery, f.battery.status, bNarrow)))};
+            break;
+        case PageKind::Processes:
+            for (int i = 0; i < ProcessesShown(nColumns, nRows); ++i)
+                plan.push_back(ProcessLine(f, static_cast<size_t>(i), settings.bProcessesByMemory));
+            break;
+        case PageKind::Gpu: {
+            const int nTenths = tavik::TenthsInUnit(f.gpu.tenthsC, settings.temperatureUnit);
+            plan = {FigureLine(Text(FormatGpuTemperature(f.gpu.bTemperature, nTenths,
+                                                         UnitLetter(settings), bNarrow)),
+                               1,
+                               IntBar(f.gpu.bTemperature ? f.gpu.tenthsC : FIGURE_UNKNOWN,
+                                      settings.temperatureFullC * 10)),
+                    FigureLine(Text(FormatGpuLoad(f.gpu.bLoad, f.gpu.loadPercent, bNarrow)), 1,
+                               IntBar(f.gpu.bLoad ? f.gpu.loadPercent : FIGURE_UNKNOWN,
+                                      kPercentFullScale))};
+            break;
+        }
+        case PageKind::BigClock:
+            // Where the digits do not fit, the time as text.
+            plan = {CentredLine(Text(bNarrow ? FormatShortTime(f.time) : FormatTime(f.time)))};
+            break;
         case PageKind::CpuHistory:
-            break;  // not lines: see HistoryFields
+        case PageKind::Cpus:
+            break;  // not lines: see HistoryFields and CpusFields
     }
     return plan;
 }
 
 // Keeps the fields to nWidth columns from nCol and moves them there, on nRow.
-void PlaceLine(const Line& line, int nCol, int nRow, int nWidth, std::vector<PageField>& fields) {
-    for (const PageField& field : line) {
+void PlaceLine(Line line, int nCol, int nRow, int nWidth, std::vector<PageField>& fields) {
+    for (PageField& field : line) {
         if (field.nCol >= nWidth) continue;
-        PageField placed = field;
-        placed.nCol += nCol;
-        placed.nRow = nRow;
-        if (Length(placed.codes) > nWidth - field.nCol)
-            placed.codes.resize(static_cast<size_t>(nWidth - field.nCol));
-        if (!placed.codes.empty()) fields.push_back(placed);
+        if (Length(field.codes) > nWidth - field.nCol)
+            field.codes.resize(static_cast<size_t>(nWidth - field.nCol));
+        field.nCol += nCol;
+        field.nRow = nRow;
+        if (!field.codes.empty()) fields.push_back(std::move(field));
     }
 }
 
@@ -249,6 +331,7 @@ void PlaceLine(const Line& line, int nCol, int nRow, int nWidth, std::vector<Pag
 std::vector<PageField> Arrange(const std::vector<LineFn>& lines, int nColumns, int nRows) {
     std::vector<PageField> fields;
     const int nLines = static_cast<int>(lines.size());
+    fields.reserve(lines.size() * 2);  // a text and its bar, at most, a line
     if (nLines <= nRows) {
         // Fewer lines than rows stand in the middle.
         const int nTop = (nRows - nLines) / 2;
@@ -299,7 +382,138 @@ std::vector<PageField> HistoryFields(const PageFigures& f, int nColumns, int nRo
     return fields;
 }
 
+// Rows of blanks the panel's width, to be written whole.
+std::vector<PageField> BlankRows(int nColumns, int nRows) {
+    std::vector<PageField> rows;
+    for (int r = 0; r < nRows; ++r) rows.push_back({0, r, std::string(nColumns, ' ')});
+    return rows;
+}
+
+// A bar of levels a processor, over every row, from column 0 (a blank column
+// between them where there is room); as many as the panel has columns.
+std::vector<PageField> CpusFields(const PageFigures& f, int nColumns, int nRows) {
+    std::vector<PageField> rows = BlankRows(nColumns, nRows);
+    if (!f.bCpuLoads || f.cpuLoads.empty()) {
+        const std::string text = nColumns >= 9 ? "CPUS: n/a" : "n/a";
+        const int nCol = std::max((nColumns - Length(text)) / 2, 0);
+        rows[static_cast<size_t>((nRows - 1) / 2)].codes.replace(
+            static_cast<size_t>(nCol), std::min<size_t>(text.size(), static_cast<size_t>(nColumns)),
+            text);
+        for (PageField& row : rows) row.codes.resize(static_cast<size_t>(nColumns));
+        return rows;
+    }
+    const int nCpus = static_cast<int>(f.cpuLoads.size());
+    const int nStep = 2 * nCpus - 1 <= nColumns ? 2 : 1;
+    std::vector<int> loads(static_cast<size_t>(nColumns), FIGURE_UNKNOWN);
+    for (int i = 0; i < nCpus && i * nStep < nColumns; ++i)
+        loads[static_cast<size_t>(i * nStep)] = f.cpuLoads[static_cast<size_t>(i)];
+    const int nLevelRows = std::min(nRows, PANEL_MAX_ROWS);
+    int nRow = 0;
+    for (const std::string& row : HistoryRows(loads, nLevelRows))
+        rows[static_cast<size_t>(nRow++)].codes = row;
+    return rows;
+}
+
+// The big digits' cells, three wide, for two rows: ' ' blank, 'T' the top
+// stroke, 'B' the bottom one, '2' both, 'F' the whole cell.
+const char* const kBigDigits[10][2] = {
+    {"FTF", "FBF"}, {"TF ", "BFB"}, {"22F", "FBB"}, {"22F", "BBF"}, {"FBF", "  F"},
+    {"F22", "BBF"}, {"F22", "FBF"}, {"TTF", "  F"}, {"F2F", "FBF"}, {"F2F", "BBF"},
+};
+enum { BIG_TOP = 0, BIG_BOTTOM, BIG_BOTH, BIG_FULL, BIG_DOT_LOW, BIG_DOT_HIGH, BIG_DOT_MIDDLE };
+// HH:MM, and :SS where it fits: digits three wide with a blank between,
+// the colons one.
+const int kBigClockColumns = 15;
+const int kBigClockSecondsColumns = 23;
+
+char BigCell(char c) {
+    switch (c) {
+        case 'T':
+            return static_cast<char>(BIG_TOP);
+        case 'B':
+            return static_cast<char>(BIG_BOTTOM);
+        case '2':
+            return static_cast<char>(BIG_BOTH);
+        case 'F':
+            return static_cast<char>(BIG_FULL);
+    }
+    return ' ';
+}
+
+// The cells of digit nDigit's row r of nRows (2 or 4): over four rows each
+// cell of the two-row digit is two, its strokes at the top and the bottom.
+std::string BigDigitRow(unsigned nDigit, int r, int nRows) {
+    const char* pszCells = kBigDigits[nDigit % 10][nRows == 4 ? r / 2 : r];
+    std::string cells;
+    for (const char* p = pszCells; *p; ++p) {
+        char c = *p;
+        if (nRows == 4) {
+            const bool bUpper = r % 2 == 0;
+            if (c == '2')
+                c = bUpper ? 'T' : 'B';
+            else if (c == 'T' && !bUpper)
+                c = ' ';
+            else if (c == 'B' && bUpper)
+                c = ' ';
+        }
+        cells += BigCell(c);
+    }
+    return cells;
+}
+
+char BigColon(int r, int nRows) {
+    if (nRows == 4) return r == 1 || r == 2 ? static_cast<char>(BIG_DOT_MIDDLE) : ' ';
+    return static_cast<char>(r == 0 ? BIG_DOT_LOW : BIG_DOT_HIGH);
+}
+
+std::vector<PageField> BigClockFields(const PageFigures& f, int nColumns, int nRows) {
+    const bool bSeconds = nColumns >= kBigClockSecondsColumns;
+    const int nDigitRows = nRows >= 4 ? 4 : 2;
+    const int nWidth = bSeconds ? kBigClockSecondsColumns : kBigClockColumns;
+    const unsigned nParts[3] = {f.time.wHour % 24u, f.time.wMinute % 60u, f.time.wSecond % 60u};
+    std::vector<PageField> rows = BlankRows(nColumns, nRows);
+    const int nLeft = (nColumns - nWidth) / 2;
+    const int nTop = (nRows - nDigitRows) / 2;
+    for (int r = 0; r < nDigitRows; ++r) {
+        std::string cells;
+        for (int n = 0; n < (bSeconds ? 3 : 2); ++n) {
+            if (n > 0) cells += BigColon(r, nDigitRows);
+            cells += BigDigitRow(nParts[n] / 10, r, nDigitRows) + " " +
+                     BigDigitRow(nParts[n] % 10, r, nDigitRows);
+        }
+        rows[static_cast<size_t>(nTop + r)].codes.replace(static_cast<size_t>(nLeft), cells.size(),
+                                                          cells);
+    }
+    return rows;
+}
+
+bool BigDigitsFit(int nColumns, int nRows) { return nColumns >= kBigClockColumns && nRows >= 2; }
+
 }  // namespace
+
+const BYTE kBigDigitGlyphRows[BIG_DIGIT_GLYPHS * 8] = {
+    0x1F, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // the top stroke
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F, 0x1F,  // the bottom stroke
+    0x1F, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x1F, 0x1F,  // both
+    0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F,  // the whole cell
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x0E, 0x0E, 0x00,  // the colon's upper dot, low in its cell
+    0x00, 0x0E, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00,  // its lower dot, high in its cell
+    0x00, 0x00, 0x00, 0x0E, 0x0E, 0x00, 0x00, 0x00,  // a dot in the middle, over four rows
+};
+
+PageGlyphs GlyphsOf(PageKind kind) {
+    switch (kind) {
+        case PageKind::CpuHistory:
+        case PageKind::Cpus:
+            return PageGlyphs::Levels;
+        case PageKind::BigClock:
+            return PageGlyphs::BigDigits;
+        default:
+            return PageGlyphs::Bars;
+    }
+}
+
+int ProcessesShown(int nColumns, int nRows) { return LinesRoom(nColumns, nRows); }
 
 const BYTE kHistoryGlyphRows[HISTORY_GLYPHS * 8] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F,  // 0: the bottom row
@@ -363,6 +577,18 @@ unsigned PageFiguresShown(PageKind kind, int nColumns, int nRows) {
             return SHOWS_TIME;
         case PageKind::Load:
             return SHOWS_LOAD;
+        case PageKind::Cpus:
+            return SHOWS_CPU_LOADS;
+        case PageKind::Filesystem:
+            return SHOWS_FILESYSTEMS;
+        case PageKind::Battery:
+            return SHOWS_BATTERY;
+        case PageKind::Processes:
+            return SHOWS_PROCESSES;
+        case PageKind::BigClock:
+            return SHOWS_TIME;
+        case PageKind::Gpu:
+            return SHOWS_GPU;
     }
     return 0;
 }
@@ -372,15 +598,20 @@ std::vector<PageField> ComposePage(PageKind kind, const PageFigures& figures,
                                    unsigned nTurn) {
     if (nColumns < 1 || nRows < 1) return {};
     if (kind == PageKind::CpuHistory) return HistoryFields(figures, nColumns, nRows);
+    if (kind == PageKind::Cpus) return CpusFields(figures, nColumns, nRows);
+    if (kind == PageKind::BigClock && BigDigitsFit(nColumns, nRows))
+        return BigClockFields(figures, nColumns, nRows);
     std::vector<PageField> fields =
         Lay(Plan(kind, figures, settings, nColumns, nRows), nColumns, nRows, nTurn);
     // What a panel narrower than any text cuts off.
-    std::vector<PageField> kept;
+    size_t nKept = 0;
     for (PageField& field : fields) {
         if (field.nRow >= nRows || field.nCol >= nColumns) continue;
         if (Length(field.codes) > nColumns - field.nCol)
             field.codes.resize(static_cast<size_t>(nColumns - field.nCol));
-        kept.push_back(field);
+        if (&fields[nKept] != &field) fields[nKept] = std::move(field);
+        ++nKept;
     }
-    return kept;
+    fields.resize(nKept);
+    return fields;
 }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "figures/Gpu.h"
+#include "figures/PageFigures.h"
 #include "figures/SystemFigures.h"
 #include "status/CounterSource.h"
 #include "status/Settings.h"
@@ -30,6 +32,14 @@
 #define GLYPH_EMPTY 0
 #define GLYPH_FULL 5
 #define HISTORY_GLYPHS 8
+// The big digits' glyphs, loaded while the big clock is shown: the strokes
+// and the colon's dots that its digits are drawn from.
+#define BIG_DIGIT_GLYPHS 7
+
+// The glyph set a page draws with: loaded after the clear that brings the
+// page, so that no cell shows a glyph of another set.
+enum class PageGlyphs { Bars, Levels, BigDigits };
+PageGlyphs GlyphsOf(PageKind kind);
 
 // Used only when the machine's memory cannot be read.
 #define MEM_TOTAL_MB 256
@@ -52,6 +62,23 @@ struct PageFigures {
     // The CPU load of the last seconds, oldest first, one a column;
     // FIGURE_UNKNOWN where none was read.
     std::vector<int> cpuHistory;
+    // The load of each processor, in percent, FIGURE_UNKNOWN for one not
+    // known this time; bCpuLoads false: none known.
+    bool bCpuLoads = false;
+    std::vector<int> cpuLoads;
+    // The mounts' fill, in the order the settings name them.
+    struct Mount {
+        std::string name;  // "" for the root one
+        bool bKnown = false;
+        tavik::FilesystemFill fill;
+    };
+    std::vector<Mount> mounts;
+    bool bBattery = false;
+    tavik::BatteryState battery;
+    // Those that use most, most first; bProcesses false: not known.
+    bool bProcesses = false;
+    std::vector<tavik::ProcessUse> processes;
+    tavik::GpuFigures gpu;
 };
 
 // One field: the bytes written from (nCol, nRow) on, one character code each.
@@ -80,7 +107,15 @@ constexpr unsigned SHOWS_TEMPERATURE = 1u << 4;
 constexpr unsigned SHOWS_UPTIME = 1u << 5;
 constexpr unsigned SHOWS_TIME = 1u << 6;
 constexpr unsigned SHOWS_LOAD = 1u << 7;
+constexpr unsigned SHOWS_CPU_LOADS = 1u << 8;
+constexpr unsigned SHOWS_FILESYSTEMS = 1u << 9;
+constexpr unsigned SHOWS_BATTERY = 1u << 10;
+constexpr unsigned SHOWS_PROCESSES = 1u << 11;
+constexpr unsigned SHOWS_GPU = 1u << 12;
 unsigned PageFiguresShown(PageKind kind, int nColumns, int nRows);
+
+// How many processes the processes page lists on a panel of nColumns x nRows.
+int ProcessesShown(int nColumns, int nRows);
 
 // A bar of nCells bar glyphs, nValue against nMax (see MeasureBar); for a
 // value of FIGURE_UNKNOWN, nCells blanks, so that no level is shown.
@@ -93,3 +128,5 @@ std::vector<std::string> HistoryRows(const std::vector<int>& loads, int nRows);
 
 // The history glyphs' rows, eight a glyph.
 extern const BYTE kHistoryGlyphRows[HISTORY_GLYPHS * 8];
+// The big digits' glyphs' rows, eight a glyph.
+extern const BYTE kBigDigitGlyphRows[BIG_DIGIT_GLYPHS * 8];

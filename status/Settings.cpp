@@ -24,11 +24,19 @@ const struct {
     {PageKind::Clock, "clock"},
     {PageKind::Load, "load"},
     {PageKind::CpuHistory, "cpu-history"},
+    {PageKind::Cpus, "cpus"},
+    {PageKind::Filesystem, "filesystem"},
+    {PageKind::Battery, "battery"},
+    {PageKind::Processes, "processes"},
+    {PageKind::BigClock, "big-clock"},
+    {PageKind::Gpu, "gpu"},
 };
 
 const char kPagesSection[] = "pages";
 const char kPanelSection[] = "panel";
 const char kFullKey[] = "full";
+// The CPU's own sensor, as tavik --list-sensors names it.
+const char kCpuSensor[] = "cpu";
 const uint64_t kMostBytesPerSecond = 1ull << 50;  // a petabyte a second: no bar needs more
 // A file of thousands of faults is told of by its first ones.
 const size_t kMostProblemsTold = 50;
@@ -163,24 +171,232 @@ void ReadTemperature(CReporter& reporter, const SettingsEntry& entry, int& full)
                                   std::to_string(full) + "C");
 }
 
-// A page's section: the full scale of its bar, where it has one.
+// Blank-separated names, a name with blanks in double quotes ("Wi-Fi 2");
+// false, with why, for an empty list, an empty name or an unclosed quote.
+bool ParseNames(std::string_view text, std::vector<std::string>& names, std::string& error) {
+    names.clear();
+    size_t i = 0;
+    while (true) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (i == text.size()) break;
+        std::string name;
+        if (text[i] == '"') {
+            const size_t end = text.find('"', i + 1);
+            if (end == std::string_view::npos) {
+                error = "a quote is not closed";
+                return false;
+            }
+            name = std::string(text.substr(i + 1, end - i - 1));
+            i = end + 1;
+            if (name.empty()) {
+                error = "an empty name";
+                return false;
+            }
+        } else {
+            const size_t start = i;
+            while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '"') ++i;
+            name = std::string(text.substr(start, i - start));
+        }
+        names.push_back(std::move(name));
+    }
+    if (names.empty()) error = "no name";
+    return !names.empty();
+}
+
+// A character the panel's font shows as what was typed (its codes from 0x20
+// to 0x7E): below, the glyphs; above, the controller's own signs.
+bool IsShownCharacter(char c) { return c >= 0x20 && c <= 0x7E; }
+
+// A clock pattern: false, with why, for what the clock cannot show.
+bool CheckClockFormat(std::string_view text, std::string& error) {
+    if (text.empty()) {
+        error = "an empty pattern";
+        return false;
+    }
+    int nRows = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!IsShownCharacter(text[i])) {
+            error = "a character the panel cannot show (only ASCII, %t for a blank)";
+            return false;
+        }
+        if (text[i] != '%') continue;
+        if (++i == text.size()) {
+            error = "a % with nothing after it (%% is a %)";
+            return false;
+        }
+        const char c = text[i];
+        if (c == 'n' && ++nRows > PANEL_MAX_ROWS) {
+            error = "more than 4 rows";
+            return false;
+        }
+        if (std::string_view("UVWGgzZs").find(c) != std::string_view::npos) {
+            error = std::string("%") + c +
+                    " is not shown (no week numbers, zone or seconds since 1970)";
+            return false;
+        }
+    }
+    return true;
+}
+
+// A mount point: a path from the root, or on Windows a drive ("D:\\", "D:").
+bool IsMountPoint(const std::string& name) {
+    if (name[0] == '/') return true;
+    const bool bLetter = (name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z');
+    return bLetter && name.size() >= 2 && name[1] == ':' &&
+           (name.size() == 2 || name[2] == '\\' || name[2] == '/');
+}
+
+std::string QuotedList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) {
+        if (!list.empty()) list += ' ';
+        list += name.find(' ') == std::string::npos ? name : '"' + name + '"';
+    }
+    return list;
+}
+
+void ReadSensor(CReporter& reporter, const SettingsEntry& entry, CSettings& settings) {
+    std::string_view value = entry.value;
+    bool bShown = !value.empty() && value.size() <= 200;
+    for (char c : value) bShown = bShown && IsShownCharacter(c);
+    if (!bShown) {
+        reporter.Add(entry.nLine,
+                     "[temperature] sensor = " + Shown(entry.value) +
+                         ": not a sensor's name (tavik --list-sensors lists them); "
+                         "it stays " +
+                         (settings.temperatureSensor.empty() ? std::string(kCpuSensor)
+                                                             : settings.temperatureSensor));
+        return;
+    }
+    settings.temperatureSensor =
+        SameSettingName(value, kCpuSensor) ? std::string() : std::string(value);
+}
+
+void ReadUnit(CReporter& reporter, const SettingsEntry& entry, CSettings& settings) {
+    if (SameSettingName(entry.value, "C")) {
+        settings.temperatureUnit = tavik::TemperatureUnit::Celsius;
+    } else if (SameSettingName(entry.value, "F")) {
+        settings.temperatureUnit = tavik::TemperatureUnit::Fahrenheit;
+    } else {
+        reporter.Add(entry.nLine,
+                     "[temperature] unit = " + Shown(entry.value) + ": neither C nor F; it stays " +
+                         (settings.temperatureUnit == tavik::TemperatureUnit::Celsius ? "C" : "F"));
+    }
+}
+
+void ReadInterfaces(CReporter& reporter, const SettingsEntry& entry, CSettings& settings) {
+    std::vector<std::string> names;
+    std::string error;
+    if (ParseNames(entry.value, names, error)) {
+        settings.networkInterfaces = std::move(names);
+        return;
+    }
+    reporter.Add(entry.nLine,
+                 "[network] interfaces = " + Shown(entry.value) + ": " + error +
+                     " (names such as eth0 wlan0, \"a name\" with blanks); " +
+                     (settings.networkInterfaces.empty()
+                          ? std::string("the physical ones count")
+                          : "they stay " + Shown(QuotedList(settings.networkInterfaces))));
+}
+
+void ReadClockFormat(CReporter& reporter, const SettingsEntry& entry, CSettings& settings) {
+    std::string error;
+    if (CheckClockFormat(entry.value, error)) {
+        settings.clockFormat = std::string(entry.value);
+        return;
+    }
+    reporter.Add(entry.nLine, "[clock] format = " + Shown(entry.value) + ": " + error +
+                                  "; the clock reads as " +
+                                  (settings.clockFormat.empty() ? std::string("it always has")
+                                                                : Shown(settings.clockFormat)));
+}
+
+void ReadMounts(CReporter& reporter, const SettingsEntry& entry, CSettings& settings) {
+    std::vector<std::string> names;
+    std::string error;
+    if (ParseNames(entry.value, names, error)) {
+        for (const std::string& name : names) {
+            if (!IsMountPoint(name)) {
+                error = Shown(name) + " is not a mount point (a path from /, or a drive, D:\\)";
+                break;
+            }
+        }
+        if (error.empty()) {
+            settings.mounts = std::move(names);
+            return;
+        }
+    }
+    reporter.Add(entry.nLine,
+                 "[filesystem] mounts = " + Shown(entry.value) + ": " + error + "; " +
+                     (settings.mounts.empty() ? std::string("the root one is shown")
+                                              : "they stay " + Shown(QuotedList(settings.mounts))));
+}
+
+void ReadProcessesBy(CReporter& reporter, const SettingsEntry& entry, CSettings& settings) {
+    if (SameSettingName(entry.value, "cpu")) {
+        settings.bProcessesByMemory = false;
+    } else if (SameSettingName(entry.value, "memory")) {
+        settings.bProcessesByMemory = true;
+    } else {
+        reporter.Add(entry.nLine, "[processes] by = " + Shown(entry.value) +
+                                      ": neither cpu nor memory; it stays " +
+                                      (settings.bProcessesByMemory ? "memory" : "cpu"));
+    }
+}
+
+// What a page's section may set, its keys in the order a message lists them.
+struct PageKey {
+    PageKind kind;
+    const char* pszKey;
+    void (*read)(CReporter&, const SettingsEntry&, CSettings&);
+};
+
+void ReadDiskFull(CReporter& reporter, const SettingsEntry& entry, CSettings& settings) {
+    ReadRate(reporter, "disk", entry, settings.diskFullBytes);
+}
+void ReadNetworkFull(CReporter& reporter, const SettingsEntry& entry, CSettings& settings) {
+    ReadRate(reporter, "network", entry, settings.networkFullBytes);
+}
+void ReadTemperatureFull(CReporter& reporter, const SettingsEntry& entry, CSettings& settings) {
+    ReadTemperature(reporter, entry, settings.temperatureFullC);
+}
+
+const PageKey kPageKeys[] = {
+    {PageKind::Disk, kFullKey, ReadDiskFull},
+    {PageKind::Network, kFullKey, ReadNetworkFull},
+    {PageKind::Network, "interfaces", ReadInterfaces},
+    {PageKind::Temperature, kFullKey, ReadTemperatureFull},
+    {PageKind::Temperature, "sensor", ReadSensor},
+    {PageKind::Temperature, "unit", ReadUnit},
+    {PageKind::Clock, "format", ReadClockFormat},
+    {PageKind::Filesystem, "mounts", ReadMounts},
+    {PageKind::Processes, "by", ReadProcessesBy},
+};
+
+// A page's section: the full scale of its bar, and what else it chooses.
 void ReadPageSection(CReporter& reporter, const SettingsSection& section, PageKind kind,
                      CSettings& settings) {
     const char* pszSection = PageName(kind);
-    const bool bScaled =
-        kind == PageKind::Disk || kind == PageKind::Network || kind == PageKind::Temperature;
+    std::string keys;
+    size_t nKeys = 0;
+    for (const PageKey& key : kPageKeys) {
+        if (key.kind != kind) continue;
+        keys += std::string(nKeys == 0 ? "" : ", ") + key.pszKey;
+        ++nKeys;
+    }
     for (const SettingsEntry& entry : section.entries) {
-        if (!bScaled || !SameSettingName(entry.key, kFullKey)) {
-            reporter.Add(entry.nLine, std::string("[") + pszSection + "] " + Shown(entry.key) +
-                                          ": no such setting" +
-                                          (bScaled ? " (there is full)" : " (this page has none)"));
+        const PageKey* pKey = nullptr;
+        for (const PageKey& key : kPageKeys)
+            if (key.kind == kind && SameSettingName(entry.key, key.pszKey)) pKey = &key;
+        if (pKey) {
+            pKey->read(reporter, entry, settings);
             continue;
         }
-        if (kind == PageKind::Disk) ReadRate(reporter, pszSection, entry, settings.diskFullBytes);
-        if (kind == PageKind::Network)
-            ReadRate(reporter, pszSection, entry, settings.networkFullBytes);
-        if (kind == PageKind::Temperature)
-            ReadTemperature(reporter, entry, settings.temperatureFullC);
+        reporter.Add(entry.nLine, std::string("[") + pszSection + "] " + Shown(entry.key) +
+                                      ": no such setting" +
+                                      (nKeys == 0   ? std::string(" (this page has none)")
+                                       : nKeys == 1 ? " (there is " + keys + ")"
+                                                    : " (there are " + keys + ")"));
     }
 }
 
@@ -378,6 +594,9 @@ bool ParseRate(std::string_view text, uint64_t& bytesPerSecond) {
 bool operator==(const CSettings& a, const CSettings& b) {
     return a.pages == b.pages && a.diskFullBytes == b.diskFullBytes &&
            a.networkFullBytes == b.networkFullBytes && a.temperatureFullC == b.temperatureFullC &&
+           a.temperatureSensor == b.temperatureSensor && a.temperatureUnit == b.temperatureUnit &&
+           a.networkInterfaces == b.networkInterfaces && a.clockFormat == b.clockFormat &&
+           a.mounts == b.mounts && a.bProcessesByMemory == b.bProcessesByMemory &&
            a.panel == b.panel && a.device == b.device && a.serverListen == b.serverListen;
 }
 

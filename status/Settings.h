@@ -16,6 +16,17 @@
 //     full = 10MB/s
 //     [temperature]
 //     full = 90C
+//     sensor = cpu       ; a name as tavik --list-sensors prints it
+//     unit = C           ; C or F
+//     [network]
+//     interfaces = eth0 wlan0   ; blank-separated, "a name" with blanks;
+//                                ; without it, the physical ones
+//     [clock]
+//     format = %I:%M %p%n%d/%m/%Y   ; strftime, %n starts the next row
+//     [filesystem]
+//     mounts = / /home   ; blank-separated; without it, the root
+//     [processes]
+//     by = cpu           ; cpu or memory
 //
 //     [panel]            ; the panel, when it is not Tavik's own 16x2
 //     size = 20x4        ; COLSxROWS
@@ -40,6 +51,7 @@
 #include <string_view>
 #include <vector>
 
+#include "figures/SystemFigures.h"
 #include "panel/PanelConfig.h"
 
 enum class PageKind {
@@ -52,6 +64,12 @@ enum class PageKind {
     Clock,  // the local time and date
     Load,   // the load average
     CpuHistory,
+    Cpus,        // the load of each processor
+    Filesystem,  // how full the mounts are
+    Battery,
+    Processes,  // those that use most
+    BigClock,   // the time in digits over two or four rows
+    Gpu,        // the graphics card's temperature and load
 };
 
 // The name a page has in the file ("cpu-mem"); the section of its settings.
@@ -68,6 +86,17 @@ struct CSettings {
     uint64_t diskFullBytes = 1000 * 1024;  // 1000 KB/s
     uint64_t networkFullBytes = 10 * 1024 * 1024;
     int temperatureFullC = 100;
+    // [temperature] sensor: a sensor's name; "" is the CPU's.
+    std::string temperatureSensor;
+    tavik::TemperatureUnit temperatureUnit = tavik::TemperatureUnit::Celsius;
+    // [network] interfaces: those counted; none: the physical ones.
+    std::vector<std::string> networkInterfaces;
+    // [clock] format: a strftime pattern (figures/ClockText.h); "": the
+    // clock's own rows, as it has always read.
+    std::string clockFormat;
+    // [filesystem] mounts: none, the root (the system drive on Windows).
+    std::vector<std::string> mounts;
+    bool bProcessesByMemory = false;  // [processes] by = memory
     // [panel]: the panel's size, wiring and keys; the default panel without it.
     PanelConfig panel;
     // [panel] device: which chip drives it, as given; "" for the first one.

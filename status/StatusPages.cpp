@@ -7,10 +7,6 @@ namespace {
 const size_t kNext = static_cast<size_t>(KeyAction::Next);
 const size_t kPrevious = static_cast<size_t>(KeyAction::Previous);
 
-bool HasPage(const CSettings& settings, PageKind kind) {
-    return std::find(settings.pages.begin(), settings.pages.end(), kind) != settings.pages.end();
-}
-
 // The figures one page or another shows on the panel.
 unsigned ShownOnSomePage(const CLcdPanel& lcd, const CSettings& settings) {
     const PanelGeometry& geometry = lcd.Geometry();
@@ -46,22 +42,22 @@ CStatusPages::CStatusPages(CLcdPanel& lcd, ICounterSource& counters, IFigureSour
       m_counters(counters),
       m_pFigures(pFigures),
       m_settings(settings.pages.empty() ? CSettings() : settings),
-      m_bHistory(HasPage(m_settings, PageKind::CpuHistory)),
-      m_bCounterRates(m_bHistory ||
-                      (ShownOnSomePage(lcd, m_settings) & (SHOWS_CPU | SHOWS_DISK)) != 0),
-      m_bNetworkRate((ShownOnSomePage(lcd, m_settings) & SHOWS_NETWORK) != 0),
-      m_bHistoryGlyphs(false),
+      m_bHistory(std::find(m_settings.pages.begin(), m_settings.pages.end(),
+                           PageKind::CpuHistory) != m_settings.pages.end()),
+      m_nGlyphs(static_cast<int>(PageGlyphs::Bars)),
       m_nLastKeys(-1),
       m_bKeysUnknown(false),
       m_nPage(PAGE_TITLE),
       m_nShownPage(-1),
       m_nTurn(0),
-      m_nTotalMemMB(0) {}
+      m_nTotalMemMB(0) {
+    if (m_pFigures) m_pFigures->UseSettings(m_settings);
+}
 
 CStatusPages::~CStatusPages() {}
 
 BOOL CStatusPages::DefineGlyphs() {
-    m_bHistoryGlyphs = false;
+    m_nGlyphs = static_cast<int>(PageGlyphs::Bars);
     return m_lcd.DefineGlyphs(0, s_glyphRows, static_cast<int>(sizeof(s_glyphRows)));
 }
 
@@ -115,8 +111,8 @@ int CStatusPages::KeyStep(const PanelKeys& keys, int nBefore, int nNow) {
 void CStatusPages::TakePanelBack(int nPage) {
     if (nPage >= 0 && nPage < PageCount()) m_nPage = nPage;
     m_nShownPage = -1;
-    // Neither set is known to be there: the page loads its own.
-    m_bHistoryGlyphs = ChosenPage() != PageKind::CpuHistory;
+    // No set is known to be there: the page loads its own.
+    m_nGlyphs = -1;
     if (m_lcd.IsOpened()) ShowPage(false);
 }
 
@@ -149,6 +145,7 @@ void CStatusPages::UseSettings(const CSettings& settings, bool bDraw) {
     const std::vector<PageKind>& pages = m_settings.pages;
     m_bHistory = std::find(pages.begin(), pages.end(), PageKind::CpuHistory) != pages.end();
     if (!m_bHistory) m_history.clear();
+    if (m_pFigures) m_pFigures->UseSettings(m_settings);
     const auto it = std::find(pages.begin(), pages.end(), chosen);
     m_nPage = it == pages.end() ? 0 : static_cast<int>(it - pages.begin());
     m_nShownPage = -1;
@@ -167,15 +164,21 @@ void CStatusPages::ShowPage(bool bTick) {
         ++m_nTurn;
     }
     const PageKind kind = ChosenPage();
-    // The history's glyphs while it is shown, the bars' on any other page;
-    // after the clear, so that no cell shows a glyph of the other set.
-    const bool bHistoryGlyphs = kind == PageKind::CpuHistory;
-    if (bHistoryGlyphs != m_bHistoryGlyphs) {
-        const BOOL bLoaded = bHistoryGlyphs
-                                 ? m_lcd.DefineGlyphs(0, kHistoryGlyphRows,
-                                                      static_cast<int>(sizeof(kHistoryGlyphRows)))
-                                 : DefineGlyphs();
-        if (bLoaded) m_bHistoryGlyphs = bHistoryGlyphs;
+    // The page's glyphs (the levels of the CPU history and the processors,
+    // the big digits, else the bars); after the clear, so that no cell shows
+    // a glyph of another set.
+    const PageGlyphs glyphs = GlyphsOf(kind);
+    if (static_cast<int>(glyphs) != m_nGlyphs) {
+        BOOL bLoaded = FALSE;
+        if (glyphs == PageGlyphs::Levels)
+            bLoaded = m_lcd.DefineGlyphs(0, kHistoryGlyphRows,
+                                         static_cast<int>(sizeof(kHistoryGlyphRows)));
+        else if (glyphs == PageGlyphs::BigDigits)
+            bLoaded = m_lcd.DefineGlyphs(0, kBigDigitGlyphRows,
+                                         static_cast<int>(sizeof(kBigDigitGlyphRows)));
+        else
+            bLoaded = DefineGlyphs();
+        m_nGlyphs = bLoaded ? static_cast<int>(glyphs) : -1;
     }
     const PanelGeometry& geometry = m_lcd.Geometry();
     WriteFields(ComposePage(kind, Sample(kind, bTick), m_settings, geometry.nColumns,
@@ -207,6 +210,25 @@ PageFigures CStatusPages::Sample(PageKind kind, bool bTick) {
         if (shown & SHOWS_UPTIME) figures.bUptime = m_pFigures->Uptime(figures.uptime);
         if (shown & SHOWS_TIME) m_pFigures->LocalTime(figures.time);
         if (shown & SHOWS_LOAD) figures.bLoad = m_pFigures->LoadAverage(figures.load);
+        if (shown & SHOWS_CPU_LOADS) figures.bCpuLoads = m_pFigures->CpuLoads(figures.cpuLoads);
+        if (shown & SHOWS_FILESYSTEMS) {
+            // The mounts named, else the root one.
+            const std::vector<std::string> mounts =
+                m_settings.mounts.empty() ? std::vector<std::string>{""} : m_settings.mounts;
+            for (const std::string& mount : mounts) {
+                PageFigures::Mount shownMount;
+                shownMount.name = mount;
+                shownMount.bKnown = m_pFigures->FilesystemFill(mount, shownMount.fill);
+                figures.mounts.push_back(shownMount);
+            }
+        }
+        if (shown & SHOWS_BATTERY) figures.bBattery = m_pFigures->Battery(figures.battery);
+        if (shown & SHOWS_PROCESSES)
+            figures.bProcesses = m_pFigures->TopProcesses(
+                m_settings.bProcessesByMemory,
+                static_cast<size_t>(ProcessesShown(geometry.nColumns, geometry.nRows)),
+                figures.processes);
+        if (shown & SHOWS_GPU) m_pFigures->Gpu(figures.gpu);
     }
     if (shown & SHOWS_MEMORY) {
         const int nTotalMB = TotalMemoryMB();
@@ -221,8 +243,10 @@ PageFigures CStatusPages::Sample(PageKind kind, bool bTick) {
     // not: the first drawing of its page, a key press away, then shows it
     // over a real interval rather than over none.
     if (bTick) {
-        if (m_bCounterRates && !bCpuMem && !bDisk && !bKeep) m_counters.Collect();
-        if (m_bNetworkRate && !(shown & SHOWS_NETWORK) && m_pFigures) {
+        const unsigned listed = ShownOnSomePage(m_lcd, m_settings);
+        if ((m_bHistory || (listed & (SHOWS_CPU | SHOWS_DISK))) && !bCpuMem && !bDisk && !bKeep)
+            m_counters.Collect();
+        if ((listed & SHOWS_NETWORK) && !(shown & SHOWS_NETWORK) && m_pFigures) {
             uint64_t received = 0, sent = 0;
             m_pFigures->SampleNetwork(received, sent);
         }

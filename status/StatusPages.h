@@ -100,10 +100,8 @@ private:
     IFigureSource* m_pFigures;  // null: no figures beyond the counters'
     CSettings m_settings;
     bool m_bHistory;            // the CPU history is among the pages
-    bool m_bCounterRates;       // a page that shows the CPU's or the disks' rate is
-    bool m_bNetworkRate;        // a page that shows the network's is
     std::deque<int> m_history;  // the last seconds' CPU load, oldest first, one a column
-    bool m_bHistoryGlyphs;      // the panel holds the history's glyphs, not the bars'
+    int m_nGlyphs;              // the PageGlyphs the panel holds; -1: not known
     int m_nLastKeys;            // the key lines last read, -1 before the first read
     bool m_bKeysUnknown;  // the panel came back unread: the next read is where presses count from
     int m_nPage;

@@ -1,17 +1,9 @@
 #include "status/SystemFigures.h"
 
-#include <string>
-
 #include "status/CounterSource.h"
 
 namespace {
 
-const char kReceivedPath[] = "\\Network Interface(*)\\Bytes Received/sec";
-const char kSentPath[] = "\\Network Interface(*)\\Bytes Sent/sec";
-// Calls with no network counters before they are asked for again.
-const int kCallsBetweenOpenings = 60;
-// More than any link carries (a terabit a second is 125 GB): a count that leapt.
-const uint64_t kMostBytesPerSecond = 1ull << 40;
 // What a CPU's sensor can read, in tenths of a degree: past this it is a
 // driver's fault or a sensor unwired, not a temperature.
 const int kColdestTenthsC = -400;
@@ -19,103 +11,43 @@ const int kHottestTenthsC = 1500;
 // No machine has run for a century: a longer uptime is a clock gone wrong.
 const ULONGLONG kLongestUptimeSeconds = 100ull * 36525 * 864;
 
-bool IsLoopback(const char* pszName) {
-    std::string lower = pszName ? pszName : "";
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower.find("loopback") != std::string::npos;
-}
-
 }  // namespace
 
-bool SumNetworkInstances(const std::vector<NetworkInstance>& instances, uint64_t& bytesPerSecond) {
-    uint64_t sum = 0;
-    for (const NetworkInstance& instance : instances) {
-        if (IsLoopback(instance.pszName)) continue;
-        if (!instance.bValid || instance.bytesPerSecond > kMostBytesPerSecond) return false;
-        sum += instance.bytesPerSecond;
-    }
-    if (sum > kMostBytesPerSecond) return false;
-    bytesPerSecond = sum;
-    return true;
-}
-
 CSystemFigures::CSystemFigures(const tavik::CMachine& machine)
-    : m_machine(machine), m_temperature(machine), m_uptimeAndLoad(machine) {}
+    : m_machine(machine), m_uptimeAndLoad(machine) {}
 
-CSystemFigures::~CSystemFigures() { CloseNetwork(); }
+CSystemFigures::~CSystemFigures() = default;
 
-bool CSystemFigures::OpenNetwork() {
-    if (tavik::OpenQuery(m_machine, &m_hNetQuery) != ERROR_SUCCESS) {
-        m_hNetQuery = nullptr;
-        return false;
+void CSystemFigures::UseSettings(const CSettings& settings) {
+    if (settings.temperatureSensor != m_sensor) {
+        m_sensor = settings.temperatureSensor;
+        m_pTemperature.reset();
     }
-    if (tavik::AddEnglishCounter(m_hNetQuery, kReceivedPath, 0, &m_hReceived) == ERROR_SUCCESS &&
-        tavik::AddEnglishCounter(m_hNetQuery, kSentPath, 0, &m_hSent) == ERROR_SUCCESS)
-        return true;
-    CloseNetwork();
-    return false;
-}
-
-void CSystemFigures::CloseNetwork() {
-    if (m_hNetQuery) PdhCloseQuery(m_hNetQuery);
-    m_hNetQuery = nullptr;
-    m_bNetCollected = false;
-    m_hReceived = nullptr;
-    m_hSent = nullptr;
-}
-
-bool CSystemFigures::ReadInstances(PDH_HCOUNTER hCounter, uint64_t& bytesPerSecond) {
-    DWORD dwSize = static_cast<DWORD>(m_items.size()), dwCount = 0;
-    auto* pItems = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(m_items.data());
-    PDH_STATUS status =
-        PdhGetFormattedCounterArrayA(hCounter, PDH_FMT_LARGE, &dwSize, &dwCount, pItems);
-    if (status == static_cast<PDH_STATUS>(PDH_MORE_DATA)) {
-        m_items.resize(dwSize);
-        pItems = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(m_items.data());
-        status = PdhGetFormattedCounterArrayA(hCounter, PDH_FMT_LARGE, &dwSize, &dwCount, pItems);
+    if (settings.networkInterfaces != m_interfaces) {
+        m_interfaces = settings.networkInterfaces;
+        m_pNetwork.reset();
+        m_bNetRead = false;
     }
-    if (status != ERROR_SUCCESS) return false;
-    m_instances.clear();
-    for (DWORD i = 0; i < dwCount; ++i) {
-        const PDH_FMT_COUNTERVALUE& value = pItems[i].FmtValue;
-        const bool bValid =
-            (value.CStatus == PDH_CSTATUS_VALID_DATA || value.CStatus == PDH_CSTATUS_NEW_DATA) &&
-            value.largeValue >= 0;
-        m_instances.push_back(
-            {pItems[i].szName, bValid, bValid ? static_cast<uint64_t>(value.largeValue) : 0});
-    }
-    return SumNetworkInstances(m_instances, bytesPerSecond);
 }
 
 bool CSystemFigures::SampleNetwork(uint64_t& received, uint64_t& sent) {
-    if (!m_hNetQuery) {
-        if (m_nCallsUntilOpen > 0) {
-            --m_nCallsUntilOpen;
-            return false;
-        }
-        if (!OpenNetwork()) {
-            m_nCallsUntilOpen = kCallsBetweenOpenings;
-            return false;
-        }
-    }
-    // Not over a few milliseconds: the interval before stands then.
+    if (!m_pNetwork) m_pNetwork.reset(new tavik::CNetworkTraffic(m_machine, m_interfaces));
     const DWORD dwNow = timeGetTime();
-    if (!m_bNetCollected || dwNow - m_dwNetCollected >= RATE_SHORTEST_INTERVAL_MS) {
-        if (PdhCollectQueryData(m_hNetQuery) != ERROR_SUCCESS) return false;
-        m_bNetCollected = true;
-        m_dwNetCollected = dwNow;
+    if (!m_bNetRead || dwNow - m_dwNetReadAt >= RATE_SHORTEST_INTERVAL_MS) {
+        m_bNetRead = true;
+        m_dwNetReadAt = dwNow;
+        m_bNetRate = m_pNetwork->Read(m_netReceived, m_netSent);
     }
-    uint64_t receivedNow = 0, sentNow = 0;
-    if (!ReadInstances(m_hReceived, receivedNow) || !ReadInstances(m_hSent, sentNow)) return false;
-    received = receivedNow;
-    sent = sentNow;
+    if (!m_bNetRate) return false;
+    received = m_netReceived;
+    sent = m_netSent;
     return true;
 }
 
 bool CSystemFigures::CpuTemperature(int& tenthsC) {
+    if (!m_pTemperature) m_pTemperature.reset(new tavik::CCpuTemperature(m_machine, m_sensor));
     int nRead = 0;
-    if (!m_temperature.Read(nRead) || nRead < kColdestTenthsC || nRead > kHottestTenthsC)
+    if (!m_pTemperature->Read(nRead) || nRead < kColdestTenthsC || nRead > kHottestTenthsC)
         return false;
     tenthsC = nRead;
     return true;
@@ -133,3 +65,33 @@ bool CSystemFigures::LoadAverage(tavik::LoadAverages& load) {
 }
 
 void CSystemFigures::LocalTime(SYSTEMTIME& time) { GetLocalTime(&time); }
+
+bool CSystemFigures::CpuLoads(std::vector<int>& percents) {
+    if (!m_pCpuLoads) m_pCpuLoads.reset(new tavik::CCpuLoads(m_machine));
+    if (!m_pCpuLoads->Read(percents)) return false;
+    for (int& nPercent : percents)
+        if (nPercent < 0) nPercent = FIGURE_UNKNOWN;
+    return true;
+}
+
+bool CSystemFigures::FilesystemFill(const std::string& mount, tavik::FilesystemFill& fill) {
+    return tavik::ReadFilesystemFill(mount, fill, m_machine);
+}
+
+bool CSystemFigures::Battery(tavik::BatteryState& state) {
+    if (!m_pBattery) m_pBattery.reset(new tavik::CBattery(m_machine));
+    return m_pBattery->Read(state);
+}
+
+bool CSystemFigures::TopProcesses(bool bByMemory, size_t nCount,
+                                  std::vector<tavik::ProcessUse>& top) {
+    if (!m_pProcesses) m_pProcesses.reset(new tavik::CTopProcesses(m_machine));
+    return m_pProcesses->Read(
+        bByMemory ? tavik::CTopProcesses::ByMemory : tavik::CTopProcesses::ByCpu, nCount, top);
+}
+
+void CSystemFigures::Gpu(tavik::GpuFigures& figures) {
+    if (!m_pGpu) m_pGpu.reset(new tavik::CGpu(m_machine));
+    figures = tavik::GpuFigures();
+    if (!m_pGpu->Read(figures)) figures = tavik::GpuFigures();
+}

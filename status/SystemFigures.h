@@ -1,25 +1,15 @@
 // CSystemFigures: the machine's own figures behind the pages beyond CPU,
-// memory and disk: the network counters of a query of its own (so that the
-// three counters' collections stay as they are), the CPU's temperature, the
-// uptime, the load average and the clock.
+// memory and disk: the network, the temperature, the uptime, the load
+// average, the clock, each processor's load, the filesystems, the battery,
+// the processes and the graphics card. Each reader is made at its figure's
+// first read, so that a figure no page shows costs nothing.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
-#include "pdh/Pdh.h"
 #include "status/FigureSource.h"
-
-// Which of a wildcard counter's instances a rate may be summed from: those
-// with a good value, and of those not a loopback (older Windows list one).
-struct NetworkInstance {
-    const char* pszName;
-    bool bValid;
-    uint64_t bytesPerSecond;
-};
-// The instances' sum into bytesPerSecond; false when any has no good value or
-// one past what any link carries (a count that leapt), so that no made-up
-// rate is shown: the next interval starts afresh.
-bool SumNetworkInstances(const std::vector<NetworkInstance>& instances, uint64_t& bytesPerSecond);
 
 class CSystemFigures : public IFigureSource {
 public:
@@ -29,10 +19,11 @@ public:
     CSystemFigures(const CSystemFigures&) = delete;
     CSystemFigures& operator=(const CSystemFigures&) = delete;
 
-    // The network query opens at the first call; one that cannot open (no
-    // such counters) is tried again about a minute of calls later. A call
-    // less than RATE_SHORTEST_INTERVAL_MS after the last collection makes
-    // none: it gives the interval before.
+    // A sensor or interfaces chosen anew start their reader afresh (a
+    // network rate starts again at its next second).
+    void UseSettings(const CSettings& settings) override;
+    // A call less than RATE_SHORTEST_INTERVAL_MS after the last read makes
+    // none: it gives the interval before, not a rate over a few milliseconds.
     bool SampleNetwork(uint64_t& received, uint64_t& sent) override;
     // Not known below -40 C or above 150 C, which no CPU's sensor reads.
     bool CpuTemperature(int& tenthsC) override;
@@ -40,21 +31,26 @@ public:
     bool Uptime(ULONGLONG& seconds) override;
     bool LoadAverage(tavik::LoadAverages& load) override;
     void LocalTime(SYSTEMTIME& time) override;
+    bool CpuLoads(std::vector<int>& percents) override;
+    bool FilesystemFill(const std::string& mount, tavik::FilesystemFill& fill) override;
+    bool Battery(tavik::BatteryState& state) override;
+    bool TopProcesses(bool bByMemory, size_t nCount, std::vector<tavik::ProcessUse>& top) override;
+    void Gpu(tavik::GpuFigures& figures) override;
 
 private:
-    bool OpenNetwork();
-    void CloseNetwork();
-    bool ReadInstances(PDH_HCOUNTER hCounter, uint64_t& bytesPerSecond);
-
-    PDH_HQUERY m_hNetQuery = nullptr;
-    PDH_HCOUNTER m_hReceived = nullptr;
-    PDH_HCOUNTER m_hSent = nullptr;
-    int m_nCallsUntilOpen = 0;
-    bool m_bNetCollected = false;  // since the query opened
-    DWORD m_dwNetCollected = 0;
-    std::vector<BYTE> m_items;  // kept, so that a read allocates nothing once it has room
-    std::vector<NetworkInstance> m_instances;
     tavik::CMachine m_machine;
-    tavik::CCpuTemperature m_temperature;
+    std::string m_sensor;
+    std::vector<std::string> m_interfaces;
+    std::unique_ptr<tavik::CNetworkTraffic> m_pNetwork;
+    // The network's last read: when, and what it gave.
+    bool m_bNetRead = false;
+    DWORD m_dwNetReadAt = 0;
+    bool m_bNetRate = false;
+    uint64_t m_netReceived = 0, m_netSent = 0;
+    std::unique_ptr<tavik::CCpuTemperature> m_pTemperature;
     tavik::CUptimeAndLoad m_uptimeAndLoad;
+    std::unique_ptr<tavik::CCpuLoads> m_pCpuLoads;
+    std::unique_ptr<tavik::CBattery> m_pBattery;
+    std::unique_ptr<tavik::CTopProcesses> m_pProcesses;
+    std::unique_ptr<tavik::CGpu> m_pGpu;
 };

@@ -30,8 +30,10 @@ public:
         if (!m_hQuery && !Open()) return false;
         return PdhCollectQueryData(m_hQuery) == ERROR_SUCCESS;
     }
-    // The nCounter-th counter's instances with a good value.
-    bool Items(size_t nCounter, DWORD dwFormat, std::vector<PDH_FMT_COUNTERVALUE_ITEM_A>& items) {
+    // The nCounter-th counter's instances with a good value (bEvery: every
+    // named one, its status to be looked at).
+    bool Items(size_t nCounter, DWORD dwFormat, std::vector<PDH_FMT_COUNTERVALUE_ITEM_A>& items,
+               bool bEvery = false) {
         DWORD dwSize = static_cast<DWORD>(m_buffer.size()), dwCount = 0;
         auto* pItems = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(m_buffer.data());
         PDH_STATUS status =
@@ -46,7 +48,7 @@ public:
         items.clear();
         for (DWORD i = 0; i < dwCount; ++i) {
             const DWORD dwState = pItems[i].FmtValue.CStatus;
-            if ((dwState == PDH_CSTATUS_VALID_DATA || dwState == PDH_CSTATUS_NEW_DATA) &&
+            if ((bEvery || dwState == PDH_CSTATUS_VALID_DATA || dwState == PDH_CSTATUS_NEW_DATA) &&
                 pItems[i].szName)
                 items.push_back(pItems[i]);
         }
@@ -156,11 +158,15 @@ struct CNetworkTraffic::State {
         return std::find(chosen.begin(), chosen.end(), pszName) != chosen.end();
     }
     bool Sum(size_t nCounter, uint64_t& bytesPerSecond) {
-        if (!query.Items(nCounter, PDH_FMT_LARGE, items)) return false;
+        if (!query.Items(nCounter, PDH_FMT_LARGE, items, true)) return false;
         LONGLONG sum = 0;
         bool bAny = false;
         for (const PDH_FMT_COUNTERVALUE_ITEM_A& item : items) {
             if (!Counts(item.szName)) continue;
+            // One counted adapter without a value this time spoils the
+            // second: a sum without it would show a dip that never was.
+            const DWORD dwState = item.FmtValue.CStatus;
+            if (dwState != PDH_CSTATUS_VALID_DATA && dwState != PDH_CSTATUS_NEW_DATA) return false;
             const LONGLONG value = item.FmtValue.largeValue;
             if (value < 0 || value > kMostBytesPerSecond) return false;
             sum += value;
@@ -206,6 +212,62 @@ bool ReadFilesystemFill(const std::string& mountPoint, FilesystemFill& fill,
     if (!GetDiskFreeSpaceExA(drive.c_str(), &available, &total, &free)) return false;
     // Byte counts, as blocks of one byte: the quota a user has is what is available.
     fill = FillOf(1, total.QuadPart, free.QuadPart, available.QuadPart);
+    return true;
+}
+
+// --- The processes that use most ------------------------------------------------
+
+// "\Process(*)": the instances are the programs' names, "#1" after the second
+// of a name; "_Total" and "Idle" are no programs. Its processor time is of one
+// processor, as on Linux; the working set is what the process holds.
+struct CTopProcesses::State {
+    CWildcardQuery query{{"\\Process(*)\\% Processor Time", "\\Process(*)\\Working Set",
+                          "\\Process(*)\\ID Process"}};
+    bool bCollected = false;
+    std::vector<PDH_FMT_COUNTERVALUE_ITEM_A> cpu, memory, ids;
+};
+
+CTopProcesses::CTopProcesses(const CMachine& /*machine*/) : m_pState(new State) {}
+CTopProcesses::~CTopProcesses() = default;
+
+bool CTopProcesses::Read(By by, size_t nCount, std::vector<ProcessUse>& top) {
+    State& state = *m_pState;
+    if (!state.query.Collect()) {
+        state.bCollected = false;
+        return false;
+    }
+    const bool bRate = state.bCollected;
+    state.bCollected = true;
+    if (by == ByCpu && !bRate) return false;
+    if (!state.query.Items(0, PDH_FMT_DOUBLE | PDH_FMT_NOCAP100, state.cpu) ||
+        !state.query.Items(1, PDH_FMT_LARGE, state.memory) ||
+        !state.query.Items(2, PDH_FMT_LONG, state.ids))
+        return false;
+    std::vector<ProcessUse> all;
+    for (const PDH_FMT_COUNTERVALUE_ITEM_A& item : state.memory) {
+        const std::string name = item.szName;
+        if (name == "_Total" || name == "Idle") continue;
+        ProcessUse use;
+        use.name = name.substr(0, name.find('#'));
+        use.residentBytes =
+            item.FmtValue.largeValue > 0 ? static_cast<uint64_t>(item.FmtValue.largeValue) : 0;
+        for (const PDH_FMT_COUNTERVALUE_ITEM_A& id : state.ids)
+            if (name == id.szName) use.nPid = static_cast<unsigned>(id.FmtValue.longValue);
+        for (const PDH_FMT_COUNTERVALUE_ITEM_A& cpu : state.cpu) {
+            if (name != cpu.szName) continue;
+            const double tenths = cpu.FmtValue.doubleValue * 10.0 + 0.5;
+            use.cpuTenths = tenths <= 0 ? 0 : tenths >= 1e9 ? 1000000000 : static_cast<int>(tenths);
+        }
+        all.push_back(use);
+    }
+    std::sort(all.begin(), all.end(), [by](const ProcessUse& a, const ProcessUse& b) {
+        if (by == ByCpu && a.cpuTenths != b.cpuTenths) return a.cpuTenths > b.cpuTenths;
+        if (by == ByMemory && a.residentBytes != b.residentBytes)
+            return a.residentBytes > b.residentBytes;
+        return a.nPid < b.nPid;
+    });
+    if (all.size() > nCount) all.resize(nCount);
+    top = std::move(all);
     return true;
 }
 

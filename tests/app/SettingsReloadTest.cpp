@@ -107,7 +107,8 @@ TEST_F(SettingsReloadTest, AGoodFileIsUsedAtOnceAndOneWithAFaultIsToldOf) {
     const std::string told =
         m_file.Path() +
         ":3: [pages] 2 = bogus: no such page (there are title, cpu-mem, disk, network, "
-        "temperature, uptime, clock, load, cpu-history); left out\n" +
+        "temperature, uptime, clock, load, cpu-history, cpus, "
+        "filesystem, battery, processes, big-clock, gpu); left out\n" +
         m_file.Path() +
         ": read again, and not used for what is said above; the settings in force stay";
     EXPECT_EQ(m_messages, std::vector<std::string>(2, told));

@@ -447,7 +447,8 @@ TEST_F(TavikAppFixture, TellsTheSettingsFaultsOneALineUnderTheFilesName) {
         "Problems in the settings file (Tavik uses the rest of it):\n" + file.Path() +
         "\n\n"
         "Line 2: [pages] 1 = speed: no such page (there are title, cpu-mem, disk, network, "
-        "temperature, uptime, clock, load, cpu-history); left out\n"
+        "temperature, uptime, clock, load, cpu-history, cpus, "
+        "filesystem, battery, processes, big-clock, gpu); left out\n"
         "Line 5: [disk] fast: no such setting (there is full)";
     EXPECT_EQ(m_messages[0], expected);
     EXPECT_EQ(m_panel.RowPicture(0).substr(6, 1), ":") << "the clock, the page the file chose";

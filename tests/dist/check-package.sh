@@ -97,7 +97,9 @@ faults=$(printf q | timeout 20 "$root/usr/bin/tavik-sim" --config "$example" 2>&
 description=$(dpkg-deb -f "$deb" Description | tr '\n' ' ' | tr -s ' ')
 declare -A page_words=([title]="a title" [cpu-mem]="CPU load and memory used"
     [disk]="disk throughput" [network]="network traffic" [temperature]="temperature"
-    [uptime]="uptime" [clock]="a clock" [load]="load average" [cpu-history]="CPU history")
+    [uptime]="uptime" [clock]="a clock" [load]="load average" [cpu-history]="CPU history"
+    [cpus]="per-CPU load" [filesystem]="filesystem fill" [battery]="the battery"
+    [processes]="the top processes" [big-clock]="big-digit clock" [gpu]="the GPU")
 for page in $known; do
     words=${page_words[$page]:-}
     if [ -z "$words" ]; then

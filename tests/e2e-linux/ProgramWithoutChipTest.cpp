@@ -76,7 +76,8 @@ TEST(TavikWithoutChipTest, ToTheJournalEachLineCarriesItsPriority) {
     EXPECT_EQ(tavik.ExitCode(), 0);
     EXPECT_EQ(written(), "<4>tavik: " + settings.Path() +
                              ":3: [pages] 2 = speed: no such page (there are title, cpu-mem, "
-                             "disk, network, temperature, uptime, clock, load, cpu-history); "
+                             "disk, network, temperature, uptime, clock, load, cpu-history, cpus, "
+                             "filesystem, battery, processes, big-clock, gpu); "
                              "left out\n"
                              "<4>tavik: no FTDI chip found\n"
                              "<3>tavik: Device can't open !\n");

@@ -191,7 +191,8 @@ TEST(TavikSimSettingsTest, TheFileNamedChoosesThePagesAndItsFaultsAreSaid) {
     EXPECT_EQ(sim.Err(), "tavik-sim: " + path +
                              ":3: [pages] 2 = no-such-page: no such page (there are title, "
                              "cpu-mem, disk, network, temperature, uptime, clock, load, "
-                             "cpu-history); left out\n")
+                             "cpu-history, cpus, "
+                             "filesystem, battery, processes, big-clock, gpu); left out\n")
         << Shown(sim);
 }
 
@@ -241,7 +242,8 @@ TEST(TavikSimSettingsTest, SighupReadsTheFileAgain) {
     file.Write("[pages]\n1 = clock\n2 = bogus\n");
     const std::string told = "tavik-sim: " + file.Path() +
                              ":3: [pages] 2 = bogus: no such page (there are title, cpu-mem, "
-                             "disk, network, temperature, uptime, clock, load, cpu-history); left "
+                             "disk, network, temperature, uptime, clock, load, cpu-history, cpus, "
+                             "filesystem, battery, processes, big-clock, gpu); left "
                              "out\ntavik-sim: " +
                              file.Path() +
                              ": read again, and not used for what is said above; the settings in "

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/ClockText.h"
 #include "status/Pages.h"
 
 namespace {
@@ -24,9 +25,11 @@ std::string SizeName(const PanelSize& size) {
 const PanelSize kSizes[] = {{8, 1},  {8, 2},  {16, 1}, {16, 2}, {16, 4}, {20, 1},
                             {20, 2}, {20, 4}, {24, 2}, {40, 1}, {40, 2}, {40, 4}};
 
-const PageKind kKinds[] = {PageKind::Title,   PageKind::CpuMem,      PageKind::Disk,
-                           PageKind::Network, PageKind::Temperature, PageKind::Uptime,
-                           PageKind::Clock,   PageKind::Load,        PageKind::CpuHistory};
+const PageKind kKinds[] = {PageKind::Title,     PageKind::CpuMem,      PageKind::Disk,
+                           PageKind::Network,   PageKind::Temperature, PageKind::Uptime,
+                           PageKind::Clock,     PageKind::Load,        PageKind::CpuHistory,
+                           PageKind::Cpus,      PageKind::Filesystem,  PageKind::Battery,
+                           PageKind::Processes, PageKind::BigClock,    PageKind::Gpu};
 
 // Enough redraws to see every group of lines a page shows in turn, and again.
 const unsigned kTurns = 6;
@@ -45,6 +48,19 @@ SYSTEMTIME Saturday() {
     return time;
 }
 
+// The two mounts every set has, so that a page's fields are the same in each.
+std::vector<PageFigures::Mount> Mounts(bool bKnown, int nPercent, const std::string& suffix) {
+    std::vector<PageFigures::Mount> mounts(2);
+    mounts[0].name = "";
+    mounts[1].name = "/home" + suffix;
+    for (PageFigures::Mount& mount : mounts) {
+        mount.bKnown = bKnown;
+        mount.fill.usedPercent = nPercent;
+    }
+    if (bKnown && suffix.empty() && nPercent == 45) mounts[1].fill.usedPercent = 80;
+    return mounts;
+}
+
 // The figures every page is tried with.
 struct FigureSet {
     const char* name;
@@ -60,6 +76,13 @@ FigureSet Zero() {
     f.nDiskBytes = 0;
     f.bNetwork = f.bTemperature = f.bUptime = f.bLoad = true;
     f.cpuHistory.assign(40, 0);
+    f.bCpuLoads = true;
+    f.cpuLoads.assign(4, 0);
+    f.mounts = Mounts(true, 0, "");
+    f.bBattery = true;
+    f.bProcesses = true;
+    f.processes = {{1, "init", 0, 0}};
+    f.gpu = {true, 0, true, 0};
     return set;
 }
 
@@ -82,6 +105,18 @@ FigureSet Typical() {
     f.time = Saturday();
     // The oldest first: the newest, at the right, is a full load.
     f.cpuHistory = {0, 6, 13, 25, 50, 51, 75, 100};
+    f.bCpuLoads = true;
+    f.cpuLoads = {0, 25, 50, 100, 13, FIGURE_UNKNOWN, 75, 6};
+    f.mounts = Mounts(true, 45, "");
+    f.bBattery = true;
+    f.battery = {tavik::BatteryState::Charging, 87};
+    f.bProcesses = true;
+    f.processes = {{100, "firefox-esr", 123, 500 * kMiB},
+                   {200, "Xorg", 56, 90 * kMiB},
+                   {300, "tavik", 5, 3 * kMiB},
+                   {400, "sshd", 0, kMiB},
+                   {500, "bash", 0, kMiB / 2}};
+    f.gpu = {true, 610, true, 35};
     return set;
 }
 
@@ -101,6 +136,14 @@ FigureSet Maximal() {
     f.time.wYear = f.time.wMonth = f.time.wDay = f.time.wDayOfWeek = 0xFFFF;
     f.time.wHour = f.time.wMinute = f.time.wSecond = 0xFFFF;
     f.cpuHistory.assign(40, INT_MAX);
+    f.bCpuLoads = true;
+    f.cpuLoads.assign(64, INT_MAX);
+    f.mounts = Mounts(true, INT_MAX, "/a/mount/point/past/any/row/of/any/panel");
+    f.bBattery = true;
+    f.battery = {tavik::BatteryState::NotCharging, INT_MAX};
+    f.bProcesses = true;
+    f.processes.assign(10, {UINT_MAX, std::string(50, 'x') + "\x01\xff", INT_MAX, UINT64_MAX});
+    f.gpu = {true, INT_MAX, true, INT_MAX};
     return set;
 }
 
@@ -115,12 +158,21 @@ FigureSet Below() {
     f.bNetwork = f.bTemperature = f.bUptime = f.bLoad = true;
     f.tenthsC = INT_MIN;
     f.cpuHistory.assign(40, INT_MIN + 1);
+    f.bCpuLoads = true;
+    f.cpuLoads.assign(3, INT_MIN + 1);
+    f.mounts = Mounts(true, INT_MIN + 1, "");
+    f.bBattery = true;
+    f.battery = {tavik::BatteryState::Unknown, INT_MIN + 1};
+    f.bProcesses = true;
+    f.processes = {{1, "", INT_MIN, 0}};
+    f.gpu = {true, INT_MIN, true, INT_MIN + 1};
     return set;
 }
 
 FigureSet Unknown() {
     FigureSet set{"unknown", {}};
     set.figures.cpuHistory.assign(40, FIGURE_UNKNOWN);
+    set.figures.mounts = Mounts(false, 0, "");
     return set;
 }
 
@@ -213,8 +265,8 @@ TEST(PagesTest, EveryPageKeepsToThePanelAndToItsFields) {
                     // A redraw writes the same fields in place, whatever the
                     // figures and whichever lines it shows in turn.
                     EXPECT_EQ(Places(d.fields), Places(first.fields)) << "first:\n" << first.what;
-                    // No bar longer than reads: the CPU history is no bar.
-                    if (kind == PageKind::CpuHistory) continue;
+                    // No bar longer than reads: the levels and the big digits are no bars.
+                    if (GlyphsOf(kind) != PageGlyphs::Bars) continue;
                     for (const PageField& field : d.fields) {
                         int nRun = 0;
                         for (char c : field.codes) {
@@ -256,7 +308,17 @@ std::vector<std::string> Readings(PageKind kind, unsigned shown) {
         case PageKind::Load:
             return {"0.52", "1.07", "12.0"};
         case PageKind::CpuHistory:
-            return {};
+        case PageKind::Cpus:
+        case PageKind::BigClock:
+            return {};  // glyphs: see the pictures
+        case PageKind::Filesystem:
+            return {"/ ", "45%", "me ", "80%"};
+        case PageKind::Battery:
+            return {"87%", "Charg"};
+        case PageKind::Processes:
+            return {"fi", "12.3%"};
+        case PageKind::Gpu:
+            return {"61.0C", "35%"};
     }
     return {};
 }
@@ -317,6 +379,20 @@ TEST(PagesTest, APageShowsOnlyWhatItIsSampledFor) {
                 f.bLoad = true;
                 f.load = t.load;
             }
+            if (shown & SHOWS_CPU_LOADS) {
+                f.bCpuLoads = true;
+                f.cpuLoads = t.cpuLoads;
+            }
+            if (shown & SHOWS_FILESYSTEMS) f.mounts = t.mounts;
+            if (shown & SHOWS_BATTERY) {
+                f.bBattery = true;
+                f.battery = t.battery;
+            }
+            if (shown & SHOWS_PROCESSES) {
+                f.bProcesses = true;
+                f.processes = t.processes;
+            }
+            if (shown & SHOWS_GPU) f.gpu = t.gpu;
             for (unsigned nTurn = 0; nTurn < kTurns; ++nTurn) {
                 const Drawing all = Compose(kind, typical, size, nTurn);
                 const Drawing d = Compose(kind, only, size, nTurn);
@@ -353,7 +429,10 @@ std::string TrimEnd(std::string text) {
 const PageKind kTitle = PageKind::Title, kCpuMem = PageKind::CpuMem, kDisk = PageKind::Disk,
                kNetwork = PageKind::Network, kTemperature = PageKind::Temperature,
                kUptime = PageKind::Uptime, kClock = PageKind::Clock, kLoad = PageKind::Load,
-               kHistory = PageKind::CpuHistory;
+               kHistory = PageKind::CpuHistory, kCpus = PageKind::Cpus,
+               kFilesystem = PageKind::Filesystem, kBattery = PageKind::Battery,
+               kProcesses = PageKind::Processes, kBigClock = PageKind::BigClock,
+               kGpu = PageKind::Gpu;
 
 const PictureCase kPictureCases[] = {
     // 20x4: the title in the middle; CPU, memory, disk and network at once,
@@ -389,6 +468,72 @@ const PictureCase kPictureCases[] = {
      {Blank(19) + G("7"), Blank(17) + G("077"), Blank(16) + G("7777"), Blank(13) + G("1477777")}},
     // Unknown figures: dashes or n/a in the texts' places, blank bars.
     {{20, 4}, kCpuMem, Unknown, 0, {"CPU: --%", "MEM: --M", "DSK: --K", "RX: n/a  TX: n/a"}},
+    // The pages beyond, at 20x4 and 16x2. The processors' levels, eight a
+    // row, a blank column between them where they fit so (one unknown);
+    // the big digits from their glyphs: {0} the top stroke, {1} the bottom
+    // one, {2} both, {3} the whole cell, {4} {5} {6} the colon's dots.
+    {{20, 4},
+     kCpus,
+     Typical,
+     0,
+     {"      " + G("7"), "      " + G("7") + "     " + G("7"),
+      "    " + G("7") + " " + G("7") + "     " + G("7"),
+      "  " + G("7") + " " + G("7") + " " + G("7") + " " + G("4") + "   " + G("7") + " " + G("1")}},
+    {{20, 4},
+     kFilesystem,
+     Typical,
+     0,
+     {"", "/       45% " + G("55530000"), "/home   80% " + G("55555520"), ""}},
+    {{20, 4}, kBattery, Typical, 0, {"", "BAT: 87% " + G("55555555520"), "Charging", ""}},
+    {{20, 4},
+     kProcesses,
+     Typical,
+     0,
+     {"firefox-esr    12.3%", "Xorg            5.6%", "tavik           0.5%",
+      "sshd            0.0%"}},
+    {{20, 4},
+     kBigClock,
+     Typical,
+     0,
+     {"  " + G("303") + " " + G("003") + " " + G("303") + " " + G("303"),
+      "  " + G("3") + " " + G("3") + "   " + G("363") + " " + G("3") + " " + G("313"),
+      "  " + G("3") + " " + G("3") + "   " + G("363") + " " + G("3") + " " + G("3") + " " + G("3"),
+      "  " + G("313") + "   " + G("3") + " " + G("313") + " " + G("313")}},
+    {{20, 4},
+     kGpu,
+     Typical,
+     0,
+     {"", "GPU: 61.0C " + G("555552000"), "LOAD:  35% " + G("555000000"), ""}},
+    {{16, 2},
+     kCpus,
+     Typical,
+     0,
+     {"      " + G("7") + "     " + G("3"),
+      "  " + G("3") + " " + G("7") + " " + G("7") + " " + G("2") + "   " + G("7") + " " + G("0")}},
+    {{16, 2}, kFilesystem, Typical, 0, {"/       45% " + G("5400"), "/home   80% " + G("5551")}},
+    {{16, 2}, kBattery, Typical, 0, {"BAT: 87% " + G("5555550"), "Charging"}},
+    {{16, 2}, kProcesses, Typical, 0, {"firefox-es 12.3%", "Xorg        5.6%"}},
+    {{16, 2},
+     kBigClock,
+     Typical,
+     0,
+     {G("303") + " " + G("0034303") + " " + G("323"),
+      G("313") + "   " + G("35313") + " " + G("313")}},
+    {{16, 2}, kGpu, Typical, 0, {"GPU: 61.0C " + G("55500"), "LOAD:  35% " + G("53000")}},
+    {{16, 2}, kCpus, Unknown, 0, {"   CPUS: n/a", ""}},
+    {{16, 2}, kFilesystem, Unknown, 0, {"/       n/a", "/home   n/a"}},
+    {{16, 2}, kBattery, Unknown, 0, {"BAT: n/a", "No battery"}},
+    {{16, 2}, kProcesses, Unknown, 0, {"n/a", ""}},
+    {{16, 2}, kGpu, Unknown, 0, {"GPU:   n/a", "LOAD:  n/a"}},
+    {{8, 2}, kBigClock, Typical, 0, {"07:08:09", ""}},
+    {{40, 2},
+     kBigClock,
+     Typical,
+     0,
+     {"        " + G("303") + " " + G("0034303") + " " + G("3234303") + " " + G("323"),
+      "        " + G("313") + "   " + G("35313") + " " + G("3135313") + " " + G("113")}},
+    {{8, 2}, kProcesses, Typical, 0, {"fi 12.3%", "Xo  5.6%"}},
+    {{8, 2}, kBattery, Typical, 0, {"BAT: 87%", "Charging"}},
 
     // 8x2: eight-column texts; a bar only where a row is its own.
     {{8, 2}, kTitle, Typical, 0, {"Quillo-", " marve"}},
@@ -458,9 +603,71 @@ TEST(PagesTest, KeyPictures) {
     for (const PictureCase& c : kPictureCases) {
         const Drawing d = Compose(c.kind, c.set(), c.size, c.nTurn);
         SCOPED_TRACE(d.what);
+        if (static_cast<int>(c.rows.size()) != c.size.nRows) {
+            ADD_FAILURE() << "the case has " << c.rows.size() << " rows";
+            continue;
+        }
+        for (int r = 0; r < c.size.nRows; ++r)
+            EXPECT_EQ(TrimEnd(RowText(d.cells, r)), c.rows[static_cast<size_t>(r)]) << "row " << r;
+    }
+}
+
+// What the settings choose of a page: the unit, the clock's pattern, the
+// order of the processes.
+TEST(PagesTest, SettingsPictures) {
+    CSettings fahrenheit;
+    fahrenheit.temperatureUnit = tavik::TemperatureUnit::Fahrenheit;
+    CSettings twelveHour;
+    twelveHour.clockFormat = "%I:%M %p%n%d/%m/%Y";
+    CSettings byMemory;
+    byMemory.bProcessesByMemory = true;
+    const struct {
+        const char* pszName;
+        PanelSize size;
+        PageKind kind;
+        const CSettings& settings;
+        unsigned nTurn;
+        std::vector<std::string> rows;
+    } cases[] = {
+        // 47.5C is 117.5F; the bar keeps its scale, 100C.
+        {"F",
+         {16, 2},
+         kTemperature,
+         fahrenheit,
+         0,
+         {"TEMP:117.5F", G("55555553" + std::string(8, '0'))}},
+        {"F narrow", {8, 2}, kTemperature, fahrenheit, 0, {"T:117.5F", G("55540000")}},
+        {"12 hour", {16, 2}, kClock, twelveHour, 0, {"    07:08 AM", "   19/12/2026"}},
+        {"12 hour on 20x4",
+         {20, 4},
+         kClock,
+         twelveHour,
+         0,
+         {"", "      07:08 AM", "     19/12/2026", ""}},
+        {"12 hour on one row", {16, 1}, kClock, twelveHour, 1, {"   19/12/2026"}},
+        {"by memory", {16, 2}, kProcesses, byMemory, 0, {"firefox-es  500M", "Xorg         90M"}},
+    };
+    for (const auto& c : cases) {
+        const Drawing d = Compose(c.kind, Typical(), c.size, c.nTurn, c.settings);
+        SCOPED_TRACE(std::string(c.pszName) + ": " + d.what);
         ASSERT_EQ(static_cast<int>(c.rows.size()), c.size.nRows);
         for (int r = 0; r < c.size.nRows; ++r)
             EXPECT_EQ(TrimEnd(RowText(d.cells, r)), c.rows[static_cast<size_t>(r)]) << "row " << r;
+    }
+}
+
+// The clock's default pattern, given as a setting, reads as the clock always
+// has, wherever its two rows fit whole.
+TEST(PagesTest, TheDefaultClockPatternIsTheClock) {
+    CSettings pattern;
+    pattern.clockFormat = tavik::kDefaultClockPattern;
+    for (const PanelSize& size : kSizes) {
+        if (size.nColumns < 16) continue;  // narrow, the clock has texts of its own
+        for (unsigned nTurn = 0; nTurn < 3; ++nTurn) {
+            const Drawing clock = Compose(kClock, Typical(), size, nTurn);
+            const Drawing d = Compose(kClock, Typical(), size, nTurn, pattern);
+            EXPECT_EQ(Picture(d.cells), Picture(clock.cells)) << clock.what;
+        }
     }
 }
 

@@ -29,7 +29,11 @@ struct FileCase {
     const char* pszMessage;
     // The panel as PanelText shows it; null: the default panel, exactly.
     const char* pszPanel = nullptr;
+    // The figures' choices as ChoicesText shows them; null: the defaults.
+    const char* pszChoices = nullptr;
 };
+
+#define DEFAULT_CHOICES "sensor= unit=C interfaces=[] format=[] mounts=[] by=cpu"
 
 // What the [panel] messages say of the default wiring and keys.
 #define KEPT_PINS "; the wiring stays tavik's"
@@ -57,7 +61,9 @@ inline const FileCase kFileCases[] = {
      10 << 20,
      100,
      "FILE:3: [pages] 2 = netwrk: no such page (there are title, cpu-mem, disk, network, "
-     "temperature, uptime, clock, load, cpu-history); left out"},
+     "temperature, uptime, clock, load, cpu-history, cpus, filesystem, battery, processes, "
+     "big-clock, "
+     "gpu); left out"},
     {"KeyNotANumber",
      "[pages]\nfirst = disk\n2 = title\n",
      {PageKind::Title},
@@ -68,7 +74,9 @@ inline const FileCase kFileCases[] = {
     {"NoUsablePageKeepsTheDefaults", "\n[pages]\n1 = nothing\n", kDefaultPages, 1000 * 1024,
      10 << 20, 100,
      "FILE:3: [pages] 1 = nothing: no such page (there are title, cpu-mem, disk, network, "
-     "temperature, uptime, clock, load, cpu-history); left out\n"
+     "temperature, uptime, clock, load, cpu-history, cpus, filesystem, battery, processes, "
+     "big-clock, "
+     "gpu); left out\n"
      "FILE:2: [pages] names no page; the pages stay as they were"},
     {"BadScalesKeepTheirDefaults",
      "[disk]\nfull = 200MBs\n[network]\nfull = fast\n[temperature]\nfull = 500C\n", kDefaultPages,
@@ -80,9 +88,10 @@ inline const FileCase kFileCases[] = {
      "[disk]\nfill = 1MB/s\nfull = 2MB/s\n[clock]\nfull = 1\n[memory]\nfull = 1GB/s\n",
      kDefaultPages, 2 << 20, 10 << 20, 100,
      "FILE:2: [disk] fill: no such setting (there is full)\n"
-     "FILE:5: [clock] full: no such setting (this page has none)\n"
+     "FILE:5: [clock] full: no such setting (there is format)\n"
      "FILE:6: [memory]: no such section (there are [pages], [panel], [server] and one a page: "
-     "title, cpu-mem, disk, network, temperature, uptime, clock, load, cpu-history)"},
+     "title, cpu-mem, disk, network, temperature, uptime, clock, load, cpu-history, cpus, "
+     "filesystem, battery, processes, big-clock, gpu)"},
     // Only the first of a key, and of a section, counts, as Windows reads them.
     {"GivenTwice",
      "[pages]\n1 = disk\n1 = title\n2 = load\n[disk]\nfull = 1MB/s\n[pages]\n3 = clock\n",
@@ -188,7 +197,75 @@ inline const FileCase kFileCases[] = {
      "FILE:3: [panel] addressing = plain: only a 16x1 is addressed either way; left out",
      "20x2 rows 00 40; db4=0 db5=1 db6=2 db7=3 rs=4 e=5; keys next next none none; "
      "backlight on; explicit"},
+
+    // The figures' choices: each key, and its message on a value it cannot use.
+    {"NewPagesAndTheirChoices",
+     "[pages]\n1 = cpus\n2 = filesystem\n3 = battery\n4 = processes\n5 = big-clock\n6 = gpu\n"
+     "[temperature]\nsensor = coretemp/temp1\nunit = f\n"
+     "[network]\ninterfaces = eth0  \"Wi-Fi 2\"\twlan0\n"
+     "[clock]\nformat = %I:%M %p%n%d/%m/%Y\n"
+     "[filesystem]\nmounts = / /home D:\\\n"
+     "[processes]\nby = Memory\n",
+     {PageKind::Cpus, PageKind::Filesystem, PageKind::Battery, PageKind::Processes,
+      PageKind::BigClock, PageKind::Gpu},
+     1000 * 1024,
+     10 << 20,
+     100,
+     "",
+     nullptr,
+     "sensor=coretemp/temp1 unit=F interfaces=[eth0|Wi-Fi 2|wlan0] format=[%I:%M %p%n%d/%m/%Y] "
+     "mounts=[/|/home|D:\\] by=memory"},
+    // "cpu" names the CPU's own, as no setting does.
+    {"CpuSensorByName", "[temperature]\nsensor = CPU\nunit = C\n", kDefaultPages, 1000 * 1024,
+     10 << 20, 100, "", nullptr, DEFAULT_CHOICES},
+    {"ChoicesThatCannotBeUsed",
+     "[temperature]\nsensor = \nunit = kelvin\n"
+     "[network]\ninterfaces = eth0 \"wlan\n"
+     "[clock]\nformat = %H:%M %Z\n"
+     "[filesystem]\nmounts = / home\n"
+     "[processes]\nby = io\nsort = cpu\n",
+     kDefaultPages, 1000 * 1024, 10 << 20, 100,
+     "FILE:2: [temperature] sensor = : not a sensor's name (tavik --list-sensors lists them); it "
+     "stays cpu\n"
+     "FILE:3: [temperature] unit = kelvin: neither C nor F; it stays C\n"
+     "FILE:5: [network] interfaces = eth0 \"wlan: a quote is not closed (names such as eth0 "
+     "wlan0, \"a name\" with blanks); the physical ones count\n"
+     "FILE:7: [clock] format = %H:%M %Z: %Z is not shown (no week numbers, zone or seconds since "
+     "1970); the clock reads as it always has\n"
+     "FILE:9: [filesystem] mounts = / home: home is not a mount point (a path from /, or a drive, "
+     "D:\\); the root one is shown\n"
+     "FILE:11: [processes] by = io: neither cpu nor memory; it stays cpu\n"
+     "FILE:12: [processes] sort: no such setting (there is by)",
+     nullptr, DEFAULT_CHOICES},
+    // A later bad value keeps what an earlier one of another section set.
+    {"ClockPatternsThatCannotBeShown",
+     "[clock]\nformat = %H%n%M%n%S%n%d%n%m\n[battery]\nfull = 1\n[network]\ninterfaces =\n",
+     kDefaultPages, 1000 * 1024, 10 << 20, 100,
+     "FILE:2: [clock] format = %H%n%M%n%S%n%d%n%m: more than 4 rows; the clock reads as it always "
+     "has\n"
+     "FILE:4: [battery] full: no such setting (this page has none)\n"
+     "FILE:6: [network] interfaces = : no name (names such as eth0 wlan0, \"a name\" with "
+     "blanks); the physical ones count",
+     nullptr, DEFAULT_CHOICES},
+    {"ClockPatternEndsInPercent", "[clock]\nformat = 100%\n", kDefaultPages, 1000 * 1024, 10 << 20,
+     100,
+     "FILE:2: [clock] format = 100%: a % with nothing after it (%% is a %); the clock reads as it "
+     "always has",
+     nullptr, DEFAULT_CHOICES},
 };
+
+// The choices of the figures as the cases write them.
+inline std::string ChoicesText(const CSettings& s) {
+    auto list = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (const std::string& name : names) text += (text.empty() ? "" : "|") + name;
+        return "[" + text + "]";
+    };
+    return "sensor=" + s.temperatureSensor +
+           " unit=" + (s.temperatureUnit == tavik::TemperatureUnit::Celsius ? "C" : "F") +
+           " interfaces=" + list(s.networkInterfaces) + " format=[" + s.clockFormat +
+           "] mounts=" + list(s.mounts) + " by=" + (s.bProcessesByMemory ? "memory" : "cpu");
+}
 
 // The panel as the cases write it: its size and row starts (and the second
 // controller's rows), each line's pin, the keys, the backlight, the set-up.

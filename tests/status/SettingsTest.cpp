@@ -16,6 +16,7 @@
 
 namespace {
 
+using tavik_test::ChoicesText;
 using tavik_test::CTempFile;
 using tavik_test::FileCase;
 using tavik_test::kDefaultPages;
@@ -73,6 +74,7 @@ TEST(SettingsTest, Files) {
             EXPECT_EQ(PanelText(settings.panel), c.pszPanel);
         else
             EXPECT_TRUE(settings.panel == PanelConfig()) << PanelText(settings.panel);
+        EXPECT_EQ(ChoicesText(settings), c.pszChoices ? c.pszChoices : DEFAULT_CHOICES);
     }
 }
 

@@ -86,7 +86,49 @@ public:
         return m_bLoad;
     }
     void LocalTime(SYSTEMTIME& time) override { time = m_time; }
+    void UseSettings(const CSettings& settings) override { m_settings = settings; }
+    bool CpuLoads(std::vector<int>& percents) override {
+        ++m_nCpuLoadsReads;
+        percents = m_cpuLoads;
+        return !m_cpuLoads.empty();
+    }
+    bool FilesystemFill(const std::string& mount, tavik::FilesystemFill& fill) override {
+        m_mountsRead.push_back(mount);
+        fill.usedPercent = m_nFillPercent;
+        return true;
+    }
+    bool Battery(tavik::BatteryState& state) override {
+        ++m_nBatteryReads;
+        state = m_battery;
+        return m_bBattery;
+    }
+    bool TopProcesses(bool bByMemory, size_t nCount, std::vector<tavik::ProcessUse>& top) override {
+        ++m_nProcessReads;
+        m_bByMemory = bByMemory;
+        m_nProcessCount = nCount;
+        top = m_processes;
+        if (top.size() > nCount) top.resize(nCount);
+        return true;
+    }
+    void Gpu(tavik::GpuFigures& figures) override {
+        ++m_nGpuReads;
+        figures = m_gpu;
+    }
 
+    CSettings m_settings;
+    std::vector<int> m_cpuLoads;
+    int m_nCpuLoadsReads = 0;
+    std::vector<std::string> m_mountsRead;
+    int m_nFillPercent = 0;
+    bool m_bBattery = false;
+    tavik::BatteryState m_battery;
+    int m_nBatteryReads = 0;
+    std::vector<tavik::ProcessUse> m_processes;
+    bool m_bByMemory = false;
+    size_t m_nProcessCount = 0;
+    int m_nProcessReads = 0;
+    tavik::GpuFigures m_gpu;
+    int m_nGpuReads = 0;
     bool m_bNetwork = false;
     uint64_t m_received = 0, m_sent = 0;
     int m_nNetworkReads = 0;
@@ -875,6 +917,173 @@ TEST_F(StatusPagesTest, TheFourRowPageSamplesWhatItShowsOnce) {
     PressPageKey(panel.m_pages);
     EXPECT_EQ(m_counters.m_nCollections, 4);
     EXPECT_EQ(figures.m_nNetworkReads, 3);
+}
+
+// --- the pages beyond the counters
+
+// The fake's figures, as the pages get them from it.
+void SetNewFigures(CFakeFigures& figures) {
+    figures.m_cpuLoads = {0, 25, 50, 100, 13, FIGURE_UNKNOWN, 75, 6};
+    figures.m_nFillPercent = 45;
+    figures.m_bBattery = true;
+    figures.m_battery = {tavik::BatteryState::Discharging, 61};
+    figures.m_processes = {{10, "firefox-esr", 123, 500u << 20},
+                           {20, "Xorg", 56, 90u << 20},
+                           {30, "tavik", 5, 3u << 20},
+                           {40, "sshd", 0, 1u << 20}};
+    figures.m_gpu = {true, 610, true, 35};
+    figures.m_time.wHour = 21;
+    figures.m_time.wMinute = 47;
+    figures.m_time.wSecond = 5;
+}
+
+// The rows ComposePage makes of figures, as the emulated panel shows them.
+std::vector<std::string> ComposedRows(PageKind kind, const PageFigures& figures,
+                                      const CSettings& settings, int nColumns, int nRows) {
+    std::vector<std::string> cells(static_cast<size_t>(nRows),
+                                   std::string(static_cast<size_t>(nColumns), ' '));
+    for (const PageField& field : ComposePage(kind, figures, settings, nColumns, nRows))
+        cells[static_cast<size_t>(field.nRow)].replace(static_cast<size_t>(field.nCol),
+                                                       field.codes.size(), field.codes);
+    std::vector<std::string> rows;
+    for (const std::string& row : cells) {
+        std::string picture;
+        for (char c : row)
+            picture += c >= 0 && c < 8 ? "{" + std::to_string(c) + "}" : std::string(1, c);
+        rows.push_back(picture);
+    }
+    return rows;
+}
+
+// Each of the new pages, reached by its key through the real driver, shows
+// on the emulated panel what its function of the figures makes, at 16x2 and
+// 20x4, with the glyph set it draws with.
+TEST_F(StatusPagesTest, TheNewPagesOnTheEmulatedPanel) {
+    const PageKind kinds[] = {PageKind::Cpus,      PageKind::Filesystem, PageKind::Battery,
+                              PageKind::Processes, PageKind::BigClock,   PageKind::Gpu};
+    for (const char* pszSize : {"16x2", "20x4"}) {
+        SCOPED_TRACE(pszSize);
+        CFakeFigures figures;
+        SetNewFigures(figures);
+        CSettings settings;
+        settings.pages = {PageKind::Title};
+        settings.pages.insert(settings.pages.end(), std::begin(kinds), std::end(kinds));
+        settings.mounts = {"/", "/home"};
+        settings.temperatureUnit = tavik::TemperatureUnit::Fahrenheit;
+        SizedPanel panel(m_panel, m_lcd, pszSize, m_counters, figures, settings);
+        ASSERT_TRUE(panel.m_bOpened);
+        const PanelGeometry& geometry = panel.m_lcd.Geometry();
+
+        PageFigures expected;
+        expected.bCpuLoads = true;
+        expected.cpuLoads = figures.m_cpuLoads;
+        for (const char* pszMount : {"/", "/home"}) {
+            PageFigures::Mount mount;
+            mount.name = pszMount;
+            mount.bKnown = true;
+            mount.fill.usedPercent = 45;
+            expected.mounts.push_back(mount);
+        }
+        expected.bBattery = true;
+        expected.battery = figures.m_battery;
+        expected.bProcesses = true;
+        expected.processes = figures.m_processes;
+        expected.processes.resize(
+            std::min(expected.processes.size(),
+                     static_cast<size_t>(ProcessesShown(geometry.nColumns, geometry.nRows))));
+        expected.gpu = figures.m_gpu;
+        expected.time = figures.m_time;
+
+        for (PageKind kind : kinds) {
+            PressPageKey(panel.m_pages);
+            ASSERT_EQ(panel.m_pages.ChosenPage(), kind);
+            SCOPED_TRACE(PageName(kind));
+            const std::vector<std::string> rows =
+                ComposedRows(kind, expected, settings, geometry.nColumns, geometry.nRows);
+            for (int r = 0; r < geometry.nRows; ++r)
+                EXPECT_EQ(m_panel.RowPicture(r), rows[static_cast<size_t>(r)])
+                    << "row " << r << "\n"
+                    << m_panel.Picture();
+            const BYTE* pGlyphs = GlyphsOf(kind) == PageGlyphs::Levels ? kHistoryGlyphRows
+                                  : GlyphsOf(kind) == PageGlyphs::BigDigits
+                                      ? kBigDigitGlyphRows
+                                      : CStatusPages::s_glyphRows;
+            for (int n = 0; n < 5; ++n) {
+                std::array<BYTE, 8> glyph{};
+                for (int i = 0; i < 8; ++i) glyph[i] = pGlyphs[n * 8 + i] & 0x1F;
+                EXPECT_EQ(m_panel.Glyph(n), glyph) << "glyph " << n;
+            }
+        }
+        // What the pages asked of the figures: the mounts named, as many
+        // processes as the rows hold, by CPU; the unit is the page's.
+        EXPECT_EQ(figures.m_mountsRead, (std::vector<std::string>{"/", "/home"}));
+        EXPECT_EQ(figures.m_nProcessCount,
+                  static_cast<size_t>(ProcessesShown(geometry.nColumns, geometry.nRows)));
+        EXPECT_FALSE(figures.m_bByMemory);
+    }
+}
+
+// Pictures as a person reads them, for the two rows that say the most.
+TEST_F(StatusPagesTest, TheBigClockAndTheGpuRead) {
+    CFakeFigures figures;
+    SetNewFigures(figures);
+    CSettings settings;
+    settings.pages = {PageKind::Title, PageKind::BigClock, PageKind::Gpu, PageKind::Title};
+    settings.temperatureUnit = tavik::TemperatureUnit::Fahrenheit;
+    CStatusPages pages(m_lcd, m_counters, figures, settings);
+    PressPageKey(pages);
+    // 21:47 in strokes ({0} top, {1} bottom, {2} both, {3} whole), the colon {4} over {5}.
+    EXPECT_EQ(m_panel.RowPicture(0),
+              Bar("223") + " " + Bar("03") + " " + Bar("4313") + " " + Bar("003") + " ")
+        << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(1),
+              Bar("311") + " " + Bar("1315") + "  " + Bar("3") + "   " + Bar("3") + " ")
+        << m_panel.Picture();
+    PressPageKey(pages);
+    // 61.0C is 141.8F; the bar stays on its scale in Celsius.
+    EXPECT_EQ(m_panel.RowPicture(0), "GPU:141.8F " + Bar("55500")) << m_panel.Picture();
+    EXPECT_EQ(m_panel.RowPicture(1), "LOAD:  35% " + Bar("53000")) << m_panel.Picture();
+    // The bars' glyphs are back for the page after the big clock.
+    std::array<BYTE, 8> full{};
+    for (int i = 0; i < 8; ++i) full[i] = CStatusPages::s_glyphRows[5 * 8 + i] & 0x1F;
+    EXPECT_EQ(m_panel.Glyph(5), full);
+}
+
+// Each figure is read while a page that shows it is shown, and only then;
+// the settings reach the figures' readers as they are used.
+TEST_F(StatusPagesTest, EachFigureIsReadOnlyForItsPage) {
+    CFakeFigures figures;
+    SetNewFigures(figures);
+    CSettings settings;
+    settings.pages = {PageKind::CpuMem, PageKind::Cpus, PageKind::Battery, PageKind::Processes,
+                      PageKind::Gpu};
+    settings.bProcessesByMemory = true;
+    settings.temperatureSensor = "coretemp/temp2";
+    CStatusPages pages(m_lcd, m_counters, figures, settings);
+    EXPECT_EQ(figures.m_settings.temperatureSensor, "coretemp/temp2");
+    for (int i = 0; i < 3; ++i) pages.Refresh();
+    auto reads = [&] {
+        return std::to_string(figures.m_nCpuLoadsReads) + " " +
+               std::to_string(figures.m_mountsRead.size()) + " " +
+               std::to_string(figures.m_nBatteryReads) + " " +
+               std::to_string(figures.m_nProcessReads) + " " + std::to_string(figures.m_nGpuReads);
+    };
+    EXPECT_EQ(reads(), "0 0 0 0 0");
+    PressPageKey(pages);
+    pages.Refresh();
+    EXPECT_EQ(reads(), "2 0 0 0 0");
+    PressPageKey(pages);
+    EXPECT_EQ(reads(), "2 0 1 0 0");
+    PressPageKey(pages);
+    EXPECT_EQ(reads(), "2 0 1 1 0");
+    EXPECT_TRUE(figures.m_bByMemory);
+    PressPageKey(pages);
+    pages.Refresh();
+    EXPECT_EQ(reads(), "2 0 1 1 2");
+    CSettings again = settings;
+    again.temperatureSensor = "";
+    pages.UseSettings(again, true);
+    EXPECT_EQ(figures.m_settings.temperatureSensor, "");
 }
 
 // --- the timers

@@ -1,5 +1,5 @@
-// The figures of the pages to come, as CSystemFigures gives them: network
-// rates summed over interfaces through the PDH, over fixture snapshots of
+// The figures of the pages beyond the counters, as CSystemFigures gives them:
+// network rates summed over interfaces, over fixture snapshots of
 // /proc/net/dev on a clock the test moves, and against this machine's own.
 #include <gtest/gtest.h>
 
@@ -18,38 +18,6 @@ namespace {
 
 using tavik_test::CProcFixture;
 using tavik_test::NetDevText;
-
-struct SumCase {
-    const char* pszName;
-    std::vector<NetworkInstance> instances;
-    bool bSummed;
-    uint64_t sum;
-};
-
-const SumCase kSumCases[] = {
-    {"Sum", {{"Intel[R] Ethernet", true, 1000}, {"Wi-Fi 6 AX201", true, 24}}, true, 1024},
-    {"NoInstances", {}, true, 0},
-    // Older Windows list their loopback as an interface; its bytes went nowhere.
-    {"LoopbackLeftOut", {{"MS TCP Loopback interface", true, 5000}, {"eth0", true, 1}}, true, 1},
-    {"LoopbackWithoutAGoodValueLeftOut", {{"MS TCP Loopback interface", false, 0}}, true, 0},
-    // One interface whose count went backwards spoils the interval.
-    {"InstanceWithoutAGoodValue", {{"eth0", true, 1000}, {"eth1", false, 0}}, false, 0},
-    // More than a terabit link carries: a count that leapt, not traffic.
-    {"InstanceThatLeapt", {{"eth0", true, 1000}, {"eth1", true, 1ull << 41}}, false, 0},
-    {"SumThatLeapt",
-     {{"eth0", true, 1ull << 39}, {"eth1", true, 1ull << 39}, {"eth2", true, 1}},
-     false,
-     0},
-};
-
-TEST(SystemFiguresTest, SumOfInstances) {
-    for (const SumCase& c : kSumCases) {
-        SCOPED_TRACE(c.pszName);
-        uint64_t sum = 7;
-        ASSERT_EQ(SumNetworkInstances(c.instances, sum), c.bSummed);
-        EXPECT_EQ(sum, c.bSummed ? c.sum : 7u);
-    }
-}
 
 class SystemFiguresNetworkTest : public testing::Test {
 protected:
@@ -164,8 +132,8 @@ TEST_F(SystemFiguresNetworkTest, CountGoingBackwardsRestartsTheRate) {
     EXPECT_EQ(sent, 100u);
 }
 
-// Without the network counters (no /proc/net/dev) the figure is n/a, and the
-// counters are asked for again about a minute of calls later.
+// Without the network counters (no /proc/net/dev) the figure is n/a; they
+// are read again at each call, the first rate a call after they came.
 TEST_F(SystemFiguresNetworkTest, NoNetworkCounters) {
     CSystemFigures figures(m_fixture.Machine());
     uint64_t received = 0, sent = 0;
@@ -176,7 +144,7 @@ TEST_F(SystemFiguresNetworkTest, NoNetworkCounters) {
         m_clock.Advance(1000);
         ++nCalls;
     }
-    EXPECT_EQ(nCalls, 62);  // the sixty-first call opens the counters, the next has a rate
+    EXPECT_EQ(nCalls, 2);  // the first read after they came has no rate yet, the next has
 }
 
 // This machine's counts, read around two samples, hold at least what the

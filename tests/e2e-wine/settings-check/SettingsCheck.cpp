@@ -53,6 +53,10 @@ void CheckSettings() {
         const std::string wantPanel =
             c.pszPanel ? c.pszPanel : tavik_test::PanelText(PanelConfig());
         Expect(panel == wantPanel, name + "panel\n  got:  " + panel + "\n  want: " + wantPanel);
+        const std::string choices = tavik_test::ChoicesText(settings);
+        const std::string wantChoices = c.pszChoices ? c.pszChoices : DEFAULT_CHOICES;
+        Expect(choices == wantChoices,
+               name + "choices\n  got:  " + choices + "\n  want: " + wantChoices);
     }
 }
 
@@ -127,9 +131,12 @@ void CheckFigures() {
     const DWORD kApartMs = RATE_SHORTEST_INTERVAL_MS + 10;
     Expect(!figures.SampleNetwork(received, sent), "a rate needs two collections");
     Sleep(kApartMs);
-    Expect(figures.SampleNetwork(received, sent) && received == 1024 && sent == 540,
+    // The loopback and the Teredo tunnels left out: a physical adapter
+    // carries the tunnels' bytes too.
+    const bool bRate = figures.SampleNetwork(received, sent);
+    Expect(bRate && received == 1024 && sent == 500,
            "network: " + std::to_string(received) + " received, " + std::to_string(sent) +
-               " sent, want 1024 and 540, the loopback left out");
+               " sent, want 1024 and 500, the loopback and the tunnels left out");
     // 320 K is 46.85 C: the zone named for the CPU, not the first.
     Expect(figures.CpuTemperature(tenths) && tenths == 468,
            "temperature " + std::to_string(tenths) + ", want 468");
