@@ -139,6 +139,8 @@ TEST_F(SystemFiguresNetworkTest, NoNetworkCounters) {
     uint64_t received = 0, sent = 0;
     EXPECT_FALSE(figures.SampleNetwork(received, sent));
     m_fixture.Write("proc/net/dev", NetDevText({{"eth0", 0, 0}}));
+    // A second on: a call sooner reads nothing new.
+    m_clock.Advance(1000);
     int nCalls = 1;
     while (!figures.SampleNetwork(received, sent) && nCalls < 100) {
         m_clock.Advance(1000);
