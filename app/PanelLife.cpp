@@ -1,10 +1,11 @@
 // The main dialog and its panel over the program's life: the start-up that
 // follows a panel's opening, and the panel's return after it was lost or when
 // it was not there at start. A panel is lost when a D2XX call fails (the cable
-// pulled, a glitch) or when the PC resumes (it may have lost power); when it
-// is tried again is CPanelRecovery's to say, and the dialog keeps a timer for
-// it. Nothing of this is shown: the panel simply comes back with the page the
-// user chose.
+// pulled, a glitch), when the system says its chip went, or when the PC
+// resumes (it may have lost power); when it is tried again is
+// CPanelRecovery's to say, and the dialog keeps a timer for it. Nothing of
+// this is shown: the panel simply comes back with the page the user chose, and
+// the keys count from what its open read of them.
 #include "app/TavikDlg.h"
 
 // The counters, the timers and the glyphs: the start-up's steps after the
@@ -62,17 +63,31 @@ void CTavikDlg::ReconnectPanel() {
     // plugged the panel in.
     if (!m_bStarted && !StartCounters()) return;
     StartTimers();
-    m_display.Reestablish(m_recovery.WasAway());
+    m_display.Reestablish();
     CheckPanel();
 }
 
-// Every top-level window hears of devices coming and going; the panel may be
-// among them.
-LRESULT CTavikDlg::OnDeviceChange(WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    if (!m_bStarted || m_bRunning) {
-        m_recovery.DevicesChanged();
-        ReconnectPanel();
+// News of an FTDI chip: the panel may have come, or gone. Other devices are
+// no news (tavik::DeviceNewsOf), so that a device flapping elsewhere does not
+// have the chip opened over and over.
+LRESULT CTavikDlg::OnDeviceChange(WPARAM wParam, LPARAM lParam) {
+    const tavik::DeviceNews news = tavik::DeviceNewsOf(wParam, lParam);
+    // Without the counters nothing runs, and the panel is not waited for.
+    if (news == tavik::DeviceNews::None || (m_bStarted && !m_bRunning)) return TRUE;
+    if (m_lcd.IsOpened()) {
+        if (news == tavik::DeviceNews::PanelChipWent) {
+            // Its chip is gone: given up now, rather than at its next use.
+            m_recovery.PanelUnplugged();
+            WaitForPanel();
+        } else if (news == tavik::DeviceNews::ChipWent) {
+            // Perhaps the panel's: a key poll finds out, as it would soon anyway.
+            m_pages.PollKeys();
+            CheckPanel();
+        }
+        return TRUE;
     }
+    m_recovery.DevicesChanged();
+    ReconnectPanel();
     return TRUE;
 }
 
@@ -81,7 +96,6 @@ LRESULT CTavikDlg::OnDeviceChange(WPARAM /*wParam*/, LPARAM /*lParam*/) {
 // again from the start.
 LRESULT CTavikDlg::OnPowerBroadcast(WPARAM wParam, LPARAM /*lParam*/) {
     if (wParam == PBT_APMRESUMEAUTOMATIC && (!m_bStarted || m_bRunning)) {
-        m_recovery.MarkAway();
         m_lcd.Close();
         WaitForPanel();
     }

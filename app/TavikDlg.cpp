@@ -85,6 +85,8 @@ BOOL CTavikDlg::OnInitDialog() {
     StartServer(false);
 
     tavik::UseDeviceSetting(m_settings.device);
+    // Before the first try: a panel plugged in while it runs is news.
+    m_deviceNews.Register(m_hWnd);
     if (m_recovery.TryOpen() != CPanelRecovery::kOpened) {
         m_desktop.showMessage(MessageText(IDS_DEVICE_CANT_OPEN, TAVIK_TEXT_DEVICE_CANT_OPEN),
                               MB_OK);
@@ -144,8 +146,7 @@ void CTavikDlg::ApplySettings(const CSettings& settings) {
     m_lcd.Reconfigure(settings.panel);
     // Without the counters nothing runs, and nothing is opened again.
     if (m_bStarted && !m_bRunning) return;
-    // As after a sleep: what the keys did meanwhile is not known.
-    m_recovery.MarkAway();
+    // Opened again as after any loss: presses count from its reading of the keys.
     WaitForPanel();
 }
 
@@ -169,6 +170,7 @@ void CTavikDlg::OnDestroy() {
     CDialog::OnDestroy();
     m_settingsWatch.Stop();
     DeleteTrayIcon();
+    m_deviceNews.Unregister();
     m_lcd.Close();
     KillTimer(TIMER_KEYS);
     KillTimer(TIMER_REFRESH);

@@ -10,6 +10,7 @@
 
 #include "afx/AfxMsgBox.h"
 #include "afx/AfxWin.h"
+#include "afx/DeviceWatch.h"
 #include "app/resource.h"
 #include "panel/LcdPanel.h"
 #include "server/Display.h"
@@ -107,7 +108,8 @@ protected:
     CStatusPages m_pages;
     tavik::CDisplay m_display;  // what the panel shows: the pages, the clients' screens
     CPanelRecovery m_recovery;
-    tavik::CSettingsWatch m_settingsWatch;  // Windows: news of the settings file's folder
+    tavik::CDeviceNotifications m_deviceNews;  // the news of FTDI chips, for the panel's sake
+    tavik::CSettingsWatch m_settingsWatch;     // Windows: news of the settings file's folder
     BOOL m_bStarted;  // the counters were tried: the start-up after the panel has run
     BOOL m_bRunning;  // they opened: the pages run on the timers
 

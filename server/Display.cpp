@@ -263,8 +263,8 @@ void CDisplay::Refresh() {
     if (m_nShown >= 0) DrawClient();
 }
 
-void CDisplay::Reestablish(bool bWasAway) {
-    m_pages.Reestablish(bWasAway);
+void CDisplay::Reestablish() {
+    m_pages.Reestablish();
     if (m_nShown < 0) return;
     m_bFresh = true;
     DrawClient();

@@ -57,7 +57,7 @@ public:
     void Refresh();
     // The panel is back: the pages' start again, then the client's screen
     // drawn afresh if one was shown.
-    void Reestablish(bool bWasAway);
+    void Reestablish();
 
     // The client screen shown, or null while a page is.
     const CScreen* ShownScreen() const;

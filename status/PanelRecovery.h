@@ -8,9 +8,14 @@
 //    over and over;
 //  - while nothing is heard of the panel, it is tried every second and a half
 //    (a notification may have been missed, or never come);
-//  - when devices come or go, it is tried as soon as the notifications have
-//    stopped coming for a moment: a burst of them costs one open, and a panel
-//    plugged in is back about a quarter of a second later.
+//  - when an FTDI chip comes or goes, it is tried as soon as the news has
+//    stopped coming for a moment: a burst of it costs one open, and a panel
+//    plugged in is back about a quarter of a second later;
+//  - however the news comes (another chip flapping on a loose cable, say, or
+//    the panel's own), each try spends a try of credit that comes back one a
+//    second, kept up to five: a plug-in's news finds credit for its try at
+//    once, and the chip is opened at most about once a second (65 times a
+//    minute) whatever the stream.
 #pragma once
 
 #include "panel/LcdPanel.h"
@@ -34,24 +39,24 @@ public:
     // Whether a try may begin now: 0 if so, or else the milliseconds until it may.
     DWORD MsUntilTry() const;
 
-    // Devices came or went while the panel is not open: it may be among them.
+    // An FTDI chip came or went while the panel is not open: it may be the panel.
     void DevicesChanged();
 
-    // The panel was away for a while: the PC slept (it may have lost its
-    // power). A failed try says as much of an unplugged panel.
-    void MarkAway() { m_bAway = true; }
-    // Whether the panel, open now, was away before this open: unplugged, or
-    // the PC asleep, rather than lost to a glitch and opened again at the
-    // first try. What was done with its keys meanwhile is then not known.
-    bool WasAway() const { return m_bWasAway; }
+    // The system says the panel's own chip went while it was open: the panel
+    // is given up at once, as after a failed call, rather than at its next
+    // use; the next try waits for news of a chip coming, or the slow retry.
+    void PanelUnplugged();
 
 private:
+    // The credit for tries at dwNow, in milliseconds (a second a try).
+    DWORD CreditMs(DWORD dwNow) const;
+
     CLcdPanel& m_lcd;
     bool m_bTried;
-    bool m_bLastFailed;  // the last try did not open the panel
+    bool m_bLastFailed;  // the last try did not open the panel, or it was unplugged since
     DWORD m_dwLastTry;   // timeGetTime when the last try began
-    bool m_bNoticed;     // devices changed since the last try began
+    bool m_bNoticed;     // an FTDI chip came or went since the last try began
     DWORD m_dwLastNotice;
-    bool m_bAway;     // since the last open: a failed try, or a sleep
-    bool m_bWasAway;  // m_bAway as it was when the panel last opened
+    DWORD m_dwCreditMs;  // the credit at m_dwCreditAt
+    DWORD m_dwCreditAt;
 };

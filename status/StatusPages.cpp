@@ -4,8 +4,17 @@
 
 namespace {
 
-// Bits 0 and 1 are the two page keys; a pressed key reads as 0.
-const int kPageKeys = 0x03;
+const size_t kNext = static_cast<size_t>(KeyAction::Next);
+const size_t kPrevious = static_cast<size_t>(KeyAction::Previous);
+
+// The figures one page or another shows on the panel.
+unsigned ShownOnSomePage(const CLcdPanel& lcd, const CSettings& settings) {
+    const PanelGeometry& geometry = lcd.Geometry();
+    unsigned shown = 0;
+    for (PageKind kind : settings.pages)
+        shown |= PageFiguresShown(kind, geometry.nColumns, geometry.nRows);
+    return shown;
+}
 
 }  // namespace
 
@@ -60,8 +69,8 @@ void CStatusPages::PollKeys() {
     // A failed read says nothing of the keys: a key held through it must not
     // count as pressed again.
     if (nKeys < 0) return;
-    // A key already down when the panel came back was pressed while it was
-    // away, or before: it was not seen going down, and does not step.
+    // The lines could not be read as the panel came back: this reading is
+    // where presses count from, and a key down now was not seen going down.
     if (m_bKeysUnknown) {
         m_bKeysUnknown = false;
         m_nLastKeys = nKeys;
@@ -72,10 +81,31 @@ void CStatusPages::PollKeys() {
     m_nLastKeys = nKeys;
     if (m_keyFilter && m_keyFilter(nKeys, nLastKeys)) return;
     // Holding a key does not repeat: only a change of the lines counts.
-    if ((nKeys & kPageKeys) != kPageKeys) {
-        m_nPage = (m_nPage + 1) % static_cast<int>(m_settings.pages.size());
-        ShowPage(false);
+    const int nStep = KeyStep(m_lcd.Config().keys, nLastKeys, nKeys);
+    if (nStep == 0) return;
+    const int nPages = static_cast<int>(m_settings.pages.size());
+    m_nPage = (m_nPage + nStep + nPages) % nPages;
+    ShowPage(false);
+}
+
+int CStatusPages::KeyStep(const PanelKeys& keys, int nBefore, int nNow) {
+    // The keys down now, and of them those that went down since the last
+    // reading (every one at the first, when nothing was read before).
+    bool bHeld[3] = {false, false, false};
+    bool bPressed[3] = {false, false, false};
+    for (int nLine = 0; nLine < PANEL_KEY_LINES; ++nLine) {
+        const int nBit = 1 << nLine;
+        if (nNow & nBit) continue;  // a pressed key reads as 0
+        const size_t nAction = static_cast<size_t>(keys.line[nLine]);
+        bHeld[nAction] = true;
+        if (nBefore < 0 || (nBefore & nBit)) bPressed[nAction] = true;
     }
+    // A key that went down decides; a change without one (a key let go, a
+    // line without a key) steps the way the keys still held point, as the
+    // page keys always have. Keys of both ways at once cancel.
+    const bool* pKeys = bPressed[kNext] || bPressed[kPrevious] ? bPressed : bHeld;
+    if (pKeys[kNext] == pKeys[kPrevious]) return 0;
+    return pKeys[kNext] ? 1 : -1;
 }
 
 void CStatusPages::TakePanelBack(int nPage) {
@@ -97,16 +127,33 @@ void CStatusPages::Refresh() {
 }
 
 void CStatusPages::TickUnseen() {
-    if (!m_bHistory) return;
-    int nCpu = FIGURE_UNKNOWN, nAvailMB = FIGURE_UNKNOWN;
-    m_counters.SampleCpuMem(nCpu, nAvailMB);
-    KeepHistory(nCpu);
+    // As a page's tick: the history's second, and every rate among the pages
+    // collected, so that the page shown next shows them over a real interval.
+    const unsigned listed = ShownOnSomePage(m_lcd, m_settings);
+    if (m_bHistory) {
+        int nCpu = FIGURE_UNKNOWN, nAvailMB = FIGURE_UNKNOWN;
+        m_counters.SampleCpuMem(nCpu, nAvailMB);
+        KeepHistory(nCpu);
+    } else if (listed & (SHOWS_CPU | SHOWS_DISK)) {
+        m_counters.Collect();
+    }
+    if ((listed & SHOWS_NETWORK) && m_pFigures) {
+        uint64_t received = 0, sent = 0;
+        m_pFigures->SampleNetwork(received, sent);
+    }
 }
 
-void CStatusPages::Reestablish(bool bWasAway) {
+void CStatusPages::Reestablish() {
     m_nShownPage = -1;
-    m_bKeysUnknown = m_bKeysUnknown || bWasAway;
-    // First, so that a press made just after the open counts from here.
+    // Presses count from the moment the link came up, before the controller's
+    // set-up: a key down then was held through whatever came before (the
+    // cable out, the PC asleep, a glitch) and does not step; one pressed
+    // since steps at the first poll. Without that reading, from the first
+    // poll's.
+    const int nAtOpen = m_lcd.KeysAtOpen();
+    m_bKeysUnknown = nAtOpen < 0;
+    if (nAtOpen >= 0) m_nLastKeys = nAtOpen;
+    // First, so that a press made during the open counts from here.
     PollKeys();
     DefineGlyphs();
     // Unless the poll stepped and drew the page already.
@@ -214,6 +261,18 @@ PageFigures CStatusPages::Sample(PageKind kind, bool bTick) {
     if (bKeep) {
         if (!bCpuMem && !bDisk) m_counters.SampleCpuMem(figures.nCpu, nAvailMB);
         KeepHistory(figures.nCpu);
+    }
+    // On the second's tick every rate among the pages is collected, shown or
+    // not: the first drawing of its page, a key press away, then shows it
+    // over a real interval rather than over none.
+    if (bTick) {
+        const unsigned listed = ShownOnSomePage(m_lcd, m_settings);
+        if ((m_bHistory || (listed & (SHOWS_CPU | SHOWS_DISK))) && !bCpuMem && !bDisk && !bKeep)
+            m_counters.Collect();
+        if ((listed & SHOWS_NETWORK) && !(shown & SHOWS_NETWORK) && m_pFigures) {
+            uint64_t received = 0, sent = 0;
+            m_pFigures->SampleNetwork(received, sent);
+        }
     }
     if (kind == PageKind::CpuHistory) figures.cpuHistory.assign(m_history.begin(), m_history.end());
     return figures;

@@ -30,20 +30,24 @@ public:
 
     // Loads the six bar glyphs into the panel as one block.
     BOOL DefineGlyphs();
-    // The key poll: a change of the key lines with a page key down steps to
-    // the next page and draws it at once. Nothing while the panel is not open.
+    // The key poll: a change of the key lines with a page key down steps the
+    // way the panel's keys say (to the next page or the previous one) and
+    // draws the page at once. Nothing while the panel is not open.
     void PollKeys();
-    // The redraw of the chosen page, once a second. Nothing while the panel is
-    // not open; while the CPU history is among the pages, its next second is
-    // read all the same.
+    // The redraw of the chosen page, once a second, with a collection of
+    // every rate among the pages (the CPU's, the disks', the network's),
+    // whichever page is shown. Nothing while the panel is not open.
     void Refresh();
-    // A panel opened again after it was lost: a key poll, the glyphs, a clear
-    // and the page the user chose, as at start; then a key poll at once, for
-    // a press made while the page came back. When the panel was away
-    // (unplugged, the PC asleep) the first poll only takes the key lines as
-    // they are: a key pressed meanwhile and held through its return is no
-    // new press. After a glitch it is a poll like any other.
-    void Reestablish(bool bWasAway);
+    // A panel opened again after it was lost, or first opened after start: a
+    // key poll, the glyphs, a clear and the page the user chose, as at
+    // start; then a key poll at once, for a press made while the page came
+    // back. Presses count from the key lines the open read as the link came
+    // up: a key down then, whatever took the panel away, is no new press.
+    void Reestablish();
+
+    // Which way a change of the key lines from nBefore (-1: none read yet)
+    // to nNow steps: +1, -1 or 0, by what each line's key does.
+    static int KeyStep(const PanelKeys& keys, int nBefore, int nNow);
 
     // Settings read again while it runs: their pages and scales from now on.
     // The page chosen stays chosen while it is among the pages, else the first
@@ -106,7 +110,7 @@ private:
     std::deque<int> m_history;  // the last seconds' CPU load, oldest first, one a column
     int m_nGlyphs;              // the PageGlyphs the panel holds; -1: not known
     int m_nLastKeys;            // the key lines last read, -1 before the first read
-    bool m_bKeysUnknown;        // the panel came back: the next read is where presses count from
+    bool m_bKeysUnknown;  // the panel came back unread: the next read is where presses count from
     int m_nPage;
     int m_nShownPage;
     unsigned m_nTurn;   // the redraws of the page shown since it was reached

@@ -19,16 +19,22 @@ void ShowStatus(const tavik::ShowMessageFn& showMessage, const std::string& form
     showMessage(text, MB_OK);
 }
 
-// A read that fails leaves the record unset: anything but a good read gives
-// nFailed instead of whatever the record held.
-int ReadLong(PDH_HCOUNTER hCounter, int nFailed) {
+// A read that fails leaves the record unset: anything but a good read, within
+// what the counter can show, is not known.
+int ReadLong(PDH_HCOUNTER hCounter, long nMost) {
     PDH_FMT_COUNTERVALUE value{};
     const PDH_STATUS status = PdhGetFormattedCounterValue(hCounter, PDH_FMT_LONG, nullptr, &value);
-    if (status != ERROR_SUCCESS) return nFailed;
+    if (status != ERROR_SUCCESS) return FIGURE_UNKNOWN;
     if (value.CStatus != PDH_CSTATUS_VALID_DATA && value.CStatus != PDH_CSTATUS_NEW_DATA)
-        return nFailed;
+        return FIGURE_UNKNOWN;
+    if (value.longValue < 0 || value.longValue > nMost) return FIGURE_UNKNOWN;
     return static_cast<int>(value.longValue);
 }
+
+// A processor is busy 100 % of the time at most; memory and throughput have
+// no ceiling below the long value's own.
+const long kMostPercent = 100;
+const long kMostLong = 0x7FFFFFFF;
 
 }  // namespace
 
@@ -41,7 +47,8 @@ CSystemCounters::CSystemCounters(tavik::ShowMessageFn showMessage, const tavik::
       m_hCpuCounter(nullptr),
       m_hMemCounter(nullptr),
       m_hDiskCounter(nullptr),
-      m_nCollections(0) {}
+      m_bCollected(false),
+      m_dwCollected(0) {}
 
 CSystemCounters::~CSystemCounters() { CloseCounters(); }
 
@@ -76,32 +83,35 @@ BOOL CSystemCounters::OpenCounters() {
         }
         *counter.phCounter = hCounter;
     }
+    Collect();
     return TRUE;
 }
 
-// The first read of a rate counter always fails: it has only one sample. The
-// page shows 0 then, as it always has; a rate that fails later is not known.
-int CSystemCounters::CollectForRates() {
+void CSystemCounters::Collect() {
+    if (!m_hQuery) return;
+    const DWORD dwNow = timeGetTime();
+    if (m_bCollected && dwNow - m_dwCollected < RATE_SHORTEST_INTERVAL_MS) return;
     PdhCollectQueryData(m_hQuery);
-    if (m_nCollections < 2) ++m_nCollections;
-    return m_nCollections < 2 ? 0 : FIGURE_UNKNOWN;
+    m_bCollected = true;
+    m_dwCollected = dwNow;
 }
 
 void CSystemCounters::SampleCpuMem(int& cpu, int& avail) {
-    const int nFailedRate = CollectForRates();
-    cpu = ReadLong(m_hCpuCounter, nFailedRate);
-    avail = ReadLong(m_hMemCounter, FIGURE_UNKNOWN);
+    Collect();
+    cpu = ReadLong(m_hCpuCounter, kMostPercent);
+    avail = ReadLong(m_hMemCounter, kMostLong);
 }
 
 void CSystemCounters::SampleDisk(int& bytes) {
-    bytes = ReadLong(m_hDiskCounter, CollectForRates());
+    Collect();
+    bytes = ReadLong(m_hDiskCounter, kMostLong);
 }
 
 void CSystemCounters::SampleAll(int& cpu, int& avail, int& bytes) {
-    const int nFailedRate = CollectForRates();
-    cpu = ReadLong(m_hCpuCounter, nFailedRate);
-    avail = ReadLong(m_hMemCounter, FIGURE_UNKNOWN);
-    bytes = ReadLong(m_hDiskCounter, nFailedRate);
+    Collect();
+    cpu = ReadLong(m_hCpuCounter, kMostPercent);
+    avail = ReadLong(m_hMemCounter, kMostLong);
+    bytes = ReadLong(m_hDiskCounter, kMostLong);
 }
 
 int CSystemCounters::TotalMemoryMB() {
@@ -120,5 +130,5 @@ void CSystemCounters::CloseCounters() {
     m_hCpuCounter = nullptr;
     m_hMemCounter = nullptr;
     m_hDiskCounter = nullptr;
-    m_nCollections = 0;
+    m_bCollected = false;
 }

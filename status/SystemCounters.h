@@ -28,14 +28,18 @@ public:
     CSystemCounters& operator=(const CSystemCounters&) = delete;
 
     // Opens the query and adds the three counters; the first failure is shown in
-    // a message box and ends the opening.
+    // a message box and ends the opening. The opened query is collected once,
+    // so that the first drawing of a rate has an interval to show.
     BOOL OpenCounters();
-    // One collection each. A value that cannot be read comes back as
-    // FIGURE_UNKNOWN; only the rates' reads after the first collection, which
-    // cannot have an interval yet, read 0.
+    // One collection each, unless the last was less than
+    // RATE_SHORTEST_INTERVAL_MS ago (the rates of the interval before then
+    // stand). A value that cannot be read, or is past what the machine could
+    // show (a load outside 0-100 %, a negative figure), comes back as
+    // FIGURE_UNKNOWN: so do the rates until a second collection is made.
     void SampleCpuMem(int& cpu, int& avail) override;
     void SampleDisk(int& bytes) override;
     void SampleAll(int& cpu, int& avail, int& bytes) override;
+    void Collect() override;
     // From the system's memory status, not the query: it reads without it.
     int TotalMemoryMB() override;
     void CloseCounters();
@@ -48,9 +52,6 @@ public:
     bool HasDiskCounter() const { return m_hDiskCounter != nullptr; }
 
 private:
-    // One collection; what a rate that cannot be read then gives.
-    int CollectForRates();
-
     tavik::ShowMessageFn m_showMessage;
     tavik::CMachine m_machine;
     CCounterMessages m_messages;
@@ -58,5 +59,6 @@ private:
     PDH_HCOUNTER m_hCpuCounter;
     PDH_HCOUNTER m_hMemCounter;
     PDH_HCOUNTER m_hDiskCounter;
-    int m_nCollections;  // since the query opened, counted up to 2
+    bool m_bCollected;    // since the query opened
+    DWORD m_dwCollected;  // timeGetTime at the last collection
 };

@@ -22,8 +22,12 @@ public:
     // A sensor or interfaces chosen anew start their reader afresh (a
     // network rate starts again at its next second).
     void UseSettings(const CSettings& settings) override;
+    // A call less than RATE_SHORTEST_INTERVAL_MS after the last read makes
+    // none: it gives the interval before, not a rate over a few milliseconds.
     bool SampleNetwork(uint64_t& received, uint64_t& sent) override;
+    // Not known below -40 C or above 150 C, which no CPU's sensor reads.
     bool CpuTemperature(int& tenthsC) override;
+    // Not known beyond a century.
     bool Uptime(ULONGLONG& seconds) override;
     bool LoadAverage(tavik::LoadAverages& load) override;
     void LocalTime(SYSTEMTIME& time) override;
@@ -38,6 +42,11 @@ private:
     std::string m_sensor;
     std::vector<std::string> m_interfaces;
     std::unique_ptr<tavik::CNetworkTraffic> m_pNetwork;
+    // The network's last read: when, and what it gave.
+    bool m_bNetRead = false;
+    DWORD m_dwNetReadAt = 0;
+    bool m_bNetRate = false;
+    uint64_t m_netReceived = 0, m_netSent = 0;
     std::unique_ptr<tavik::CCpuTemperature> m_pTemperature;
     tavik::CUptimeAndLoad m_uptimeAndLoad;
     std::unique_ptr<tavik::CCpuLoads> m_pCpuLoads;

@@ -11,6 +11,7 @@
 #include "app/TavikApp.h"
 #include "app/linux/CommandLine.h"
 #include "app/linux/ProgramSettings.h"
+#include "app/linux/ServiceWait.h"
 #include "d2xx/D2xxLibftdi.h"
 #include "d2xx/FtdiChips.h"
 #include "figures/SystemFigures.h"
@@ -56,7 +57,8 @@ const char kUsage[] =
     "  s:VENDOR:PRODUCT:SERIAL  the chip with these ids and this serial number\n"
     "Without --device, a DEVICE in the environment variable TAVIK_DEVICE is used,\n"
     "else the settings file's [panel] device; an empty --device is the first chip\n"
-    "found.\n"
+    "found. With none of them, and TAVIK_WAIT_FOR_DEVICE=1 in the environment (as\n"
+    "the tavik service has it), no chip is taken: it says so once and waits.\n"
     "--list prints one chip a line: its number, serial number, description,\n"
     "d: and p: forms, and what holds it (its serial port and driver, in use).\n"
     "\n"
@@ -67,7 +69,7 @@ const char kUsage[] =
     "the rest is used; read again on SIGHUP, a file with a fault is not used.\n"
     "\n"
     "Without root the chip must be open to you: the udev rule 60-tavik.rules gives\n"
-    "the chips to the plugdev group (see tavik(1)).\n"
+    "the chips to the tavik group (see tavik(1)).\n"
     "\n"
     "Exit status: 0 when ended, 1 when --list found no chip or the bus could not\n"
     "be read, --list-sensors found no sensor, or the output could not be written,\n"
@@ -149,12 +151,31 @@ int main(int argc, char** argv) {
     // unless the file named cannot be read at all. SIGHUP reads them again.
     const int nSettings = tavik::StartSettings(line, "tavik");
     if (nSettings >= 0) return nSettings;
+    // The service takes no chip that is not named; a reload may name one.
+    auto named = [&] {
+        return line.bDevice || bFromEnvironment || !theApp.Settings().device.empty();
+    };
+    if (!named() && tavik::WaitsForNamedChip()) {
+        const int nWaited = tavik::WaitForNamedChip(
+            "tavik", [&] { return tavik::StartSettings(line, "tavik") < 0 && named(); });
+        if (nWaited >= 0) return nWaited;
+    }
     // Its messages go to stderr, whoever reads it: a reader gone away (a
     // closed pipe, a journal restarted) is no reason to die.
     signal(SIGPIPE, SIG_IGN);
     backend.SetReporter(ReportPanelTrouble);
     tavik::CScopedD2xxBackend scoped(&backend);
-    // A panel that comes back, or comes late, is opened as soon as it is there.
-    tavik::CDeviceWatch devices;
+    // A panel that comes back, or comes late, is opened as soon as it is
+    // there; one unplugged is given up at once. News of FTDI chips only, and
+    // of those with the ids the DEVICE names (the settings' may change).
+    tavik::PanelChips panelChips;
+    panelChips.isOpen = [&backend](int nBus, int nAddress) {
+        return backend.HoldsChip(nBus, nAddress);
+    };
+    panelChips.isLookedFor = [&backend](int nVendor, int nProduct) {
+        const tavik::DeviceChoice& looked = backend.Choice();
+        return looked.ByIds() && nVendor == looked.nVendor && nProduct == looked.nProduct;
+    };
+    tavik::CDeviceWatch devices(panelChips);
     return tavik::AfxRunApp(argc, argv);
 }

@@ -72,9 +72,10 @@ int AfxCallWhenIdle(std::function<void()> fn);
 void AfxCancelIdle(int nIdle);
 
 // Tells the main window that devices have come or gone: WM_DEVICECHANGE with
-// DBT_DEVNODES_CHANGED, which Windows broadcasts to every top-level window.
-// Posted, from the loop's thread.
-void AfxBroadcastDeviceChange();
+// nEvent (DBT_DEVNODES_CHANGED, which Windows broadcasts to every top-level
+// window, unless told otherwise) and lData. Posted, from the loop's thread.
+// What the program's own device news says: afx/DeviceWatch.h.
+void AfxBroadcastDeviceChange(WPARAM nEvent = DBT_DEVNODES_CHANGED, LPARAM lData = 0);
 
 }  // namespace tavik
 

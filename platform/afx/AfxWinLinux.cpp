@@ -569,8 +569,8 @@ void AfxCancelIdle(int nIdle) {
                  s.idle.end());
 }
 
-void AfxBroadcastDeviceChange() {
-    PostMessageA(ProgramWindow(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+void AfxBroadcastDeviceChange(WPARAM nEvent, LPARAM lData) {
+    PostMessageA(ProgramWindow(), WM_DEVICECHANGE, nEvent, lData);
 }
 
 }  // namespace tavik

@@ -87,8 +87,11 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
-// WM_DEVICECHANGE's event: a device has come or gone somewhere in the system.
+// WM_DEVICECHANGE's events: a device has come or gone somewhere in the system;
+// a device (its interface) has come, or has gone.
 #define DBT_DEVNODES_CHANGED 0x0007
+#define DBT_DEVICEARRIVAL 0x8000
+#define DBT_DEVICEREMOVECOMPLETE 0x8004
 // WM_POWERBROADCAST's event: the system has resumed from sleep or hibernation.
 #define PBT_APMRESUMEAUTOMATIC 0x0012
 

@@ -1,13 +1,13 @@
 #include <libudev.h>
 
-#include <string>
+#include <utility>
 
 #include "afx/AfxLoop.h"
 #include "afx/DeviceWatch.h"
 
 namespace tavik {
 
-CDeviceWatch::CDeviceWatch() {
+CDeviceWatch::CDeviceWatch(PanelChips chips) : m_chips(std::move(chips)) {
     m_pUdev = udev_new();
     if (!m_pUdev) return;
     // Whole USB devices only: a chip's interfaces and ttys come and go with it.
@@ -28,17 +28,34 @@ CDeviceWatch::~CDeviceWatch() {
 }
 
 void CDeviceWatch::OnReadable() {
-    // The monitor's socket does not block: read what has come, tell once.
-    bool bChanged = false;
+    // The monitor's socket does not block: read what has come, and tell each
+    // kind of news once. The panel's own chip going is told whatever else came.
+    bool bCame = false, bWent = false, bPanelWent = false;
     while (udev_device* pDevice = udev_monitor_receive_device(m_pMonitor)) {
-        const char* pszAction = udev_device_get_action(pDevice);
-        if (pszAction) {
-            const std::string action = pszAction;
-            bChanged = bChanged || action == "add" || action == "remove";
+        UsbDeviceEvent event;
+        if (ReadUsbDeviceEvent(udev_device_get_action(pDevice),
+                               udev_device_get_property_value(pDevice, "PRODUCT"),
+                               udev_device_get_property_value(pDevice, "BUSNUM"),
+                               udev_device_get_property_value(pDevice, "DEVNUM"), event)) {
+            switch (NewsOfUsbEvent(event, m_chips)) {
+                case DeviceNews::ChipCame:
+                    bCame = true;
+                    break;
+                case DeviceNews::ChipWent:
+                    bWent = true;
+                    break;
+                case DeviceNews::PanelChipWent:
+                    bPanelWent = true;
+                    break;
+                case DeviceNews::None:
+                    break;
+            }
         }
         udev_device_unref(pDevice);
     }
-    if (bChanged) AfxBroadcastDeviceChange();
+    if (bPanelWent) TellDeviceNews(DeviceNews::PanelChipWent);
+    if (bWent) TellDeviceNews(DeviceNews::ChipWent);
+    if (bCame) TellDeviceNews(DeviceNews::ChipCame);
 }
 
 }  // namespace tavik

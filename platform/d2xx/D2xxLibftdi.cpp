@@ -134,6 +134,8 @@ struct CD2xxLibftdi::Device {
     ILibftdi& m_lib;
     ftdi_context m_ctx{};  // zeroed, so that deinit after a failed init is safe
     bool m_bOpen = false;
+    int m_nBus = 0;  // where the chip is, for the news of it going
+    int m_nAddress = 0;
 };
 
 CD2xxLibftdi::CD2xxLibftdi(ILibftdi& lib, const CProcRoot& procRoot)
@@ -243,7 +245,7 @@ void CD2xxLibftdi::ReportNoneChosen(const std::vector<FtdiChip>& chips) {
     if (m_choice.NeedsStrings() && nUnread > 0) {
         Report(matches + ": no permission to read the serial number and description of " +
                std::to_string(nUnread) + " of the " + std::to_string(chips.size()) +
-               " found (the udev rule 60-tavik.rules gives the chips to the plugdev group; "
+               " found (the udev rule 60-tavik.rules gives the chips to the tavik group; "
                "see tavik(1))");
         return;
     }
@@ -294,9 +296,11 @@ FT_STATUS CD2xxLibftdi::Open(int nDevice, FT_HANDLE* pHandle) {
                 // list can go once this returns.
                 nResult = m_lib.OpenDev(ctx, devices[nChosen]);
                 status = LibftdiStatus(LibftdiCall::OpenDev, nResult);
+                pDevice->m_nBus = chip.nBus;
+                pDevice->m_nAddress = chip.nAddress;
                 if (nResult == -4 || nResult == -8) {
                     Report("no permission to open " + ChipName(chip) + " (" + DeviceNode(chip) +
-                           "): the udev rule 60-tavik.rules gives it to the plugdev group; "
+                           "): the udev rule 60-tavik.rules gives it to the tavik group; "
                            "see tavik(1)");
                 } else if (nResult == -3 || nResult == -5 || nResult == -11) {
                     Report(ChipName(chip) +
@@ -320,6 +324,13 @@ FT_STATUS CD2xxLibftdi::Open(int nDevice, FT_HANDLE* pHandle) {
     m_devices.emplace(nHandle, std::move(pDevice));
     *pHandle = reinterpret_cast<FT_HANDLE>(nHandle);
     return FT_OK;
+}
+
+bool CD2xxLibftdi::HoldsChip(int nBus, int nAddress) const {
+    for (const auto& device : m_devices) {
+        if (device.second->m_nBus == nBus && device.second->m_nAddress == nAddress) return true;
+    }
+    return false;
 }
 
 FT_STATUS CD2xxLibftdi::ListChips(std::vector<FtdiChip>& chips) {

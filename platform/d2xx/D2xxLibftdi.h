@@ -124,6 +124,10 @@ public:
     FT_STATUS GetBitMode(FT_HANDLE hDevice, PUCHAR pValue) override;
 
     int OpenCount() const { return static_cast<int>(m_devices.size()); }
+    // The chips Open numbers now.
+    const DeviceChoice& Choice() const { return m_choice; }
+    // Whether a chip open now is the one at nBus, nAddress (lsusb's numbers).
+    bool HoldsChip(int nBus, int nAddress) const;
 
 private:
     struct Device;

@@ -172,10 +172,12 @@ void Parse(Sources& sources, Kind kind, Sample& sample) {
             break;
         }
         case Kind::Disk:
-            // No disks is a valid answer: 0 bytes per second.
+            // No disks is a valid answer: 0 bytes per second. A file with
+            // text but not one disk's line in it is garbled, not that.
             tavik::ParseDiskstats(text, sources.diskLines);
             sources.wholeDisks.Select(sources.diskLines, sample.disks);
-            sample.bFigure = true;
+            sample.bFigure = !sources.diskLines.empty() ||
+                             text.find_first_not_of(" \t\n") == std::string_view::npos;
             break;
         case Kind::NetReceived:
         case Kind::NetSent: {
@@ -251,19 +253,23 @@ bool CpuPercent(const tavik::CpuTimes& before, const tavik::CpuTimes& after, DWO
 }
 
 // Bytes per second over the disks seen in both samples, capped at the long
-// value's largest.
+// value's largest. Disks of which none was there before have no interval yet:
+// no rate, rather than 0.
 bool DiskBytesPerSecond(const tavik::DiskSectors& before, const tavik::DiskSectors& after,
                         DWORD dwMs, int64_t& value) {
     uint64_t sectors = 0;
+    bool bAnyInBoth = false;
     auto itBefore = before.begin();
     for (const auto& disk : after) {
         while (itBefore != before.end() && itBefore->first < disk.first) ++itBefore;
         if (itBefore == before.end() || itBefore->first != disk.first) continue;
+        bAnyInBoth = true;
         uint64_t increase = 0;
         if (!Increase(itBefore->second, disk.second, increase)) return false;
         if (increase > UINT64_MAX - sectors) return false;
         sectors += increase;
     }
+    if (!bAnyInBoth && !after.empty()) return false;
     if (!Possible(sectors, kMostSectorsPerSecond, dwMs)) return false;
     // Past this the product below would overflow; the value is capped anyway.
     if (sectors > UINT64_MAX / (kSectorBytes * 1000)) {

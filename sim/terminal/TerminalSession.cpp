@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "afx/AfxLoop.h"
+#include "afx/DeviceWatch.h"
 
 namespace sim {
 
@@ -200,8 +201,9 @@ void CTerminalSession::OnInput() {
 // it would from udev.
 void CTerminalSession::PullCable() {
     if (m_fdCable < 0 || !m_panel.IsPlugged()) return;
+    const bool bInUse = m_panel.IsOpen();
     m_panel.Unplug();
-    tavik::AfxBroadcastDeviceChange();
+    tavik::TellDeviceNews(bInUse ? tavik::DeviceNews::PanelChipWent : tavik::DeviceNews::ChipWent);
     ArmTimer(m_fdCable, kCableOutMs);
 }
 
@@ -210,7 +212,7 @@ void CTerminalSession::OnCableTimer() {
     ssize_t n = read(m_fdCable, &nExpired, sizeof nExpired);
     (void)n;
     m_panel.Replug();
-    tavik::AfxBroadcastDeviceChange();
+    tavik::TellDeviceNews(tavik::DeviceNews::ChipCame);
 }
 
 void CTerminalSession::OnReleaseTimer() {

@@ -2,6 +2,8 @@
 
 #include <dbt.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "sim/win/DotFont.h"
@@ -175,12 +177,48 @@ void Retitle(HWND hWnd) {
     SetWindowTextA(hWnd, title.c_str());
 }
 
+// The interface of the emulated chip, as Windows names a USB device's: its ids
+// in the name, which is how a program tells an FTDI chip's news from others'.
+// One record for its arrival and one for its removal, in static storage: a
+// window may read it after the sender has stopped waiting.
+struct InterfaceNews {
+    DEV_BROADCAST_DEVICEINTERFACE_A header;
+    char rest[96];
+};
+InterfaceNews g_arrival, g_removal;
+
+InterfaceNews& NewsRecord(bool bIn) {
+    InterfaceNews& news = bIn ? g_arrival : g_removal;
+    static const char kName[] =
+        "\\\\?\\USB#VID_0403&PID_6001#TAVIKEMU#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+    static_assert(sizeof kName <= sizeof news.header.dbcc_name + sizeof news.rest, "room");
+    news.header.dbcc_size =
+        static_cast<DWORD>(offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name) + sizeof kName);
+    news.header.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    memcpy(news.header.dbcc_name, kName, sizeof kName);
+    return news;
+}
+
+// The interface's news, sent (a record cannot be posted) from a thread of its
+// own, so that no program slow to answer holds up this window.
+DWORD WINAPI SendInterfaceNews(LPVOID pIn) {
+    const bool bIn = pIn != nullptr;
+    SendMessageTimeoutA(
+        HWND_BROADCAST, WM_DEVICECHANGE, bIn ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE,
+        reinterpret_cast<LPARAM>(&NewsRecord(bIn)), SMTO_ABORTIFHUNG, 2000, nullptr);
+    return 0;
+}
+
 // Moves the cable and, as Windows does when a device comes or goes, tells every
-// top-level window. Notified, not sent: a busy or hung program must not hold up
-// this window, and the program's own thread may be waiting in a D2XX call.
+// top-level window: that devices changed (notified, not sent: a busy or hung
+// program must not hold up this window, and the program's own thread may be
+// waiting in a D2XX call), and which interface came or went.
 bool MoveCable(bool bIn) {
     if (!CPanelHost::Instance().SetPlugged(bIn)) return false;
     SendNotifyMessageA(HWND_BROADCAST, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+    HANDLE hThread = CreateThread(nullptr, 0, SendInterfaceNews,
+                                  bIn ? reinterpret_cast<LPVOID>(1) : nullptr, 0, nullptr);
+    if (hThread) CloseHandle(hThread);
     return true;
 }
 

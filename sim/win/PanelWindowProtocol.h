@@ -17,7 +17,10 @@ constexpr UINT WM_PANEL_KEY = WM_APP + 0x50;
 // Pulls the USB cable out (wParam 0) or puts it back in (wParam 1), as the
 // window's cable button does. Send it: when it returns, the state file shows
 // the change and the top-level windows have been told (WM_DEVICECHANGE with
-// DBT_DEVNODES_CHANGED, as Windows tells them when a device comes or goes).
+// DBT_DEVNODES_CHANGED, as Windows tells them when a device comes or goes);
+// the news of the chip's interface (DBT_DEVICEARRIVAL or
+// DBT_DEVICEREMOVECOMPLETE, its name with VID_0403) follows from a thread of
+// its own.
 // Returns 1 when the cable was moved, 0 when it already was where asked.
 constexpr UINT WM_PANEL_CABLE = WM_APP + 0x52;
 

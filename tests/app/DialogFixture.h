@@ -125,6 +125,8 @@ public:
     using CTavikDlg::m_nid;
     using CTavikDlg::m_pages;
 
+    bool IsPanelOpen() const { return m_lcd.IsOpened() != FALSE; }
+
     // Runs fn from the loop once the clock reaches dwAt.
     void InLoopAt(DWORD dwAt, std::function<void()> fn) {
         m_steps.push_back(std::move(fn));

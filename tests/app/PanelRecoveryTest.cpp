@@ -6,6 +6,8 @@
 // its own in tests/status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,15 @@ std::ostream& operator<<(std::ostream& os, const Moment& m) {
 
 // The script of every run: start-up, the title page, a key to the CPU and
 // memory page, one to the disk page, one back to the title, redraws and key
-// polls between, and the exit. Keys are held long enough to be seen after a
-// single fault's recovery; the first goes down once a panel that failed its
-// start-up open is back (a key already held then was pressed while it was
-// away, and does not count).
+// polls between, and the exit. The first key goes down once a panel that
+// failed its start-up open is back (a key already held then was pressed while
+// it was away, and does not count).
+struct KeyHold {
+    DWORD dwDown;
+    DWORD dwUp;
+    int nKey;
+};
+constexpr KeyHold kHolds[] = {{2000, 3000, 0}, {4000, 5000, 1}, {7000, 8000, 0}};
 constexpr DWORD kLookEveryMs = 100;
 constexpr DWORD kLastLookMs = 12000;
 constexpr DWORD kExitMs = 12500;
@@ -68,9 +75,9 @@ protected:
         m_messages.clear();
         {
             CProbeDlg dlg(clock, m_desktop, m_proc.Machine());
-            for (const auto& key : {std::pair<DWORD, int>{2000, 0}, {4000, 1}, {7000, 0}}) {
-                dlg.InLoopAt(key.first, [&panel, key] { panel.PressKey(key.second); });
-                dlg.InLoopAt(key.first + 1000, [&panel, key] { panel.ReleaseKey(key.second); });
+            for (const KeyHold& hold : kHolds) {
+                dlg.InLoopAt(hold.dwDown, [&panel, hold] { panel.PressKey(hold.nKey); });
+                dlg.InLoopAt(hold.dwUp, [&panel, hold] { panel.ReleaseKey(hold.nKey); });
             }
             for (DWORD t = 0; t <= kLastLookMs; t += kLookEveryMs) {
                 dlg.InLoopAt(t, [&, t] {
@@ -90,18 +97,24 @@ protected:
 };
 
 // Each call of the run fails once, in turn. Two seconds after the failure at
-// the latest the panel shows what it shows in the run without one, on the
-// same page; the program says nothing, but for the start-up's "Device can't
-// open !" when the failure struck the first open.
+// the latest the panel shows the page the keys chose, drawn as in the run
+// without one, and the same page as there: one step behind at most, when the
+// failure struck while a key was down before its poll had seen it (a key down
+// as the panel comes back was held through the loss, and does not step). The
+// program says nothing, but for the start-up's "Device can't open !" when the
+// failure struck the first open.
 TEST_F(PanelRecoveryTest, AfterAnySingleFailedCallThePanelIsBackWithinTwoSeconds) {
     const Run clean = Scripted(static_cast<size_t>(-1));
     ASSERT_TRUE(clean.messages.empty());
     ASSERT_GT(clean.callTimes.size(), 500u);
+    // What each page shows, from the run without a failure.
+    std::string pictures[PAGE_COUNT];
+    for (const Moment& moment : clean.moments) pictures[moment.nPage] = moment.picture;
     // The start-up's open: FT_Open, the link's set-up, the key read and the
     // controller's initialisation.
     const size_t nOpenCalls = 15;
 
-    int nCompared = 0;
+    int nCompared = 0, nBehind = 0;
     for (size_t nFault = 0; nFault < clean.callTimes.size(); ++nFault) {
         const DWORD dwFault = clean.callTimes[nFault];
         if (dwFault + kRecoveryMs > kLastLookMs) break;
@@ -113,14 +126,26 @@ TEST_F(PanelRecoveryTest, AfterAnySingleFailedCallThePanelIsBackWithinTwoSeconds
         } else {
             EXPECT_TRUE(faulty.messages.empty()) << faulty.messages[0];
         }
+        const bool bDuringHold =
+            std::any_of(std::begin(kHolds), std::end(kHolds),
+                        [&](const KeyHold& h) { return dwFault >= h.dwDown && dwFault < h.dwUp; });
         ASSERT_EQ(faulty.moments.size(), clean.moments.size());
+        int nSteps = -1;  // behind the run without a failure, once known
         for (size_t i = 0; i < clean.moments.size(); ++i) {
-            if (clean.moments[i].dwAt < dwFault + kRecoveryMs) continue;
-            ASSERT_EQ(faulty.moments[i], clean.moments[i]);
+            const Moment& seen = faulty.moments[i];
+            if (seen.dwAt < dwFault + kRecoveryMs) continue;
+            ASSERT_EQ(seen.picture, pictures[seen.nPage]) << seen;
+            const int nBehindNow = (clean.moments[i].nPage - seen.nPage + PAGE_COUNT) % PAGE_COUNT;
+            if (nSteps < 0) nSteps = nBehindNow;
+            ASSERT_EQ(nBehindNow, nSteps) << seen << "\nwithout the failure: " << clean.moments[i];
             ++nCompared;
         }
+        EXPECT_LE(nSteps, bDuringHold ? 1 : 0) << "steps lost";
+        if (nSteps > 0) ++nBehind;
     }
     EXPECT_GT(nCompared, 0);
+    // Failures during a hold that came before its poll, and only those.
+    EXPECT_GT(nBehind, 0);
 }
 
 // The cable pulled in each phase of the program's life, and put back with the
@@ -174,7 +199,7 @@ TEST_P(PanelUnplugTest, ThePageIsBackAndStepsOnAKeySoonAfterTheReplug) {
     dlg.InLoopAt(kReplugMs, [&] {
         m_panel.Replug();
         // As udev (or Windows) tells the program's windows.
-        tavik::AfxBroadcastDeviceChange();
+        tavik::TellDeviceNews(tavik::DeviceNews::ChipCame);
     });
     std::string seen;
     int nPageSeen = -1;
@@ -252,7 +277,7 @@ TEST_F(TavikDlgTest, AfterANotifiedReplugAKeyPressed300msLaterStepsThePage) {
             const DWORD dwReplug = 4000 + dwPhase;
             dlg.InLoopAt(dwReplug, [&] {
                 panel.Replug();
-                tavik::AfxBroadcastDeviceChange();
+                tavik::TellDeviceNews(tavik::DeviceNews::ChipCame);
             });
             std::string back;
             dlg.InLoopAt(dwReplug + 300, [&] {
@@ -297,7 +322,7 @@ TEST_P(LatePlugInTest, GetsTheRestOfTheStartUp) {
     const DWORD kPlugMs = 3500;
     dlg.InLoopAt(kPlugMs, [&] {
         m_panel.Replug();
-        if (GetParam().bTold) tavik::AfxBroadcastDeviceChange();
+        if (GetParam().bTold) tavik::TellDeviceNews(tavik::DeviceNews::ChipCame);
     });
     bool bQueryBefore = true;
     dlg.InLoopAt(kPlugMs - 100, [&] { bQueryBefore = dlg.m_counters.Query() != nullptr; });
@@ -356,7 +381,10 @@ TEST_P(PluggedInWhileTheBoxIsUpTest, GoesOnAsIfPluggedInAfterIt) {
             // The user reads the box for a while, and plugs the panel in.
             m_clock.Advance(1500);
             m_panel.Replug();
-            pDlg->SendMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+            WPARAM wParam = 0;
+            LPARAM lParam = 0;
+            tavik::DeviceNewsMessage(tavik::DeviceNews::ChipCame, wParam, lParam);
+            pDlg->SendMessage(WM_DEVICECHANGE, wParam, lParam);
         }
         return IDOK;
     };
@@ -398,6 +426,51 @@ INSTANTIATE_TEST_SUITE_P(CountersOrNot, PluggedInWhileTheBoxIsUpTest,
                          ::testing::Values(BoxUpCase{"WithCounters", true},
                                            BoxUpCase{"CountersFail", false}),
                          tavik_test::CaseName<BoxUpCase>);
+
+// The system's news of FTDI chips while the panel is open. Its own chip gone
+// (udev's "remove" of the device the program holds): the panel is given up at
+// once, with no key poll or drawing on the dead chip meanwhile, and it is back
+// soon after the news of its return. Another FTDI chip gone: a key poll finds
+// the panel still there, and it stays. News of other devices is none.
+TEST_F(TavikDlgTest, NewsOfThePanelsChipWhileItIsOpen) {
+    tavik::CScopedD2xxBackend backend(&m_rec);
+    CProbeDlg dlg(m_clock, m_desktop, m_proc.Machine());
+    size_t nCallsBefore = 0;
+    bool bOpenAfterOther = false, bOpenAfterNone = false, bOpenAfterOwn = true;
+    dlg.InLoopAt(1000, [&] { tavik::TellDeviceNews(tavik::DeviceNews::ChipWent); });
+    dlg.InLoopAt(1050, [&] {
+        bOpenAfterOther = dlg.IsPanelOpen();
+        tavik::AfxBroadcastDeviceChange();
+    });
+    dlg.InLoopAt(1100, [&] { bOpenAfterNone = dlg.IsPanelOpen(); });
+    dlg.InLoopAt(2000, [&] {
+        m_panel.Unplug();
+        tavik::TellDeviceNews(tavik::DeviceNews::PanelChipWent);
+    });
+    dlg.InLoopAt(2001, [&] {
+        bOpenAfterOwn = dlg.IsPanelOpen();
+        nCallsBefore = m_rec.Calls().size();
+    });
+    size_t nCallsAway = 0;
+    dlg.InLoopAt(3900, [&] { nCallsAway = m_rec.Calls().size() - nCallsBefore; });
+    dlg.InLoopAt(4000, [&] {
+        m_panel.Replug();
+        tavik::TellDeviceNews(tavik::DeviceNews::ChipCame);
+    });
+    std::string back;
+    dlg.InLoopAt(4300, [&] { back = m_panel.RowPicture(0); });
+    dlg.ExitAt(4500);
+    Run(dlg);
+    EXPECT_TRUE(bOpenAfterOther);
+    EXPECT_TRUE(bOpenAfterNone);
+    EXPECT_FALSE(bOpenAfterOwn) << "still open after its chip went";
+    // Away for 1.9 s: the slow retry's open, failing at FT_Open, and nothing else.
+    EXPECT_EQ(nCallsAway, 1u);
+    EXPECT_EQ(back, "= Quillomarve = ");
+    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+    EXPECT_TRUE(m_panel.Violations().empty()) << m_panel.Violations()[0];
+    ExpectPanelGivenBack();
+}
 
 // Windows keeps a WM_TIMER it had already queued when KillTimer comes: a
 // retry tick may still arrive once the panel is back. It must not open the

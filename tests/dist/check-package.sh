@@ -4,7 +4,8 @@
 # what it ships, the example settings file and the description against the
 # pages the program knows, the dependencies against what the programs link
 # (their NEEDED entries, so a library linked later is expected without a
-# change here), the hardening, lintian, and its systemd unit with
+# change here), the hardening, the group its udev rule and service use and the
+# service's wait for a named chip, lintian, and its systemd unit with
 # systemd-analyze.
 #   check-package.sh SOURCE BUILD
 set -euo pipefail
@@ -34,6 +35,7 @@ echo "package: $deb"
 expected_files="-rwxr-xr-x root/root /usr/bin/tavik
 -rwxr-xr-x root/root /usr/bin/tavik-sim
 -rw-r--r-- root/root /usr/lib/systemd/system/tavik.service
+-rw-r--r-- root/root /usr/lib/sysusers.d/tavik.conf
 -rw-r--r-- root/root /usr/lib/udev/rules.d/60-tavik.rules
 -rw-r--r-- root/root /usr/share/doc/tavik/changelog.gz
 -rw-r--r-- root/root /usr/share/doc/tavik/copyright
@@ -219,6 +221,54 @@ fi
     fail "lintian findings"
     echo "$findings" >&2
 }
+
+# ------------------------------------------------------------ the group and the named chip
+# The chips go to a group of the package's own, made by its sysusers.d file
+# (which postinst applies before the rule), not to plugdev; the service runs in
+# that group, and takes a chip only when /etc/default/tavik names one.
+rule=$root/usr/lib/udev/rules.d/60-tavik.rules
+sysusers=$root/usr/lib/sysusers.d/tavik.conf
+grep -q 'GROUP="tavik"' "$rule" || fail "the udev rule gives the chips to no tavik group"
+! grep -q plugdev "$rule" "$root/usr/lib/systemd/system/tavik.service" ||
+    fail "plugdev is still named"
+grep -qx 'g tavik - -' "$sysusers" || fail "the sysusers.d file makes no tavik group"
+sysroot=$(mktemp -d)
+mkdir -p "$sysroot/etc" "$sysroot/usr/lib/sysusers.d"
+cp "$sysusers" "$sysroot/usr/lib/sysusers.d/"
+if ! made=$(systemd-sysusers --root="$sysroot" --dry-run tavik.conf 2>&1) ||
+    ! grep -q "Creating group 'tavik'" <<<"$made"; then
+    fail "systemd-sysusers makes no tavik group from the package's file"
+    echo "$made" >&2
+fi
+rm -rf "$sysroot"
+postinst=$(dpkg-deb -I "$deb" postinst)
+sysusers_line=$(grep -n 'systemd-sysusers tavik.conf' <<<"$postinst" | head -n1 | cut -d: -f1)
+trigger_line=$(grep -n 'udevadm trigger' <<<"$postinst" | head -n1 | cut -d: -f1)
+[ -n "$sysusers_line" ] && [ -n "$trigger_line" ] && [ "$sysusers_line" -lt "$trigger_line" ] ||
+    fail "postinst does not make the group before it applies the rule"
+unit_file=$root/usr/lib/systemd/system/tavik.service
+grep -qx 'SupplementaryGroups=tavik' "$unit_file" || fail "the service is not in the tavik group"
+grep -qx 'Environment=TAVIK_WAIT_FOR_DEVICE=1' "$unit_file" ||
+    fail "the service would take the first chip found"
+# The packaged program as the unit starts it, with no DEVICE named: it says
+# once how to name one, takes no chip, and ends with 0 on SIGTERM (a reload's
+# SIGHUP leaves it waiting).
+waited=$(mktemp)
+env -u TAVIK_DEVICE TAVIK_WAIT_FOR_DEVICE=1 "$root/usr/bin/tavik" 2>"$waited" &
+pid=$!
+sleep 1
+kill -HUP "$pid" 2>/dev/null || true
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "the service's tavik ended on SIGHUP, or before it"
+kill -TERM "$pid" 2>/dev/null || true
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "the service's tavik ended with $status on SIGTERM"
+[ "$(grep -c 'tavik: no panel named' "$waited")" -eq 1 ] && [ "$(wc -l <"$waited")" -eq 1 ] ||
+    fail "the service's tavik did not say once how to name the panel: $(cat "$waited")"
+grep -q "tavik --list" "$waited" && grep -q "/etc/default/tavik" "$waited" ||
+    fail "its message names neither 'tavik --list' nor /etc/default/tavik"
+rm -f "$waited"
 
 # ------------------------------------------------------------ the systemd unit
 # Checked within the unpacked package: ExecStart's program and Documentation's

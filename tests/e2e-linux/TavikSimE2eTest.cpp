@@ -621,7 +621,8 @@ TEST(CommandLineTest, TaviksHelpShowsHowToChooseThePanel) {
     for (const char* pszPart :
          {"--device=DEVICE", "--config=FILE", "/etc/tavik.conf", "--list", "--list-sensors",
           "TAVIK_DEVICE", "d:BUS/DEVICE", "p:PORT", "i:VENDOR:PRODUCT", "s:VENDOR:PRODUCT:SERIAL",
-          "60-tavik.rules", "plugdev", "SIGHUP", "in use", "--panel=SIZE[,PRESET]", "lcdproc"}) {
+          "60-tavik.rules", "tavik group", "TAVIK_WAIT_FOR_DEVICE", "SIGHUP", "in use",
+          "--panel=SIZE[,PRESET]", "lcdproc"}) {
         EXPECT_NE(tavik.Out().find(pszPart), std::string::npos) << pszPart;
     }
     for (const std::string& line : tavik.OutLines()) EXPECT_LE(line.size(), 79u) << line;

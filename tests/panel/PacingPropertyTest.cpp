@@ -145,7 +145,7 @@ std::string RunProgramPath(const Trial& trial) {
     panel.Replug();
     clock.Advance(kPluggedInMs);
     if (!lcd.Open(0)) return "the open after the replug failed";
-    pages.Reestablish(true);  // the cable was out
+    pages.Reestablish();  // the cable was out
     expect("the page shown again after the replug", kCpuMem);
     pages.Refresh();
     expect("its redraw", kCpuMem);

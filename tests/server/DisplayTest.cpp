@@ -90,7 +90,7 @@ protected:
         m_panel.SetWiring(wiring);
         m_panel.Replug();
         ASSERT_TRUE(m_lcd.Open(0));
-        m_display.Reestablish(true);
+        m_display.Reestablish();
         ASSERT_TRUE(m_lcd.HasBacklight());
     }
     std::array<BYTE, 8> Rows(const BYTE* pRows) const {
@@ -279,7 +279,7 @@ TEST_F(DisplayTest, AReplugBringsTheClientsScreenBackWithoutThePage) {
     std::vector<std::string> pictures;
     m_panel.SetChangeListener([&] { pictures.push_back(m_panel.RowPicture(0)); });
     ASSERT_TRUE(m_lcd.Open(0));
-    m_display.Reestablish(true);
+    m_display.Reestablish();
     m_display.Refresh();
     m_panel.SetChangeListener(nullptr);
     for (const std::string& picture : pictures) EXPECT_NE(picture, kTitleRow0);

@@ -1,6 +1,6 @@
 // tavik_soak [days [seed]]: the soak, on demand (scripts/soak.sh runs a month).
 // Exits 1 when a goal was missed: a wrong second, a phantom step, a press lost
-// with the panel plugged in and open, or a complaint of the panel's.
+// that an open saw, a complaint of the panel's, or the chip not given back.
 #include <cstdlib>
 #include <iostream>
 
@@ -15,7 +15,5 @@ int main(int argc, char** argv) {
     }
     const soak::SoakReport report = soak::RunSoak(nSeed, dDays);
     std::cout << report;
-    const bool bMet = report.nSecondsWrong == 0 && report.nPhantomSteps == 0 &&
-                      report.nPressesLost == 0 && report.nViolations == 0;
-    return bMet ? 0 : 1;
+    return report.Met() ? 0 : 1;
 }

@@ -45,6 +45,20 @@ public:
         At(dwAt, [this] { m_panel.Replug(); });
         for (int i = 0; i < nNotices; ++i) At(dwAt + i * dwApartMs, [this] { Notice(); });
     }
+    // The cable goes while the panel is open, and the system says its chip went.
+    void UnplugToldAt(DWORD dwAt) {
+        At(dwAt, [this] {
+            m_panel.Unplug();
+            m_nCallsBeforeNews = m_rec.Calls().size();
+            m_recovery.PanelUnplugged();
+            m_nCallsOnNews = m_rec.Calls().size() - m_nCallsBeforeNews;
+            Reconnect();
+        });
+    }
+    // News of an FTDI chip from dwFrom to dwTo, one every dwEveryMs.
+    void NewsAt(DWORD dwFrom, DWORD dwTo, DWORD dwEveryMs) {
+        for (DWORD t = dwFrom; t < dwTo; t += dwEveryMs) At(t, [this] { Notice(); });
+    }
     // Runs until dwEnd, the timer's tries served dwLateMs after they are due.
     void RunUntil(DWORD dwEnd, DWORD dwLateMs = 0) {
         std::stable_sort(m_events.begin(), m_events.end(),
@@ -82,6 +96,8 @@ public:
         m_dwDue = m_clock.NowMs() + dwWaitMs;
     }
 
+    size_t m_nCallsBeforeNews = 0;
+    size_t m_nCallsOnNews = 0;  // D2XX calls PanelUnplugged made
     tavik_test::CFakeClock m_clock{0};
     tavik::CScopedClock m_scopedClock{&m_clock};
     sim::CEmulatedPanel m_panel{m_clock};
@@ -90,15 +106,17 @@ public:
     CLcdPanel m_lcd;
     CPanelRecovery m_recovery{m_lcd};
 
+    // News of an FTDI chip coming or going while the panel is away.
+    void Notice() {
+        m_recovery.DevicesChanged();
+        Reconnect();
+    }
+
 private:
     struct Event {
         DWORD dwAt;
         std::function<void()> fn;
     };
-    void Notice() {
-        m_recovery.DevicesChanged();
-        Reconnect();
-    }
     std::vector<Event> m_events;
     std::vector<DWORD> m_opens;
     DWORD m_dwDue = kNever;
@@ -192,6 +210,89 @@ TEST(PanelAwayTest, NotificationsCostOneOpenABurst) {
     }
     EXPECT_LE(owner.OpensBetween(kFrom, kStreamFrom), kBursts + 21);
     EXPECT_LE(owner.OpensBetween(kStreamFrom, kStreamFrom + 60000), 41);
+}
+
+// News of FTDI chips that keeps coming (another chip flapping on a loose
+// cable, at any pace): the chip is opened no more than about once a second
+// (65 times a minute) however fast it comes, and the panel plugged in
+// meanwhile is still found, by the news or by the slow retry. Once the news
+// has been quiet for a while, a single notice brings the panel back as soon
+// as ever.
+TEST(PanelAwayTest, AStreamOfNewsIsBounded) {
+    for (DWORD dwEveryMs : {1u, 20u, 55u, 120u, 400u, 1000u}) {
+        SCOPED_TRACE("news every " + std::to_string(dwEveryMs) + " ms");
+        CPanelOwner owner;
+        owner.UnplugAt(kUnplugMs);
+        const DWORD kFrom = 10000;
+        const DWORD kMinutes = 5;
+        const DWORD kPlugMs = kFrom + kMinutes * 60000;
+        owner.NewsAt(kFrom, kPlugMs + 3000, dwEveryMs);
+        owner.ReplugAt(kPlugMs, 0);
+        owner.RunUntil(kPlugMs + 3000);
+        for (DWORD nMinute = 0; nMinute < kMinutes; ++nMinute) {
+            const DWORD dwMinute = kFrom + nMinute * 60000;
+            EXPECT_LE(owner.OpensBetween(dwMinute, dwMinute + 60000), 65) << "minute " << nMinute;
+        }
+        ASSERT_TRUE(owner.m_lcd.IsOpened());
+        EXPECT_LE(owner.BackAt() - kPlugMs, 1500 + kOpenMs);
+    }
+    // The stream over and quiet for a while: one notice, one prompt open.
+    CPanelOwner owner;
+    owner.UnplugAt(kUnplugMs);
+    owner.NewsAt(10000, 70000, 55);
+    owner.ReplugAt(80000, 1);
+    owner.RunUntil(85000);
+    ASSERT_TRUE(owner.m_lcd.IsOpened());
+    EXPECT_LE(owner.BackAt() - 80000, 50 + kOpenMs);
+    EXPECT_EQ(owner.OpensBetween(80000, 85000), 1);
+}
+
+// The system says the open panel's chip went: it is given up at once, with no
+// call but the close's on the dead chip, and no open is tried until news of
+// a chip coming, or the slow retry; plugged back and told, it is back soon.
+TEST(PanelAwayTest, ThePanelsChipGoneIsTheLossOfThePanel) {
+    for (bool bTold : {true, false}) {
+        SCOPED_TRACE(bTold ? "told of the replug" : "found by the retry");
+        CPanelOwner owner;
+        owner.UnplugToldAt(kUnplugMs);
+        owner.ReplugAt(kUnplugMs + 700, bTold ? 1 : 0);
+        owner.RunUntil(kUnplugMs + 5000);
+        const int nCloseCalls = static_cast<int>(owner.m_nCallsOnNews);
+        EXPECT_GE(nCloseCalls, 2) << "the mode change back and the close";
+        EXPECT_LE(nCloseCalls, 4);
+        EXPECT_EQ(owner.OpensBetween(kUnplugMs, kUnplugMs + 700), 0) << "tried while known gone";
+        ASSERT_TRUE(owner.m_lcd.IsOpened());
+        EXPECT_LE(owner.BackAt() - (kUnplugMs + 700), bTold ? 50 + kOpenMs : 1500 + kOpenMs);
+        EXPECT_EQ(owner.OpensBetween(kUnplugMs, kUnplugMs + 5000), 1);
+    }
+}
+
+// The panel's own chip on a loose cable, coming and going every few tens of
+// milliseconds with news of each: opened about once a second at most, however
+// the opens fare.
+TEST(PanelAwayTest, ItsOwnChipFlappingIsOpenedOnceASecondAtMost) {
+    for (DWORD dwEveryMs : {20u, 55u, 130u, 300u}) {
+        SCOPED_TRACE("in or out every " + std::to_string(dwEveryMs) + " ms");
+        CPanelOwner owner;
+        bool bIn = true;
+        const DWORD kFrom = 10000, kTo = 70000;
+        for (DWORD t = kFrom; t < kTo; t += dwEveryMs) {
+            owner.At(t, [&owner, &bIn] {
+                bIn = !bIn;
+                if (bIn) {
+                    owner.m_panel.Replug();
+                    owner.Notice();
+                    return;
+                }
+                owner.m_panel.Unplug();
+                if (owner.m_lcd.IsOpened()) owner.m_recovery.PanelUnplugged();
+                owner.Notice();
+            });
+        }
+        owner.RunUntil(kTo);
+        EXPECT_LE(owner.OpensBetween(kFrom, kTo), 65);
+        EXPECT_GE(owner.OpensBetween(kFrom, kTo), 30) << "it was tried all the same";
+    }
 }
 
 // A panel that opens and fails at once, again and again (a broken cable that

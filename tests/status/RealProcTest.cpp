@@ -20,11 +20,11 @@ TEST(RealProcTest, CountersAgreeWithTheKernel) {
     int nMessages = 0;
     CSystemCounters counters([&](LPCSTR, UINT) { return ++nMessages, IDOK; });
     ASSERT_TRUE(counters.OpenCounters());
+    // The opening collected; each sample then comes an interval later.
     int cpu = -1, avail = -1, bytes = -1;
+    Sleep(RATE_SHORTEST_INTERVAL_MS + 10);
     counters.SampleCpuMem(cpu, avail);
-    Sleep(50);
-    counters.SampleCpuMem(cpu, avail);
-    Sleep(50);
+    Sleep(RATE_SHORTEST_INTERVAL_MS + 10);
     counters.SampleDisk(bytes);
 
     EXPECT_EQ(nMessages, 0);

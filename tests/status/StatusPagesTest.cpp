@@ -13,8 +13,10 @@
 #include "sim/PanelModule.h"
 #include "status/BarGraph.h"
 #include "status/StatusPages.h"
+#include "status/SystemCounters.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/ProcFixture.h"
 #include "tests/support/RecordingD2xx.h"
 
 namespace {
@@ -42,6 +44,7 @@ public:
         ++m_nTotalReads;
         return m_nTotalMB;
     }
+    void Collect() override { ++m_nCollections; }
 
     int m_nCpu = 0;
     int m_nAvailMB = 0;
@@ -614,14 +617,15 @@ TEST_F(StatusPagesTest, TheHistorysGlyphsComeAndGoWithIt) {
     pages.PollKeys();
     ASSERT_TRUE(m_lcd.IsLost());
     ASSERT_TRUE(m_lcd.Open(0));
-    pages.Reestablish(true);
+    pages.Reestablish();
     EXPECT_TRUE(glyphsAre(kHistoryGlyphRows)) << m_panel.Picture();
     EXPECT_EQ(m_panel.RowPicture(1), Repeat(' ', 15) + Bar("7"));
 }
 
 // The history's second comes from the shown page's own collection: the disk's
-// rate still spans the second. Without the history among the pages, the
-// pages collect only what they show, as they always have.
+// rate still spans the second. Every tick collects once while a page of the
+// CPU's or the disks' rate is among the pages, whichever is shown; without
+// one, none.
 TEST_F(StatusPagesTest, TheHistoryAddsNoCollectionToAPageThatMakesOne) {
     struct Case {
         const char* name;
@@ -632,8 +636,9 @@ TEST_F(StatusPagesTest, TheHistoryAddsNoCollectionToAPageThatMakesOne) {
         {"DiskWithHistory", {PageKind::Disk, PageKind::CpuHistory}, 3},
         {"CpuMemWithHistory", {PageKind::CpuMem, PageKind::CpuHistory}, 3},
         {"TitleWithHistory", {PageKind::Title, PageKind::CpuHistory}, 3},
-        {"TitleWithout", {PageKind::Title, PageKind::Disk}, 0},
-        {"ClockWithout", {PageKind::Clock, PageKind::CpuMem}, 0},
+        {"TitleWithoutHistory", {PageKind::Title, PageKind::Disk}, 3},
+        {"ClockWithoutHistory", {PageKind::Clock, PageKind::CpuMem}, 3},
+        {"NoRatePage", {PageKind::Title, PageKind::Clock, PageKind::Uptime}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -646,7 +651,7 @@ TEST_F(StatusPagesTest, TheHistoryAddsNoCollectionToAPageThatMakesOne) {
         CStatusPages pages(m_lcd, counters, figures, settings);
         for (int i = 0; i < 3; ++i) pages.Refresh();
         EXPECT_EQ(counters.m_nCollections, c.nCollections);
-        if (c.nCollections == 0) continue;
+        if (c.pages[1] != PageKind::CpuHistory) continue;
         PressPageKey(pages);
         // 10%, 60% and 100%: levels 2, 10 and 16 of sixteen.
         EXPECT_EQ(m_panel.RowPicture(0), Repeat(' ', 14) + Bar("17")) << m_panel.Picture();
@@ -654,6 +659,53 @@ TEST_F(StatusPagesTest, TheHistoryAddsNoCollectionToAPageThatMakesOne) {
         // A step draws from the seconds kept: it makes no collection.
         EXPECT_EQ(counters.m_nCollections, c.nCollections);
     }
+}
+
+// The machine's own counters behind the pages: the first CPU and disk
+// figures a key brings are measured over the last second, since the ticks
+// collect while the rate pages are among the pages (and the opening did
+// before them), rather than a 0 made up from a single collection; a key
+// pressed just after a tick shows the second before it, not a rate over a
+// few milliseconds.
+TEST_F(StatusPagesTest, TheFirstRatesAKeyBringsAreMeasured) {
+    tavik_test::CProcFixture proc;
+    proc.AddWholeDisk("sda");
+    proc.Write("proc/meminfo", tavik_test::MeminfoText(1048576, 524288));
+    tavik_test::CpuTicks ticks{};
+    uint64_t sectors = 0;
+    // A second of the machine: busy percent of the processors' time, and
+    // the disk moving sectorsPerSecond.
+    auto second = [&](uint64_t busy, uint64_t sectorsPerSecond, DWORD dwMs = 1000) {
+        m_clock.Advance(dwMs);
+        ticks.user += busy * dwMs / 1000;
+        ticks.idle += (100 - busy) * dwMs / 1000;
+        sectors += sectorsPerSecond * dwMs / 1000;
+        proc.Write("proc/stat", tavik_test::StatText(ticks));
+        proc.Write("proc/diskstats", tavik_test::DiskLine(8, 0, "sda", sectors, 0));
+    };
+    second(0, 0);
+    CSystemCounters counters([](LPCSTR, UINT) { return IDOK; }, proc.Machine());
+    ASSERT_TRUE(counters.OpenCounters());
+    CStatusPages pages(m_lcd, counters);
+    for (int i = 0; i < 3; ++i) {
+        second(40, 300);
+        pages.Refresh();
+    }
+    ASSERT_EQ(m_panel.RowPicture(0), "= Quillomarve = ");
+    // A tenth of a second later, all of it busy.
+    second(100, 3000, 100);
+    PressPageKey(pages);
+    EXPECT_EQ(m_panel.RowPicture(0), "CPU: 40% " + Bar("5540000")) << m_panel.Picture();
+    second(70, 300, 900);
+    pages.Refresh();
+    EXPECT_EQ(m_panel.RowPicture(0), "CPU: 73% " + Bar("5555500")) << m_panel.Picture();
+    // 300 KB/s over the second since that redraw (which took the panel's
+    // writes a few milliseconds).
+    second(10, 600);
+    PressPageKey(pages);
+    const std::string row = m_panel.RowPicture(0);
+    ASSERT_EQ(row.substr(0, 8), "DISK RW:") << m_panel.Picture();
+    EXPECT_NEAR(std::stoi(row.substr(8, 4)), 300, 6) << m_panel.Picture();
 }
 
 // Whatever the rate, nothing lands past the row's sixteen columns.
@@ -1096,10 +1148,12 @@ TEST_F(StatusPagesTest, PageChangeClearsOnce) {
 // --- the keys
 
 const int kFailedRead = -1;  // the pin read fails on this poll
-// The panel is lost, and opened again with the lines ORed in held: after it
-// was away (unplugged, or the PC asleep), or at once after a glitch.
-const int kBackFromAway = 0x100;
-const int kBackFromGlitch = 0x200;
+// The panel is lost (a failed read) and opened again, with the lines ORed in
+// held as it opens (pressed while it was away, whatever took it away), and
+// those shifted by kDuringSetUp pressed once the link is up, while the
+// controller is set up.
+const int kReopen = 0x100;
+const int kDuringSetUp = 4;
 const int K0 = 1 << 0;
 const int K1 = 1 << 1;
 const int K2 = 1 << 2;
@@ -1107,36 +1161,56 @@ const int K3 = 1 << 3;
 
 struct KeyCase {
     const char* name;
-    std::vector<int> polls;  // per poll: the lines held, or kFailedRead
+    std::vector<int> polls;  // per poll: the lines held, kFailedRead or a kReopen
     PageKind page;           // the page reached
     bool bDrawn;             // whether any poll drew a page
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
-class KeyTest : public StatusPagesTest, public ::testing::WithParamInterface<KeyCase> {};
+class KeyTest : public StatusPagesTest, public ::testing::WithParamInterface<KeyCase> {
+protected:
+    void HoldOnly(int nLines) {
+        m_panel.ReleaseAllKeys();
+        for (int nLine = 0; nLine < 4; ++nLine) {
+            if (nLines & (1 << nLine)) m_panel.PressKey(nLine);
+        }
+    }
+    void PressLines(int nLines) {
+        for (int nLine = 0; nLine < 4; ++nLine) {
+            if (nLines & (1 << nLine)) m_panel.PressKey(nLine);
+        }
+    }
+};
 
 TEST_P(KeyTest, ReachesPage) {
     const KeyCase& c = GetParam();
     for (int nHeld : c.polls) {
-        if (nHeld == kFailedRead || (nHeld & (kBackFromAway | kBackFromGlitch))) {
-            m_rec.FailOnce(Fn::GetBitMode, FT_IO_ERROR);
-            m_pages.PollKeys();
-            // The panel gave itself up; opened again and brought back with the
-            // chosen page, as the dialog does it.
-            ASSERT_TRUE(m_lcd.IsLost());
-            ASSERT_TRUE(m_lcd.Open(0));
-            const bool bAway = (nHeld & kBackFromAway) != 0;
-            if (nHeld != kFailedRead) {
-                m_panel.ReleaseAllKeys();
-                for (int nLine = 0; nLine < 4; ++nLine) {
-                    if (nHeld & (1 << nLine)) m_panel.PressKey(nLine);
-                }
-            }
-            m_pages.Reestablish(bAway);
-        } else {
+        if (nHeld != kFailedRead && !(nHeld & kReopen)) {
             PollWithKeys(nHeld);
+            continue;
         }
+        m_rec.FailOnce(Fn::GetBitMode, FT_IO_ERROR);
+        m_pages.PollKeys();
+        // The panel gave itself up; opened again and brought back with the
+        // chosen page, as the dialog does it.
+        ASSERT_TRUE(m_lcd.IsLost());
+        if (nHeld != kFailedRead) HoldOnly(nHeld & 0x0F);
+        // At the controller's first wake-up nibble, the open's second write
+        // (the first is the settling byte on the serial line): the link is
+        // up by then.
+        const int nLater = nHeld == kFailedRead ? 0 : (nHeld >> kDuringSetUp) & 0x0F;
+        int nWrites = 0;
+        bool bPressed = false;
+        m_rec.m_onCall = [&](const tavik_test::RecordedCall& call, size_t) {
+            if (call.fn != Fn::Write || ++nWrites != 2) return;
+            bPressed = true;
+            PressLines(nLater);
+        };
+        ASSERT_TRUE(m_lcd.Open(0));
+        m_rec.m_onCall = nullptr;
+        ASSERT_TRUE(bPressed) << "no wake-up nibble";
+        m_pages.Reestablish();
     }
     EXPECT_STREQ(PageName(m_pages.ChosenPage()), PageName(c.page)) << m_panel.Picture();
     if (!c.bDrawn) {
@@ -1174,18 +1248,96 @@ INSTANTIATE_TEST_SUITE_P(
         // counts once.
         KeyCase{"FailedReadWhileHeld", {0, K0, kFailedRead, K0}, PageKind::CpuMem, true},
         KeyCase{"FailedReadBetweenPresses", {0, K0, 0, kFailedRead, K0}, PageKind::Disk, true},
-        // A key pressed while the panel was away and held when it is back was
-        // not seen going down: no step, until it is pressed again.
-        KeyCase{"HeldThroughAnAbsence", {0, kBackFromAway | K0, K0, 0}, PageKind::Title, true},
+        // A key down as the panel comes back, whatever took it away, was not
+        // seen going down: no step, until it is pressed again.
+        KeyCase{"HeldThroughAnAbsence", {0, kReopen | K0, K0, 0}, PageKind::Title, true},
         KeyCase{"HeldThroughAnAbsenceThenPressed",
-                {0, kBackFromAway | K0, K0, 0, K0},
+                {0, kReopen | K0, K0, 0, K0},
                 PageKind::CpuMem,
                 true},
-        KeyCase{"ReleasedDuringAnAbsence", {0, K0, kBackFromAway, 0}, PageKind::CpuMem, true},
-        KeyCase{"PressedAfterAnAbsence", {0, kBackFromAway, K1}, PageKind::CpuMem, true},
-        // Lost to a glitch, the panel is opened again at once: a press made
-        // meanwhile was made with it there, and counts.
-        KeyCase{"PressedDuringAGlitch", {0, kBackFromGlitch | K0, K0, 0}, PageKind::CpuMem, true}),
+        KeyCase{"ReleasedDuringAnAbsence", {0, K0, kReopen, 0}, PageKind::CpuMem, true},
+        KeyCase{"PressedAfterAnAbsence", {0, kReopen, K1}, PageKind::CpuMem, true},
+        // Pressed once the link is up, while the controller wakes: a press
+        // the program saw begin, stepped at the first poll.
+        KeyCase{"PressedWhileThePanelIsSetUp",
+                {0, kReopen | (K0 << kDuringSetUp), K0, 0},
+                PageKind::CpuMem,
+                true},
+        KeyCase{"HeldThroughOnePressedWhileSetUp",
+                {0, kReopen | K1 | (K0 << kDuringSetUp), K0 | K1, 0},
+                PageKind::CpuMem,
+                true},
+        KeyCase{"PressedWhileSetUpAfterAFailedRead",
+                {kFailedRead, kReopen | (K1 << kDuringSetUp), 0, K0},
+                PageKind::Disk,
+                true}),
     CaseName<KeyCase>);
+
+// What each line's key does, as the panel's keys say: the next page, the one
+// before, or nothing. Without a [panel] section, keys 0 and 1 step forward and
+// lines 2 and 3 have none (the table above).
+TEST_F(StatusPagesTest, EachKeyDoesWhatThePanelSays) {
+    using A = KeyAction;
+    struct Case {
+        const char* name;
+        PanelKeys keys;
+        std::vector<int> polls;  // the lines held at each poll
+        PageKind page;
+    };
+    const Case cases[] = {
+        {"PreviousFromTheFirstWraps",
+         {{A::Next, A::Previous, A::None, A::None}},
+         {0, K1, 0},
+         PageKind::Disk},
+        {"NextThenPrevious",
+         {{A::Next, A::Previous, A::None, A::None}},
+         {0, K0, 0, K0, 0, K1, 0},
+         PageKind::CpuMem},
+        {"KeysOnLines2And3",
+         {{A::None, A::None, A::Next, A::Previous}},
+         {0, K0, K1, 0, K2, 0, K2, 0, K3, 0},
+         PageKind::CpuMem},
+        // Key 0 does nothing; key 1 steps, and steps again when key 0 is let
+        // go while it is held, as a change with a key held always has.
+        {"ALineWithoutAKey",
+         {{A::None, A::Next, A::None, A::None}},
+         {0, K0, 0, K0 | K1, K1, 0},
+         PageKind::Disk},
+        // Both ways at once: no step; then the one still held once the other
+        // is let go.
+        {"BothWaysTogether",
+         {{A::Next, A::Previous, A::None, A::None}},
+         {0, K0 | K1, K0 | K1, K1, 0},
+         PageKind::Disk},
+        // The newly pressed key decides, not the one still held.
+        {"PressedWhileTheOtherWayIsHeld",
+         {{A::Next, A::Previous, A::None, A::None}},
+         {0, K0, K0 | K1, K0 | K1},
+         PageKind::Title},
+        {"NoKeys", {{A::None, A::None, A::None, A::None}}, {0, K0, K1, K2, K3, 0}, PageKind::Title},
+    };
+    m_lcd.Close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelConfig config;
+        config.keys = c.keys;
+        CLcdPanel lcd(config);
+        ASSERT_TRUE(lcd.Open(0));
+        CFakeCounters counters;
+        CStatusPages pages(lcd, counters);
+        pages.Refresh();
+        for (int nHeld : c.polls) {
+            m_panel.ReleaseAllKeys();
+            for (int nLine = 0; nLine < 4; ++nLine) {
+                if (nHeld & (1 << nLine)) m_panel.PressKey(nLine);
+            }
+            pages.PollKeys();
+        }
+        EXPECT_STREQ(PageName(pages.ChosenPage()), PageName(c.page)) << m_panel.Picture();
+        EXPECT_EQ(pages.ShownPage(), pages.Page()) << m_panel.Picture();
+        lcd.Close();
+        m_panel.ReleaseAllKeys();
+    }
+}
 
 }  // namespace

@@ -177,6 +177,15 @@ const SnapshotCase kSnapshotCases[] = {
         .DisksBefore(DiskLine(8, 0, "sda", 100, 100))
         .DisksAfter(DiskLine(8, 0, "sda", 105, 105) + DiskLine(259, 0, "nvme0n1", 99999, 99999))
         .ReadsDiskBytes(5120),
+    // Only disks that were not there before: no interval yet, rather than 0.
+    Row("OnlyNewDisks")
+        .DisksBefore(DiskLine(8, 0, "sda", 100, 100))
+        .DisksAfter(DiskLine(259, 0, "nvme0n1", 99999, 99999))
+        .ReadsDiskBytes(FIGURE_UNKNOWN),
+    // A file with no disk's line in it is garbled, not a machine without disks.
+    Row("DiskstatsGarbled").DisksAfter("garbled\n").ReadsDiskBytes(FIGURE_UNKNOWN),
+    // A machine without disks moves nothing.
+    Row("NoDisksAtAll").DisksBefore("").DisksAfter("").ReadsDiskBytes(0),
     // Without /sys, partitions are told by their names.
     Row("PartitionsByNameWithoutSys")
         .DisksBefore(DiskLine(8, 0, "sda", 0, 0) + DiskLine(8, 1, "sda1", 0, 0) +
@@ -212,7 +221,8 @@ TEST_P(SnapshotTest, ReadsTheIntervalBetweenTwoCollections) {
     CProcFixture fixture;
     if (c.bWithSys) AddBlockDevices(fixture);
 
-    // The CPU/memory page and the disk page each make the second collection once.
+    // The opening makes the first collection; the CPU/memory page or the disk
+    // page the second.
     for (const bool bDiskPage : {false, true}) {
         SCOPED_TRACE(bDiskPage ? "disk page" : "CPU/memory page");
         CScopedFakeClock clock(c.dwStartMs);
@@ -222,10 +232,6 @@ TEST_P(SnapshotTest, ReadsTheIntervalBetweenTwoCollections) {
         CSystemCounters counters(messages.Boxes(), fixture.Machine());
         ASSERT_TRUE(counters.OpenCounters());
         int cpu = -1, avail = -1, bytes = -1;
-        if (bDiskPage)
-            counters.SampleDisk(bytes);
-        else
-            counters.SampleCpuMem(cpu, avail);
 
         fixture.Write("proc/stat", StatText(c.cpuAfter));
         fixture.Write("proc/meminfo", MeminfoText(kTotalKb, c.availKb));
@@ -246,32 +252,82 @@ TEST_P(SnapshotTest, ReadsTheIntervalBetweenTwoCollections) {
 INSTANTIATE_TEST_SUITE_P(Snapshots, SnapshotTest, testing::ValuesIn(kSnapshotCases),
                          tavik_test::CaseName<SnapshotCase>);
 
-// One collection gives no interval: the rate counters' reads fail, and what the
-// page shows is 0, not whatever the value record held. Memory reads at once.
-TEST(FirstCollectionTest, RatesReadZeroAndMemoryReadsAtOnce) {
+// The opening collects: the first drawing of a rate shows it over the time
+// since then. Sooner than RATE_SHORTEST_INTERVAL_MS after it there is no
+// interval to show yet, and the rates are not known, rather than a made-up
+// 0; memory reads at once.
+TEST(FirstCollectionTest, TheOpeningCollects) {
+    struct Case {
+        DWORD dwAfterMs;  // the first sample, after the opening
+        int nCpu;
+        int nBytes;
+    };
+    const Case cases[] = {
+        {0, FIGURE_UNKNOWN, FIGURE_UNKNOWN},
+        {RATE_SHORTEST_INTERVAL_MS - 1, FIGURE_UNKNOWN, FIGURE_UNKNOWN},
+        {RATE_SHORTEST_INTERVAL_MS, 40, 2000 * 512 * 4},
+        {1000, 40, 2000 * 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dwAfterMs) + " ms after the opening");
+        for (const bool bDiskPage : {false, true}) {
+            CMessageLog messages;
+            CProcFixture fixture;
+            AddBlockDevices(fixture);
+            CScopedFakeClock clock(5000);
+            fixture.Write("proc/stat", StatText({1000, 0, 500, 2000, 0, 0, 0, 0, 0, 0}));
+            fixture.Write("proc/meminfo", MeminfoText(kTotalKb, 3145728));
+            fixture.Write("proc/diskstats", Disks(1000000, 1000000, 1000000, 0, 0, 0, 0));
+            CSystemCounters counters(messages.Boxes(), fixture.Machine());
+            ASSERT_TRUE(counters.OpenCounters());
+            // 40 % busy since; sda moved 2000 sectors.
+            fixture.Write("proc/stat", StatText({1040, 0, 500, 2060, 0, 0, 0, 0, 0, 0}));
+            fixture.Write("proc/diskstats", Disks(1002000, 1000000, 1000000, 0, 0, 0, 0));
+            clock.m_clock.Advance(c.dwAfterMs);
+            if (bDiskPage) {
+                int bytes = -1;
+                counters.SampleDisk(bytes);
+                EXPECT_EQ(bytes, c.nBytes);
+            } else {
+                int cpu = -1, avail = -1;
+                counters.SampleCpuMem(cpu, avail);
+                EXPECT_EQ(cpu, c.nCpu);
+                EXPECT_EQ(avail, 3072);
+            }
+        }
+    }
+}
+
+// A collection asked for within RATE_SHORTEST_INTERVAL_MS of the last (a key
+// press just after the second's redraw) is not made: the rate shown is the
+// one over the interval before, not one over a few milliseconds.
+TEST(LaterCollectionTest, TooSoonTheIntervalBeforeStands) {
     CMessageLog messages;
     CProcFixture fixture;
     AddBlockDevices(fixture);
     CScopedFakeClock clock(5000);
-    fixture.Write("proc/stat", StatText({1000, 0, 500, 2000, 0, 0, 0, 0, 0, 0}));
+    fixture.Write("proc/stat", StatText({1000, 0, 0, 9000, 0, 0, 0, 0, 0, 0}));
     fixture.Write("proc/meminfo", MeminfoText(kTotalKb, 3145728));
-    fixture.Write("proc/diskstats", Disks(1000000, 1000000, 1000000, 0, 0, 0, 0));
-
-    {
-        CSystemCounters counters(messages.Boxes(), fixture.Machine());
-        ASSERT_TRUE(counters.OpenCounters());
-        int cpu = -1, avail = -1;
-        counters.SampleCpuMem(cpu, avail);
-        EXPECT_EQ(cpu, 0);
-        EXPECT_EQ(avail, 3072);
-    }
-    {
-        CSystemCounters counters(messages.Boxes(), fixture.Machine());
-        ASSERT_TRUE(counters.OpenCounters());
-        int bytes = -1;
-        counters.SampleDisk(bytes);
-        EXPECT_EQ(bytes, 0);
-    }
+    fixture.Write("proc/diskstats", kQuietDisks);
+    CSystemCounters counters(messages.Boxes(), fixture.Machine());
+    ASSERT_TRUE(counters.OpenCounters());
+    // A second at 30 %, then 30 ms of nothing but busy time.
+    clock.m_clock.Advance(1000);
+    fixture.Write("proc/stat", StatText({1030, 0, 0, 9070, 0, 0, 0, 0, 0, 0}));
+    int cpu = -1, avail = -1;
+    counters.SampleCpuMem(cpu, avail);
+    EXPECT_EQ(cpu, 30);
+    clock.m_clock.Advance(30);
+    fixture.Write("proc/stat", StatText({1033, 0, 0, 9070, 0, 0, 0, 0, 0, 0}));
+    fixture.Write("proc/meminfo", MeminfoText(kTotalKb, 2097152));
+    counters.SampleCpuMem(cpu, avail);
+    EXPECT_EQ(cpu, 30) << "over 30 ms";
+    EXPECT_EQ(avail, 3072) << "the same collection's";
+    // Far enough from the last: the interval since it.
+    clock.m_clock.Advance(RATE_SHORTEST_INTERVAL_MS - 30);
+    counters.SampleCpuMem(cpu, avail);
+    EXPECT_EQ(cpu, 100);
+    EXPECT_EQ(avail, 2048);
 }
 
 // The block devices, and the three files of a machine at rest with availKb free.
@@ -327,7 +383,7 @@ TEST(LaterCollectionTest, AFigureNotReadIsUnknownAndItsRateStartsAgain) {
     const std::string kSdaMoved = Disks(3000, 1000, 1000, 0, 0, 0, 0);
     const std::string kNvmeMoved = Disks(1000, 1000, 3000, 0, 0, 0, 0);
     const Step steps[] = {
-        {"the first, with no interval", kStat1.c_str(), kQuietDisks, false, 0, 1024, 0},
+        {"the first, since the opening", kStat1.c_str(), kQuietDisks, false, 0, 1024, 0},
         {"the files gone", nullptr, "", false, FIGURE_UNKNOWN, FIGURE_UNKNOWN, 0},
         {"back, half an interval", kStat2.c_str(), kQuietDisks, false, FIGURE_UNKNOWN, 1024, 0},
         {"whole again", kStat3.c_str(), kQuietDisks, false, 20, 1024, 0},

@@ -8,6 +8,7 @@
 
 #include "proc/ProcFile.h"
 #include "proc/ProcParsers.h"
+#include "status/CounterSource.h"
 #include "status/SystemFigures.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ProcFixture.h"
@@ -51,6 +52,68 @@ TEST_F(SystemFiguresNetworkTest, RatesOverEveryInterfaceButLoopback) {
     EXPECT_EQ(sent, 0u);
 }
 
+// A call within RATE_SHORTEST_INTERVAL_MS of the last collection (a key press
+// just after the second's redraw) makes none: the interval before stands,
+// rather than a rate over a few milliseconds.
+TEST_F(SystemFiguresNetworkTest, TooSoonTheIntervalBeforeStands) {
+    m_fixture.Write("proc/net/dev", NetDevText({{"eth0", 0, 0}}));
+    CSystemFigures figures(m_fixture.Machine());
+    uint64_t received = 0, sent = 0;
+    figures.SampleNetwork(received, sent);
+    m_fixture.Write("proc/net/dev", NetDevText({{"eth0", 2000, 1000}}));
+    m_clock.Advance(1000);
+    ASSERT_TRUE(figures.SampleNetwork(received, sent));
+    EXPECT_EQ(received, 2000u);
+    m_fixture.Write("proc/net/dev", NetDevText({{"eth0", 2600, 1000}}));
+    m_clock.Advance(20);
+    ASSERT_TRUE(figures.SampleNetwork(received, sent));
+    EXPECT_EQ(received, 2000u) << "not 600 over 20 ms, 30 KB/s";
+    EXPECT_EQ(sent, 1000u);
+    m_clock.Advance(RATE_SHORTEST_INTERVAL_MS - 20);
+    ASSERT_TRUE(figures.SampleNetwork(received, sent));
+    EXPECT_EQ(received, 600u * 1000 / RATE_SHORTEST_INTERVAL_MS);
+    EXPECT_EQ(sent, 0u);
+}
+
+// What no machine reads is not shown: a temperature no CPU sensor can read
+// (a driver's fault, a sensor not wired) and an uptime of more than a
+// century (a clock gone wrong) are not known, rather than "TEMP: -300C".
+TEST(SystemFiguresBoundsTest, ImpossibleFiguresAreNotKnown) {
+    struct Case {
+        const char* temperature;  // hwmon's millidegrees
+        bool bTemperature;
+        const char* uptime;  // /proc/uptime
+        bool bUptime;
+    };
+    const Case cases[] = {
+        {"47500\n", true, "350000.99 1.00\n", true},
+        {"-40000\n", true, "3155760000.00 0.00\n", true},
+        {"150000\n", true, "86400.00 0.00\n", true},
+        {"-40100\n", false, "3155760001.00 0.00\n", false},
+        {"150100\n", false, "100000000000000000000.00 0.00\n", false},
+        {"-300000\n", false, "18446744073709551615.00 0.00\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.temperature) + c.uptime);
+        CProcFixture fixture;
+        fixture.Write("sys/class/hwmon/hwmon1/name", "coretemp\n");
+        fixture.Write("sys/class/hwmon/hwmon1/temp1_label", "Package id 0\n");
+        fixture.Write("sys/class/hwmon/hwmon1/temp1_input", c.temperature);
+        fixture.Write("proc/uptime", c.uptime);
+        CSystemFigures figures(fixture.Machine());
+        int tenthsC = 7;
+        EXPECT_EQ(figures.CpuTemperature(tenthsC), c.bTemperature);
+        if (!c.bTemperature) {
+            EXPECT_EQ(tenthsC, 7) << "left as it was";
+        }
+        ULONGLONG seconds = 7;
+        EXPECT_EQ(figures.Uptime(seconds), c.bUptime);
+        if (!c.bUptime) {
+            EXPECT_EQ(seconds, 7u) << "left as it was";
+        }
+    }
+}
+
 // An interface reset between two samples gives no figure for that second,
 // rather than a rate made from a count that went backwards; the next second
 // counts from the new count.
@@ -76,6 +139,8 @@ TEST_F(SystemFiguresNetworkTest, NoNetworkCounters) {
     uint64_t received = 0, sent = 0;
     EXPECT_FALSE(figures.SampleNetwork(received, sent));
     m_fixture.Write("proc/net/dev", NetDevText({{"eth0", 0, 0}}));
+    // A second on: a call sooner reads nothing new.
+    m_clock.Advance(1000);
     int nCalls = 1;
     while (!figures.SampleNetwork(received, sent) && nCalls < 100) {
         m_clock.Advance(1000);
@@ -105,7 +170,7 @@ TEST(SystemFiguresRealTest, NetworkAgreesWithTheKernel) {
     totals(receivedBefore, sentBefore);
     figures.SampleNetwork(received, sent);
     const DWORD dwStart = timeGetTime();
-    Sleep(200);
+    Sleep(RATE_SHORTEST_INTERVAL_MS + 10);
     ASSERT_TRUE(figures.SampleNetwork(received, sent));
     const DWORD dwMs = timeGetTime() - dwStart;
     totals(receivedAfter, sentAfter);

@@ -569,6 +569,55 @@ TEST_F(TavikOnUsbdevfsTest, AChipPluggedBackAtANewAddressShowsThePageAgain) {
     ExpectNoViolations(*m_pR);
 }
 
+// The service's way: with TAVIK_WAIT_FOR_DEVICE and no DEVICE named, no chip
+// is taken, since each may be someone's serial cable: it says once how to name
+// one and touches none (through the slow retry's time and a reload of
+// settings that name none); a reload of settings that name the panel ends the
+// wait, and the panel is driven. Named from the start, it is driven at once.
+TEST_F(TavikOnUsbdevfsTest, TheServiceTakesOnlyAChipItWasGiven) {
+    PlugUsersBus();
+    unsetenv("TAVIK_DEVICE");
+    char szConfig[] = "/tmp/tavik-wait-XXXXXX";
+    const int fd = mkstemp(szConfig);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(szConfig) << "[pages]\n1 = title\n2 = cpu-mem\n";
+    CChildProcess waiting;
+    waiting.SetEnvironment("TAVIK_WAIT_FOR_DEVICE", "1");
+    ASSERT_TRUE(waiting.Start(TAVIK_PATH, {"--config", szConfig}));
+    ASSERT_TRUE(waiting.WaitForError("'systemctl reload tavik'\n", kTitleMs)) << Shown(waiting);
+    Pause(waiting, 2000);
+    ASSERT_TRUE(waiting.Signal(SIGHUP));
+    Pause(waiting, 300);
+    EXPECT_TRUE(waiting.StillRunning()) << Shown(waiting);
+    for (CUsbdevfsChip* pChip : m_plugged) EXPECT_EQ(pChip->Opens(), 0) << pChip->Desc().port;
+    EXPECT_EQ(waiting.Err().find("tavik: no panel named"), 0u) << Shown(waiting);
+    EXPECT_EQ(waiting.Err().find('\n'), waiting.Err().size() - 1) << "said once, on one line";
+    EXPECT_NE(waiting.Err().find("tavik --list"), std::string::npos);
+    EXPECT_NE(waiting.Err().find("/etc/default/tavik"), std::string::npos);
+    std::ofstream(szConfig) << "[pages]\n1 = title\n2 = cpu-mem\n[panel]\ndevice = p:1-1\n";
+    ASSERT_TRUE(waiting.Signal(SIGHUP));
+    ASSERT_TRUE(WaitForTitle(waiting, *m_pR)) << Shown(waiting);
+    ExpectCleanEnd(waiting);
+    unlink(szConfig);
+
+    CChildProcess named;
+    named.SetEnvironment("TAVIK_WAIT_FOR_DEVICE", "1");
+    named.SetEnvironment("TAVIK_DEVICE", "A50285BI");
+    const int nOpensBefore = m_pR->Opens();
+    ASSERT_TRUE(named.Start(TAVIK_PATH));
+    // The panel still shows the title the first one drew: this one's own open first.
+    ASSERT_TRUE(WaitFor(
+        named, [&] { return m_pR->Opens() > nOpensBefore && m_pR->PanelOpen(); }, kTitleMs))
+        << Shown(named);
+    ASSERT_TRUE(WaitForTitle(named, *m_pR)) << Shown(named);
+    // The others' strings were read to find it, but neither was claimed.
+    for (CUsbdevfsChip* pChip : {m_pDual, m_pH})
+        EXPECT_EQ(Count(pChip->Log(), "disconnect-claim 0"), 0) << pChip->Desc().port;
+    ExpectCleanEnd(named);
+    ExpectNoViolations(*m_pR);
+}
+
 // ---------------------------------------------------------------- refusals
 
 struct RefusalCase {
@@ -667,7 +716,7 @@ TEST_F(TavikOnUsbdevfsTest, ANodeThatCannotBeOpenedSaysNoPermission) {
     EXPECT_TRUE(tavik.StillRunning());
     EXPECT_EQ(tavik.Err(),
               "tavik: no permission to open the FTDI chip at 1-1 (/dev/bus/usb/001/004): the "
-              "udev rule 60-tavik.rules gives it to the plugdev group; see tavik(1)\n"
+              "udev rule 60-tavik.rules gives it to the tavik group; see tavik(1)\n"
               "tavik: Device can't open !\n");
     EXPECT_EQ(Count(m_pR->Log(), "disconnect-claim 0"), 0) << Shown(tavik);
     EXPECT_EQ(m_pR->InterfaceDriver(0), Driver::Serial);

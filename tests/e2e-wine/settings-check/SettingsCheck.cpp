@@ -8,6 +8,7 @@
 #include <string>
 
 #include "settings/SettingsFile.h"
+#include "status/CounterSource.h"
 #include "status/Settings.h"
 #include "status/SystemFigures.h"
 #include "tests/status/SettingsCases.h"
@@ -126,7 +127,10 @@ void CheckFigures() {
     SetEnvironmentVariableA("TAVIK_TEST_PDH_NET", net.c_str());
     SetEnvironmentVariableA("TAVIK_TEST_PDH_THERMAL", "\\_TZ.THRM:300,\\_TZ.CPUZ:320");
     CSystemFigures figures;
+    // A collection comes no sooner than RATE_SHORTEST_INTERVAL_MS after the last.
+    const DWORD kApartMs = RATE_SHORTEST_INTERVAL_MS + 10;
     Expect(!figures.SampleNetwork(received, sent), "a rate needs two collections");
+    Sleep(kApartMs);
     // The loopback and the Teredo tunnels left out: a physical adapter
     // carries the tunnels' bytes too.
     const bool bRate = figures.SampleNetwork(received, sent);
@@ -139,8 +143,10 @@ void CheckFigures() {
 
     // An instance without a value this time spoils the second; the next counts again.
     SetEnvironmentVariableA("TAVIK_TEST_PDH_NET", "eth0:?:5,eth1:10:10");
+    Sleep(kApartMs);
     Expect(!figures.SampleNetwork(received, sent), "an instance without a value: n/a");
     SetEnvironmentVariableA("TAVIK_TEST_PDH_NET", "eth0:7:5,eth1:10:10");
+    Sleep(kApartMs);
     Expect(figures.SampleNetwork(received, sent) && received == 17 && sent == 15, "network again");
 
     SetEnvironmentVariableA("TAVIK_TEST_PDH_THERMAL", "\\_TZ.THRM:300");

@@ -478,13 +478,13 @@ TEST(LibftdiReportTest, SaysWhyNoChipOpened) {
         {"names unreadable", noPermission, "A50285BI", 0, FT_DEVICE_NOT_FOUND,
          "no FTDI chip matches 'A50285BI': no permission to read the serial number and "
          "description of 3 of the 3 found (the udev rule 60-tavik.rules gives the chips to the "
-         "plugdev group; see tavik(1))"},
+         "tavik group; see tavik(1))"},
         {"no permission to open", SeveralChips(), "", -8, FT_DEVICE_NOT_OPENED,
          "no permission to open the FTDI chip at 1-1.4 (/dev/bus/usb/001/004): the udev rule "
-         "60-tavik.rules gives it to the plugdev group; see tavik(1)"},
+         "60-tavik.rules gives it to the tavik group; see tavik(1)"},
         {"libusb_open refused", SeveralChips(), "DN01XYZ", -4, FT_DEVICE_NOT_OPENED,
          "no permission to open the FTDI chip DN01XYZ at 1-2 (/dev/bus/usb/001/007): the udev "
-         "rule 60-tavik.rules gives it to the plugdev group; see tavik(1)"},
+         "rule 60-tavik.rules gives it to the tavik group; see tavik(1)"},
         {"claimed by another program", SeveralChips(), "A50285BI", -5, FT_DEVICE_NOT_OPENED,
          "the FTDI chip A50285BI at 1-1.4 is in use: its driver or another program would not "
          "let go of it"},
