@@ -9,8 +9,7 @@ const char* const kKeyNames[PANEL_KEY_LINES] = {"Enter", "Up", "Down", "Escape"}
 
 namespace {
 
-// Bits 0 and 1 are the page keys; a pressed key reads as 0.
-const int kPageKeys = 0x03;
+// A pressed key reads as 0.
 const int kKeyLines = 0x0F;
 // The protocol's frame: an eighth of a second.
 const DWORD kFrameMs = 125;
@@ -73,6 +72,12 @@ std::string CDisplay::InfoText() const {
 }
 
 unsigned CDisplay::Frame() const { return static_cast<unsigned>(timeGetTime() / kFrameMs); }
+
+int CDisplay::PreviousSteppable(int nEntry) const {
+    for (int i = nEntry - 1; i >= 0; --i)
+        if (IsSteppable(*m_entries[static_cast<size_t>(i)].pScreen)) return i;
+    return -1;
+}
 
 int CDisplay::NextInRotation(int nEntry) const {
     const size_t nCount = m_entries.size();
@@ -200,36 +205,48 @@ void CDisplay::Show(int nEntry, int nPage) {
 }
 
 bool CDisplay::OnKeys(int nKeys, int nLastKeys) {
-    const int nPressed = ~nKeys & (nLastKeys < 0 ? kKeyLines : nLastKeys) & kKeyLines;
-    // The pages' own rule: a change of the lines with a page key down steps.
-    const bool bStep = (nKeys & kPageKeys) != kPageKeys;
+    // The lines whose keys the shown screen's client reserved: a press goes
+    // to it, and for the stepping those keys count as up throughout.
+    int nReserved = 0;
     if (m_nShown >= 0) {
         const Entry& entry = m_entries[static_cast<size_t>(m_nShown)];
-        bool bTaken = false;
+        const int nPressed = ~nKeys & (nLastKeys < 0 ? kKeyLines : nLastKeys) & kKeyLines;
         for (int nLine = 0; nLine < PANEL_KEY_LINES; ++nLine) {
-            if ((nPressed & (1 << nLine)) == 0 || !entry.pSession->HasKey(kKeyNames[nLine]))
-                continue;
-            entry.pSession->SendEvent(std::string("key ") + kKeyNames[nLine]);
-            bTaken = true;
+            if (!entry.pSession->HasKey(kKeyNames[nLine])) continue;
+            nReserved |= 1 << nLine;
+            if (nPressed & (1 << nLine))
+                entry.pSession->SendEvent(std::string("key ") + kKeyNames[nLine]);
         }
-        if (!bTaken && bStep) {
+    }
+    // The others step as the panel's keys say, through the pages and then
+    // the clients' screens, round again either way.
+    const int nStep = CStatusPages::KeyStep(
+        m_lcd.Config().keys, nLastKeys < 0 ? -1 : (nLastKeys | nReserved), nKeys | nReserved);
+    if (m_nShown >= 0) {
+        if (nStep > 0) {
             const int nNext = NextSteppable(m_nShown);
             if (nNext >= 0)
                 Show(nNext);
             else
                 Show(-1, 0);
+        } else if (nStep < 0) {
+            const int nPrevious = PreviousSteppable(m_nShown);
+            if (nPrevious >= 0)
+                Show(nPrevious);
+            else
+                Show(-1, m_pages.PageCount() - 1);
         }
         return true;
     }
-    // From the last page on to the clients' screens, if there are any.
-    if (bStep && m_pages.Page() == m_pages.PageCount() - 1) {
-        const int nNext = NextSteppable(-1);
-        if (nNext >= 0) {
-            Show(nNext);
-            return true;
-        }
-    }
-    return false;
+    // From the last page on to the clients' screens, or back from the first
+    // to the last of them, if there are any.
+    int nEntry = -1;
+    if (nStep > 0 && m_pages.Page() == m_pages.PageCount() - 1) nEntry = NextSteppable(-1);
+    if (nStep < 0 && m_pages.Page() == 0)
+        nEntry = PreviousSteppable(static_cast<int>(m_entries.size()));
+    if (nEntry < 0) return false;
+    Show(nEntry);
+    return true;
 }
 
 void CDisplay::PollKeys() {

@@ -3,7 +3,8 @@
 // protocol server's clients, in the order they were added; a client's
 // foreground or alert screen shows as soon as it is set so, and a background
 // or hidden one is never stepped to. While a client's screen shows, a key its
-// client reserved goes to that client, and the others step on; once it has
+// client reserved goes to that client, and the others do what the panel's
+// keys say (on to the next page or screen, back to the one before); once it has
 // shown for its duration, the next client screen of its priority or above
 // takes its place, as LCDd rotates them (the pages wait for the keys). The
 // pages draw themselves as ever, and get the panel back afresh (cleared,
@@ -90,6 +91,8 @@ private:
     void Show(int nEntry, int nPage = -1);
     // The next client screen the keys step to after nEntry (-1: the first); -1 for none.
     int NextSteppable(int nEntry) const;
+    // The one before nEntry (the entries' count: the last); -1 for none.
+    int PreviousSteppable(int nEntry) const;
     // The client screen after nEntry, round the list, of nEntry's priority or
     // above; -1 for none other.
     int NextInRotation(int nEntry) const;

@@ -357,4 +357,47 @@ TEST_F(DisplayTest, WithoutABacklightPinTheBacklightIsAnsweredAndKept) {
     EXPECT_EQ(client->Screens()[0]->backlight.level, tavik::Setting::Off);
 }
 
+// The panel's keys as the settings give them: forward and back through the
+// pages and the client screens, round either way; a key the shown screen's
+// client reserved goes to it whatever the settings make of it, and the
+// others still step.
+TEST_F(DisplayTest, TheKeysStepAsThePanelsKeysSayPastReservedOnes) {
+    PanelConfig config;
+    config.keys.line[0] = KeyAction::Next;
+    config.keys.line[1] = KeyAction::Previous;
+    config.keys.line[2] = KeyAction::None;
+    config.keys.line[3] = KeyAction::Next;
+    m_lcd.Reconfigure(config);
+    ASSERT_TRUE(m_lcd.Open(0));
+    m_display.Reestablish();
+    auto first = Session(Named("s", "-priority info"));
+    first->HandleLine("client_add_key Up");
+    first->HandleLine("client_add_key Down");
+    auto second = Session(Named("t", "-priority info"));
+    first->Output().clear();
+    struct Step {
+        int nLine;
+        const char* pszShown;  // row 0's start
+        const char* pszToFirst;
+    };
+    const Step steps[] = {
+        {1, "t ", ""},                            // back from the first page: the last screen
+        {1, "s ", "listen s\n"},                  // t's client reserved nothing
+        {1, "s ", "key Up\n"},                    // s's reserved Up: no step
+        {2, "s ", "key Down\n"},                  // and Down, which does nothing in the settings
+        {3, "t ", "ignore s\n"},                  // a Next
+        {3, "= Q", ""},                           // round to the first page
+        {0, "CPU", ""},                           // the pages step as ever
+        {1, "= Q", ""},          {2, "= Q", ""},  // no key's action
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.nLine) + " to " + step.pszShown);
+        Press(step.nLine);
+        EXPECT_EQ(m_panel.RowPicture(0).substr(0, std::string(step.pszShown).size()),
+                  step.pszShown);
+        EXPECT_EQ(first->Output(), step.pszToFirst);
+        first->Output().clear();
+    }
+}
+
 }  // namespace
