@@ -76,7 +76,6 @@ struct CGpu::State {
     const CProcRoot& root;
     const std::string nvmlPath;
     CNvml nvml;
-    bool bNvmlTried = false;
     // The DRM card read, its files kept open (their paths before them).
     bool bCard = false;
     std::string temperaturePath, loadPath;
@@ -174,23 +173,7 @@ CGpu::~CGpu() = default;
 bool CGpu::Read(GpuFigures& figures) {
     State& state = *m_pState;
     figures = GpuFigures();
-    // NVML once: its library is there from the driver's installation on.
-    if (!state.bNvmlTried) {
-        state.bNvmlTried = true;
-        state.nvml.Open(state.nvmlPath.empty() ? nullptr : state.nvmlPath.c_str());
-    }
-    if (state.nvml.IsOpen()) {
-        unsigned degrees = 0, percent = 0;
-        if (state.nvml.Temperature(degrees)) {
-            figures.bTemperature = true;
-            figures.tenthsC = static_cast<int>(degrees) * 10;
-        }
-        if (state.nvml.Utilization(percent)) {
-            figures.bLoad = true;
-            figures.loadPercent = static_cast<int>(std::min(percent, 100u));
-        }
-        return true;
-    }
+    if (state.nvml.ReadFigures(state.nvmlPath, figures)) return true;
     if (!state.bCard) {
         if (state.nReadsUntilSearch > 0) {
             --state.nReadsUntilSearch;

@@ -1,5 +1,9 @@
 #include "figures/Nvml.h"
 
+#include <algorithm>
+
+#include "figures/Gpu.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -90,6 +94,24 @@ void CNvml::Close() {
     m_pDevice = nullptr;
     if (m_hLibrary) FreeLibraryAt(m_hLibrary);
     m_hLibrary = nullptr;
+}
+
+bool CNvml::ReadFigures(const std::string& path, GpuFigures& figures) {
+    if (!m_bTried) {
+        m_bTried = true;
+        Open(path.empty() ? nullptr : path.c_str());
+    }
+    if (!IsOpen()) return false;
+    unsigned degrees = 0, percent = 0;
+    if (Temperature(degrees)) {
+        figures.bTemperature = true;
+        figures.tenthsC = static_cast<int>(degrees) * 10;
+    }
+    if (Utilization(percent)) {
+        figures.bLoad = true;
+        figures.loadPercent = static_cast<int>(std::min(percent, 100u));
+    }
+    return true;
 }
 
 }  // namespace tavik

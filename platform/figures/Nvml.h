@@ -2,7 +2,11 @@
 // the few calls the GPU figures make, declared here (no header of NVIDIA's).
 #pragma once
 
+#include <string>
+
 namespace tavik {
+
+struct GpuFigures;
 
 class CNvml {
 public:
@@ -19,6 +23,11 @@ public:
     // percent over the driver's last sample period.
     bool Temperature(unsigned& degrees);
     bool Utilization(unsigned& percent);
+    // The first device's figures, the library at path ("" for the system's)
+    // loaded on the first call only: its library is there from the driver's
+    // installation on. False when NVML is not there, so that the card is read
+    // another way.
+    bool ReadFigures(const std::string& path, GpuFigures& figures);
 
 private:
     void Close();
@@ -34,6 +43,7 @@ private:
     };
     typedef int (*UtilizationFn)(void*, Utilization_t*);
 
+    bool m_bTried = false;
     void* m_hLibrary = nullptr;
     bool m_bStarted = false;
     ShutdownFn m_pShutdown = nullptr;
