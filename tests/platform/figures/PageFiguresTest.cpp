@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -299,8 +300,12 @@ TEST(PageFiguresTest, TopProcessesOfThisMachine) {
     for (size_t i = 1; i < top.size(); ++i)
         EXPECT_GE(top[i - 1].residentBytes, top[i].residentBytes);
     // A second read gives each processor's share.
+    // Spun on this process's own CPU time, not a count of additions: the
+    // kernel counts it in ticks, and a fast machine adds 20 million numbers
+    // within one.
     volatile uint64_t n = 0;
-    for (int i = 0; i < 20000000; ++i) n = n + static_cast<uint64_t>(i);
+    const std::clock_t start = std::clock();
+    while (std::clock() - start < CLOCKS_PER_SEC / 20) n = n + 1;
     ASSERT_TRUE(processes.Read(tavik::CTopProcesses::ByCpu, 3, top));
     ASSERT_FALSE(top.empty());
     EXPECT_GT(top[0].cpuTenths, 0);
