@@ -1,11 +1,12 @@
 #include "proc/ProcParsers.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10u; }
 
 // The line of text that starts at pos, without its newline; pos moves past it.
 std::string_view NextLine(std::string_view text, size_t& pos) {
@@ -16,20 +17,88 @@ std::string_view NextLine(std::string_view text, size_t& pos) {
     return line;
 }
 
+// Where the line that starts at pos ends, at its newline or the text's end.
+size_t LineEnd(std::string_view text, size_t pos) {
+    const size_t end = text.find('\n', pos);
+    return end == std::string_view::npos ? text.size() : end;
+}
+
+// True when text holds start at pos.
+bool StartsAt(std::string_view text, size_t pos, std::string_view start) {
+    return text.size() - pos >= start.size() &&
+           std::char_traits<char>::compare(text.data() + pos, start.data(), start.size()) == 0;
+}
+
+// The figures' lines are read every second, and are mostly digits: where the
+// machine keeps the first of eight bytes lowest in a word, these are looked at
+// eight at a time, as one word.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+const bool kEightAtATime = true;
+#else
+const bool kEightAtATime = false;
+#endif
+const uint64_t kEachByte = 0x0101010101010101u;
+
+// How many of the word's bytes, from the first, are digits.
+int LeadingDigits(uint64_t word) {
+    // A digit is 0x30-0x39: its high half is 3, and still 3 with 6 added. A
+    // carry out of a byte comes only from one that is no digit, and only
+    // changes the bytes after it.
+    const uint64_t high = 0xF0 * kEachByte;
+    const uint64_t notDigit = ((word & high) ^ (0x30 * kEachByte)) |
+                              (((word + 0x06 * kEachByte) & high) ^ (0x30 * kEachByte));
+    return notDigit == 0 ? 8 : __builtin_ctzll(notDigit) / 8;
+}
+
+// The number the word's first nDigits bytes (1 to 8, all digits) write.
+uint64_t DigitsValue(uint64_t word, int nDigits) {
+    // The digits' values, moved up to the word's last bytes: those before them
+    // are leading zeros. No byte borrows from a digit, which comes first.
+    uint64_t v = (word - 0x30 * kEachByte) << (8 * (8 - nDigits));
+    // Pairs of digits into 16-bit lanes, those into 32-bit ones, then the whole.
+    v = (v * 10) + (v >> 8);
+    const uint64_t mask = 0x000000FF000000FFu;
+    v = (((v & mask) * (100 + (1000000ull << 32))) +
+         (((v >> 16) & mask) * (1 + (10000ull << 32)))) >>
+        32;
+    return static_cast<uint32_t>(v);
+}
+
+const uint64_t kPowersOf10[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The number the digits at q write; q moves past them. Digits past the 20th
+// wrap it round, as they would read one at a time.
+uint64_t ReadDigits(const char*& q, const char* pEnd) {
+    uint64_t value = 0;
+    while (kEightAtATime && pEnd - q >= 8) {
+        uint64_t word;
+        std::memcpy(&word, q, sizeof word);
+        const int nDigits = LeadingDigits(word);
+        if (nDigits == 0) return value;
+        q += nDigits;
+        value = value * kPowersOf10[nDigits] + DigitsValue(word, nDigits);
+        if (nDigits < 8) return value;
+    }
+    for (; q != pEnd && IsDigit(*q); ++q) value = value * 10 + static_cast<uint64_t>(*q - '0');
+    return value;
+}
+
 // Reads up to nMax unsigned numbers separated by blanks from the front of
-// line; returns how many and leaves line after the last one read.
+// line; returns how many and leaves line after the last one read. A newline
+// ends the numbers as anything else does, so line may run on past its own.
 int ReadNumbers(std::string_view& line, uint64_t* pValues, int nMax) {
+    const char* const pStart = line.data();
+    const char* const pEnd = pStart + line.size();
+    const char* p = pStart;
     int n = 0;
     while (n < nMax) {
-        size_t i = 0;
-        while (i < line.size() && IsBlank(line[i])) ++i;
-        if (i == line.size() || !IsDigit(line[i])) break;
-        uint64_t value = 0;
-        while (i < line.size() && IsDigit(line[i]))
-            value = value * 10 + static_cast<uint64_t>(line[i++] - '0');
-        pValues[n++] = value;
-        line.remove_prefix(i);
+        const char* q = p;
+        while (q != pEnd && IsBlank(*q)) ++q;
+        if (q == pEnd || !IsDigit(*q)) break;
+        pValues[n++] = ReadDigits(q, pEnd);
+        p = q;
     }
+    line.remove_prefix(static_cast<size_t>(p - pStart));
     return n;
 }
 
@@ -81,13 +150,14 @@ namespace tavik {
 // guest_nice. Guest time is already inside user and nice, so it is left out;
 // idle and iowait are the idle share, the rest is busy. Kernels before 2.6.11
 // stop after the fourth or seventh; the missing ones count as 0.
+// The kernel writes the line first: the lines of the processors after it are
+// not looked at.
 bool ParseCpuLine(std::string_view text, CpuTimes& times) {
-    for (size_t pos = 0; pos < text.size();) {
-        std::string_view line = NextLine(text, pos);
-        if (!StartsWith(line, "cpu ")) continue;
-        line.remove_prefix(4);
+    for (size_t pos = 0; pos < text.size(); pos = LineEnd(text, pos) + 1) {
+        if (!StartsAt(text, pos, "cpu ")) continue;
+        std::string_view numbers = text.substr(pos + 4);
         uint64_t v[8] = {};
-        if (ReadNumbers(line, v, 8) < 4) return false;
+        if (ReadNumbers(numbers, v, 8) < 4) return false;
         times.busy = v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
         times.idle = v[3] + v[4];
         return true;
@@ -135,13 +205,44 @@ bool FindMeminfoKb(std::string_view text, std::string_view key, uint64_t& kb) {
 // formula would also need the zones' low watermarks from /proc/zoneinfo, a
 // fourth file for kernels the program rarely meets; this estimate errs high by
 // the shared memory inside Cached, which cannot be dropped.
+//
+// The file is read once through, as far as the keys wanted: on kernels that
+// have MemAvailable, its third line. As in FindMeminfoKb, a key's first line
+// gives its value, a number or not; those of the estimate are read only when
+// it is needed.
 bool ParseMeminfo(std::string_view text, MemoryFigures& memory) {
+    enum { kTotal, kAvailable, kFree, kBuffers, kCached, kKeys };
+    static const std::string_view kKeyNames[kKeys] = {"MemTotal", "MemAvailable", "MemFree",
+                                                      "Buffers", "Cached"};
+    const size_t kNotSeen = std::string_view::npos;
+    // Where the value of each key's first line starts.
+    size_t values[kKeys] = {kNotSeen, kNotSeen, kNotSeen, kNotSeen, kNotSeen};
+    const auto read = [&](int nKey, uint64_t& kb) {
+        if (values[nKey] == kNotSeen) return false;
+        std::string_view value = text.substr(values[nKey]);
+        return ReadNumbers(value, &kb, 1) == 1;
+    };
     uint64_t totalKb = 0, availableKb = 0;
-    if (!FindMeminfoKb(text, "MemTotal", totalKb)) return false;
-    if (!FindMeminfoKb(text, "MemAvailable", availableKb)) {
+    bool bTotal = false, bAvailable = false;
+    for (size_t pos = 0; pos < text.size() && !(bTotal && bAvailable);
+         pos = LineEnd(text, pos) + 1) {
+        for (int nKey = 0; nKey < kKeys; ++nKey) {
+            // The key must be the whole name before the colon: "MemFree" is not "MemFreeX".
+            const std::string_view key = kKeyNames[nKey];
+            if (values[nKey] != kNotSeen || text.size() - pos <= key.size() ||
+                text[pos + key.size()] != ':' || !StartsAt(text, pos, key))
+                continue;
+            pos += key.size() + 1;
+            values[nKey] = pos;
+            if (nKey == kTotal && !(bTotal = read(kTotal, totalKb))) return false;
+            if (nKey == kAvailable) bAvailable = read(kAvailable, availableKb);
+            break;
+        }
+    }
+    if (!bTotal) return false;
+    if (!bAvailable) {
         uint64_t freeKb = 0, buffersKb = 0, cachedKb = 0;
-        if (!FindMeminfoKb(text, "MemFree", freeKb) || !FindMeminfoKb(text, "Buffers", buffersKb) ||
-            !FindMeminfoKb(text, "Cached", cachedKb))
+        if (!read(kFree, freeKb) || !read(kBuffers, buffersKb) || !read(kCached, cachedKb))
             return false;
         availableKb = freeKb + buffersKb + cachedKb;
     }
