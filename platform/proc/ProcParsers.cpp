@@ -23,6 +23,14 @@ size_t LineEnd(std::string_view text, size_t pos) {
     return end == std::string_view::npos ? text.size() : end;
 }
 
+// True when text starts with name, a literal, whose length is then nName:
+// its bytes are compared as words.
+template <size_t N>
+bool StartsWithName(std::string_view text, const char (&name)[N], size_t& nName) {
+    nName = N - 1;
+    return text.size() >= N - 1 && std::memcmp(text.data(), name, N - 1) == 0;
+}
+
 // True when text holds start at pos.
 bool StartsAt(std::string_view text, size_t pos, std::string_view start) {
     return text.size() - pos >= start.size() &&
@@ -66,21 +74,58 @@ uint64_t DigitsValue(uint64_t word, int nDigits) {
 
 const uint64_t kPowersOf10[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// The number the digits at q write; q moves past them. Digits past the 20th
-// wrap it round, as they would read one at a time.
-uint64_t ReadDigits(const char*& q, const char* pEnd) {
-    uint64_t value = 0;
-    while (kEightAtATime && pEnd - q >= 8) {
+// How many of the word's bytes, from the first, are blanks.
+int LeadingBlanks(uint64_t word) {
+    // The top bit of each byte that is not zero, exactly: nothing carries out of a byte.
+    const auto nonZero = [](uint64_t v) {
+        const uint64_t low = 0x7F * kEachByte;
+        return (((v & low) + low) | v) & (0x80 * kEachByte);
+    };
+    const uint64_t notBlank =
+        nonZero(word ^ (' ' * kEachByte)) & nonZero(word ^ ('\t' * kEachByte));
+    return notBlank == 0 ? 8 : __builtin_ctzll(notBlank) / 8;
+}
+
+// Where the first byte from pos on that is not a blank is; text's size if none.
+size_t SkipBlanks(std::string_view text, size_t pos) {
+    while (kEightAtATime && text.size() - pos >= 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + pos, sizeof word);
+        const int nBlanks = LeadingBlanks(word);
+        pos += static_cast<size_t>(nBlanks);
+        if (nBlanks < 8) return pos;
+    }
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    return pos;
+}
+
+// Reads the number at q, if one starts there, into value; q moves past its
+// digits. Digits past the 20th wrap the value round, as they would read one at
+// a time.
+// Built into each of its callers: a call would cost as much as the digits.
+[[gnu::always_inline]] inline bool ReadDigits(const char*& q, const char* pEnd, uint64_t& value) {
+    if (kEightAtATime && pEnd - q >= 8) {
         uint64_t word;
         std::memcpy(&word, q, sizeof word);
-        const int nDigits = LeadingDigits(word);
-        if (nDigits == 0) return value;
+        int nDigits = LeadingDigits(word);
+        if (nDigits == 0) return false;
         q += nDigits;
-        value = value * kPowersOf10[nDigits] + DigitsValue(word, nDigits);
-        if (nDigits < 8) return value;
+        value = DigitsValue(word, nDigits);
+        // Longer than eight digits: the rest eight at a time, while there are eight bytes.
+        while (nDigits == 8 && pEnd - q >= 8) {
+            std::memcpy(&word, q, sizeof word);
+            nDigits = LeadingDigits(word);
+            if (nDigits == 0) return true;
+            q += nDigits;
+            value = value * kPowersOf10[nDigits] + DigitsValue(word, nDigits);
+        }
+        if (nDigits < 8) return true;
+    } else {
+        if (q == pEnd || !IsDigit(*q)) return false;
+        value = 0;
     }
     for (; q != pEnd && IsDigit(*q); ++q) value = value * 10 + static_cast<uint64_t>(*q - '0');
-    return value;
+    return true;
 }
 
 // Reads up to nMax unsigned numbers separated by blanks from the front of
@@ -94,8 +139,8 @@ int ReadNumbers(std::string_view& line, uint64_t* pValues, int nMax) {
     while (n < nMax) {
         const char* q = p;
         while (q != pEnd && IsBlank(*q)) ++q;
-        if (q == pEnd || !IsDigit(*q)) break;
-        pValues[n++] = ReadDigits(q, pEnd);
+        if (!ReadDigits(q, pEnd, pValues[n])) break;
+        ++n;
         p = q;
     }
     line.remove_prefix(static_cast<size_t>(p - pStart));
@@ -212,39 +257,42 @@ bool FindMeminfoKb(std::string_view text, std::string_view key, uint64_t& kb) {
 // it is needed.
 bool ParseMeminfo(std::string_view text, MemoryFigures& memory) {
     enum { kTotal, kAvailable, kFree, kBuffers, kCached, kKeys };
-    static const std::string_view kKeyNames[kKeys] = {"MemTotal", "MemAvailable", "MemFree",
-                                                      "Buffers", "Cached"};
-    const size_t kNotSeen = std::string_view::npos;
-    // Where the value of each key's first line starts.
-    size_t values[kKeys] = {kNotSeen, kNotSeen, kNotSeen, kNotSeen, kNotSeen};
-    const auto read = [&](int nKey, uint64_t& kb) {
-        if (values[nKey] == kNotSeen) return false;
-        std::string_view value = text.substr(values[nKey]);
-        return ReadNumbers(value, &kb, 1) == 1;
+    const char* const pEnd = text.data() + text.size();
+    // Where the value of each key's first line starts: after its colon.
+    size_t values[kKeys] = {};
+    // The value at pos, which moves past it. The figures are lined up in a
+    // column: a run of blanks before each.
+    const auto read = [&](size_t& pos, uint64_t& kb) {
+        const char* p = text.data() + SkipBlanks(text, pos);
+        const bool bNumber = ReadDigits(p, pEnd, kb);
+        pos = static_cast<size_t>(p - text.data());
+        return bNumber;
     };
     uint64_t totalKb = 0, availableKb = 0;
     bool bTotal = false, bAvailable = false;
     for (size_t pos = 0; pos < text.size() && !(bTotal && bAvailable);
          pos = LineEnd(text, pos) + 1) {
-        for (int nKey = 0; nKey < kKeys; ++nKey) {
-            // The key must be the whole name before the colon: "MemFree" is not "MemFreeX".
-            const std::string_view key = kKeyNames[nKey];
-            if (values[nKey] != kNotSeen || text.size() - pos <= key.size() ||
-                text[pos + key.size()] != ':' || !StartsAt(text, pos, key))
-                continue;
-            pos += key.size() + 1;
-            values[nKey] = pos;
-            if (nKey == kTotal && !(bTotal = read(kTotal, totalKb))) return false;
-            if (nKey == kAvailable) bAvailable = read(kAvailable, availableKb);
-            break;
-        }
+        // The key must be the whole name before the colon: "MemFree" is not "MemFreeX".
+        const std::string_view line = text.substr(pos);
+        size_t nName = 0;
+        const int nKey = StartsWithName(line, "MemTotal:", nName)       ? kTotal
+                         : StartsWithName(line, "MemAvailable:", nName) ? kAvailable
+                         : StartsWithName(line, "MemFree:", nName)      ? kFree
+                         : StartsWithName(line, "Buffers:", nName)      ? kBuffers
+                         : StartsWithName(line, "Cached:", nName)       ? kCached
+                                                                        : kKeys;
+        if (nKey == kKeys || values[nKey]) continue;
+        pos += nName;
+        values[nKey] = pos;
+        if (nKey == kTotal && !(bTotal = read(pos, totalKb))) return false;
+        if (nKey == kAvailable) bAvailable = read(pos, availableKb);
     }
     if (!bTotal) return false;
     if (!bAvailable) {
-        uint64_t freeKb = 0, buffersKb = 0, cachedKb = 0;
-        if (!read(kFree, freeKb) || !read(kBuffers, buffersKb) || !read(kCached, cachedKb))
-            return false;
-        availableKb = freeKb + buffersKb + cachedKb;
+        uint64_t kb[kKeys] = {};
+        for (int nKey : {kFree, kBuffers, kCached})
+            if (!values[nKey] || !read(values[nKey], kb[nKey])) return false;
+        availableKb = kb[kFree] + kb[kBuffers] + kb[kCached];
     }
     memory.totalKb = totalKb;
     memory.availableKb = std::min(availableKb, totalKb);
