@@ -86,17 +86,17 @@ int LeadingBlanks(uint64_t word) {
     return notBlank == 0 ? 8 : __builtin_ctzll(notBlank) / 8;
 }
 
-// Where the first byte from pos on that is not a blank is; text's size if none.
-size_t SkipBlanks(std::string_view text, size_t pos) {
-    while (kEightAtATime && text.size() - pos >= 8) {
+// The first byte from p on that is not a blank; pEnd if none.
+const char* SkipBlanks(const char* p, const char* pEnd) {
+    while (kEightAtATime && pEnd - p >= 8) {
         uint64_t word;
-        std::memcpy(&word, text.data() + pos, sizeof word);
+        std::memcpy(&word, p, sizeof word);
         const int nBlanks = LeadingBlanks(word);
-        pos += static_cast<size_t>(nBlanks);
-        if (nBlanks < 8) return pos;
+        p += nBlanks;
+        if (nBlanks < 8) return p;
     }
-    while (pos < text.size() && IsBlank(text[pos])) ++pos;
-    return pos;
+    while (p != pEnd && IsBlank(*p)) ++p;
+    return p;
 }
 
 // Reads the number at q, if one starts there, into value; q moves past its
@@ -259,21 +259,17 @@ bool ParseMeminfo(std::string_view text, MemoryFigures& memory) {
     enum { kTotal, kAvailable, kFree, kBuffers, kCached, kKeys };
     const char* const pEnd = text.data() + text.size();
     // Where the value of each key's first line starts: after its colon.
-    size_t values[kKeys] = {};
-    // The value at pos, which moves past it. The figures are lined up in a
-    // column: a run of blanks before each.
-    const auto read = [&](size_t& pos, uint64_t& kb) {
-        const char* p = text.data() + SkipBlanks(text, pos);
-        const bool bNumber = ReadDigits(p, pEnd, kb);
-        pos = static_cast<size_t>(p - text.data());
-        return bNumber;
+    const char* values[kKeys] = {};
+    // The figures are lined up in a column: a run of blanks before each.
+    const auto read = [pEnd](const char*& p, uint64_t& kb) {
+        p = SkipBlanks(p, pEnd);
+        return ReadDigits(p, pEnd, kb);
     };
     uint64_t totalKb = 0, availableKb = 0;
     bool bTotal = false, bAvailable = false;
-    for (size_t pos = 0; pos < text.size() && !(bTotal && bAvailable);
-         pos = LineEnd(text, pos) + 1) {
+    for (const char* p = text.data(); p != pEnd && !(bTotal && bAvailable);) {
         // The key must be the whole name before the colon: "MemFree" is not "MemFreeX".
-        const std::string_view line = text.substr(pos);
+        const std::string_view line(p, static_cast<size_t>(pEnd - p));
         size_t nName = 0;
         const int nKey = StartsWithName(line, "MemTotal:", nName)       ? kTotal
                          : StartsWithName(line, "MemAvailable:", nName) ? kAvailable
@@ -281,11 +277,15 @@ bool ParseMeminfo(std::string_view text, MemoryFigures& memory) {
                          : StartsWithName(line, "Buffers:", nName)      ? kBuffers
                          : StartsWithName(line, "Cached:", nName)       ? kCached
                                                                         : kKeys;
-        if (nKey == kKeys || values[nKey]) continue;
-        pos += nName;
-        values[nKey] = pos;
-        if (nKey == kTotal && !(bTotal = read(pos, totalKb))) return false;
-        if (nKey == kAvailable) bAvailable = read(pos, availableKb);
+        if (nKey != kKeys && !values[nKey]) {
+            p += nName;
+            values[nKey] = p;
+            if (nKey == kTotal && !(bTotal = read(p, totalKb))) return false;
+            if (nKey == kAvailable) bAvailable = read(p, availableKb);
+        }
+        const void* pNewline = std::memchr(p, '\n', static_cast<size_t>(pEnd - p));
+        if (!pNewline) break;
+        p = static_cast<const char*>(pNewline) + 1;
     }
     if (!bTotal) return false;
     if (!bAvailable) {
