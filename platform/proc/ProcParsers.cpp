@@ -23,8 +23,7 @@ size_t LineEnd(std::string_view text, size_t pos) {
     return end == std::string_view::npos ? text.size() : end;
 }
 
-// True when text starts with name, a literal, whose length is then nName:
-// its bytes are compared as words.
+// True when text starts with name, a literal, whose length is then nName.
 template <size_t N>
 bool StartsWithName(std::string_view text, const char (&name)[N], size_t& nName) {
     nName = N - 1;
@@ -37,93 +36,17 @@ bool StartsAt(std::string_view text, size_t pos, std::string_view start) {
            std::char_traits<char>::compare(text.data() + pos, start.data(), start.size()) == 0;
 }
 
-// The figures' lines are read every second, and are mostly digits: where the
-// machine keeps the first of eight bytes lowest in a word, these are looked at
-// eight at a time, as one word.
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-const bool kEightAtATime = true;
-#else
-const bool kEightAtATime = false;
-#endif
-const uint64_t kEachByte = 0x0101010101010101u;
-
-// How many of the word's bytes, from the first, are digits.
-int LeadingDigits(uint64_t word) {
-    // A digit is 0x30-0x39: its high half is 3, and still 3 with 6 added. A
-    // carry out of a byte comes only from one that is no digit, and only
-    // changes the bytes after it.
-    const uint64_t high = 0xF0 * kEachByte;
-    const uint64_t notDigit = ((word & high) ^ (0x30 * kEachByte)) |
-                              (((word + 0x06 * kEachByte) & high) ^ (0x30 * kEachByte));
-    return notDigit == 0 ? 8 : __builtin_ctzll(notDigit) / 8;
-}
-
-// The number the word's first nDigits bytes (1 to 8, all digits) write.
-uint64_t DigitsValue(uint64_t word, int nDigits) {
-    // The digits' values, moved up to the word's last bytes: those before them
-    // are leading zeros. No byte borrows from a digit, which comes first.
-    uint64_t v = (word - 0x30 * kEachByte) << (8 * (8 - nDigits));
-    // Pairs of digits into 16-bit lanes, those into 32-bit ones, then the whole.
-    v = (v * 10) + (v >> 8);
-    const uint64_t mask = 0x000000FF000000FFu;
-    v = (((v & mask) * (100 + (1000000ull << 32))) +
-         (((v >> 16) & mask) * (1 + (10000ull << 32)))) >>
-        32;
-    return static_cast<uint32_t>(v);
-}
-
-const uint64_t kPowersOf10[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-// How many of the word's bytes, from the first, are blanks.
-int LeadingBlanks(uint64_t word) {
-    // The top bit of each byte that is not zero, exactly: nothing carries out of a byte.
-    const auto nonZero = [](uint64_t v) {
-        const uint64_t low = 0x7F * kEachByte;
-        return (((v & low) + low) | v) & (0x80 * kEachByte);
-    };
-    const uint64_t notBlank =
-        nonZero(word ^ (' ' * kEachByte)) & nonZero(word ^ ('\t' * kEachByte));
-    return notBlank == 0 ? 8 : __builtin_ctzll(notBlank) / 8;
-}
-
 // The first byte from p on that is not a blank; pEnd if none.
 const char* SkipBlanks(const char* p, const char* pEnd) {
-    while (kEightAtATime && pEnd - p >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        const int nBlanks = LeadingBlanks(word);
-        p += nBlanks;
-        if (nBlanks < 8) return p;
-    }
     while (p != pEnd && IsBlank(*p)) ++p;
     return p;
 }
 
 // Reads the number at q, if one starts there, into value; q moves past its
-// digits. Digits past the 20th wrap the value round, as they would read one at
-// a time.
-// Built into each of its callers: a call would cost as much as the digits.
-[[gnu::always_inline]] inline bool ReadDigits(const char*& q, const char* pEnd, uint64_t& value) {
-    if (kEightAtATime && pEnd - q >= 8) {
-        uint64_t word;
-        std::memcpy(&word, q, sizeof word);
-        int nDigits = LeadingDigits(word);
-        if (nDigits == 0) return false;
-        q += nDigits;
-        value = DigitsValue(word, nDigits);
-        // Longer than eight digits: the rest eight at a time, while there are eight bytes.
-        while (nDigits == 8 && pEnd - q >= 8) {
-            std::memcpy(&word, q, sizeof word);
-            nDigits = LeadingDigits(word);
-            if (nDigits == 0) return true;
-            q += nDigits;
-            value = value * kPowersOf10[nDigits] + DigitsValue(word, nDigits);
-        }
-        if (nDigits < 8) return true;
-    } else {
-        if (q == pEnd || !IsDigit(*q)) return false;
-        value = 0;
-    }
+// digits. Digits past the 20th wrap the value round.
+bool ReadDigits(const char*& q, const char* pEnd, uint64_t& value) {
+    if (q == pEnd || !IsDigit(*q)) return false;
+    value = 0;
     for (; q != pEnd && IsDigit(*q); ++q) value = value * 10 + static_cast<uint64_t>(*q - '0');
     return true;
 }
