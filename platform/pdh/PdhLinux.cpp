@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "pdh/Pdh.h"
@@ -82,7 +81,8 @@ struct NetBytes {
 struct Sample {
     bool bRead = false;  // the file could be read
     DWORD dwTimeMs = 0;
-    std::string text;  // kept between collections, so that a sample allocates nothing
+    tavik::CProcText text;  // read into directly, and kept between collections, so
+                            // that a sample neither copies nor allocates
     bool bParsed = false;
     bool bFigure = false;  // once parsed: the text held the counter's figure
     tavik::CpuTimes cpu;
@@ -121,10 +121,12 @@ struct Counter {
     bool bNewData = false;
 };
 
+typedef std::map<uintptr_t, Counter> Counters;  // by handle
+
 // A query's counters, read from the files under the root it was opened on.
 struct Query {
     explicit Query(const tavik::CProcRoot& root) : pSources(new Sources(root)) {}
-    std::vector<uintptr_t> counters;
+    std::vector<Counters::iterator> counters;  // where each is in the registry's
     std::unique_ptr<Sources> pSources;
 };
 
@@ -140,7 +142,7 @@ struct InstanceValue {
 struct Registry {
     uintptr_t nNextHandle = 1;
     std::map<uintptr_t, Query> queries;
-    std::map<uintptr_t, Counter> counters;
+    Counters counters;
     std::vector<InstanceValue> instances;  // kept, so that reading them allocates nothing
 };
 
@@ -160,7 +162,7 @@ void Parse(Sources& sources, Kind kind, Sample& sample) {
     sample.bParsed = true;
     sample.bFigure = false;
     if (!sample.bRead) return;
-    const std::string_view text = sample.text;
+    const std::string_view text = sample.text.Text();
     switch (kind) {
         case Kind::Cpu:
             sample.bFigure = tavik::ParseCpuLine(text, sample.cpu);
@@ -197,14 +199,9 @@ void Parse(Sources& sources, Kind kind, Sample& sample) {
 
 // Reads the kind's file into sample, to be parsed when asked for.
 void ReadSample(Sources& sources, Source source, DWORD dwNow, Sample& sample) {
-    tavik::CProcFile& file = sources.files[source];
     sample.dwTimeMs = dwNow;
     sample.bParsed = false;
-    sample.bRead = file.Read();
-    if (sample.bRead)
-        sample.text.assign(file.Text());
-    else
-        sample.text.clear();
+    sample.bRead = sources.files[source].Read(sample.text);
 }
 
 // The counter's last two samples, parsed.
@@ -330,12 +327,12 @@ bool ComputeInstances(const Counter& counter, std::vector<InstanceValue>& instan
 }
 
 // Reads the files the query's counters need, each once, into one sample each.
-void Collect(Registry& registry, const Query& query) {
+void Collect(const Query& query) {
     const DWORD dwNow = timeGetTime();
     bool bRead[kSources] = {};
     Sources& sources = *query.pSources;
-    for (uintptr_t nCounter : query.counters) {
-        Counter& counter = registry.counters.at(nCounter);
+    for (const Counters::iterator& itCounter : query.counters) {
+        Counter& counter = itCounter->second;
         const Source source = SourceOf(counter.kind);
         if (!bRead[source]) {
             bRead[source] = true;
@@ -390,8 +387,7 @@ PDH_FUNCTION PdhAddCounterA(PDH_HQUERY hQuery, LPCSTR szFullCounterPath, DWORD_P
     counter.kind = pServed->kind;
     counter.pSources = &sources;
     const uintptr_t nCounter = registry.nNextHandle++;
-    registry.counters.emplace(nCounter, std::move(counter));
-    itQuery->second.counters.push_back(nCounter);
+    itQuery->second.counters.push_back(registry.counters.emplace(nCounter, counter).first);
     *phCounter = ToHandle(nCounter);
     return ERROR_SUCCESS;
 }
@@ -412,7 +408,7 @@ PDH_FUNCTION PdhCollectQueryData(PDH_HQUERY hQuery) {
     auto itQuery = registry.queries.find(FromHandle(hQuery));
     if (itQuery == registry.queries.end()) return Status(PDH_INVALID_HANDLE);
     if (itQuery->second.counters.empty()) return Status(PDH_NO_DATA);
-    Collect(registry, itQuery->second);
+    Collect(itQuery->second);
     return ERROR_SUCCESS;
 }
 
@@ -487,7 +483,8 @@ PDH_FUNCTION PdhCloseQuery(PDH_HQUERY hQuery) {
     Registry& registry = TheRegistry();
     auto itQuery = registry.queries.find(FromHandle(hQuery));
     if (itQuery == registry.queries.end()) return Status(PDH_INVALID_HANDLE);
-    for (uintptr_t nCounter : itQuery->second.counters) registry.counters.erase(nCounter);
+    for (const Counters::iterator& itCounter : itQuery->second.counters)
+        registry.counters.erase(itCounter);
     registry.queries.erase(itQuery);
     return ERROR_SUCCESS;
 }

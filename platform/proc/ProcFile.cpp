@@ -70,29 +70,29 @@ CProcFile::CProcFile(const CProcRoot& root, const char* pszPath, Records records
 
 CProcFile::~CProcFile() { Close(); }
 
-bool CProcFile::Read() {
+bool CProcFile::Read(CProcText& text) {
     if (m_fd >= 0 && m_nGeneration != m_root.Generation()) Close();
-    if (m_fd >= 0 && ReadOpenFile()) return true;
+    if (m_fd >= 0 && ReadOpenFile(text)) return true;
     // Not open yet, or the read failed: open it afresh, once.
     Close();
     m_fd = OpenUnderRoot(m_root, m_pszPath);
     m_nGeneration = m_root.Generation();
-    if (m_fd < 0) return false;
-    if (ReadOpenFile()) return true;
+    if (m_fd >= 0 && ReadOpenFile(text)) return true;
     Close();
+    text.m_nSize = 0;
     return false;
 }
 
-bool CProcFile::ReadOpenFile() {
-    if (ReadFromStart(m_fd, m_buffer, m_nSize, m_bOneRecord)) return true;
-    m_nSize = 0;
+bool CProcFile::ReadOpenFile(CProcText& text) {
+    if (ReadFromStart(m_fd, text.m_buffer, text.m_nSize, m_bOneRecord)) return true;
+    text.m_nSize = 0;
     return false;
 }
 
 void CProcFile::Close() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
-    m_nSize = 0;
+    m_text.m_nSize = 0;
 }
 
 }  // namespace tavik

@@ -44,6 +44,18 @@ inline const CProcRoot& ProcRootOf(const CMachine& machine) {
     return machine.pProcRoot ? *machine.pProcRoot : MachineProcRoot();
 }
 
+// What one read of a kernel file gave. Its buffer is kept from one read to the
+// next, so that a read allocates nothing once the buffer has room for the file.
+class CProcText {
+public:
+    std::string_view Text() const { return std::string_view(m_buffer.data(), m_nSize); }
+
+private:
+    friend class CProcFile;
+    std::string m_buffer;
+    size_t m_nSize = 0;
+};
+
 // One kernel file read at every sample: opened at its first read and kept open,
 // then read with pread from its start, which makes the kernel write it afresh.
 // It is opened again only when a read fails (or the root said to look again).
@@ -63,12 +75,15 @@ public:
     CProcFile& operator=(const CProcFile&) = delete;
 
     // Reads the whole file; false when it cannot be opened or read.
-    bool Read();
+    bool Read() { return Read(m_text); }
     // What the last good Read gave; valid until the next Read.
-    std::string_view Text() const { return std::string_view(m_buffer.data(), m_nSize); }
+    std::string_view Text() const { return m_text.Text(); }
+    // Reads the whole file into text instead, which is left empty when the
+    // read fails: for a reader that keeps more than one read of the file.
+    bool Read(CProcText& text);
 
 private:
-    bool ReadOpenFile();
+    bool ReadOpenFile(CProcText& text);
     void Close();
 
     const CProcRoot& m_root;
@@ -76,8 +91,7 @@ private:
     bool m_bOneRecord;
     int m_fd = -1;
     unsigned m_nGeneration = 0;
-    std::string m_buffer;  // kept between reads, so a sample allocates nothing
-    size_t m_nSize = 0;
+    CProcText m_text;
 };
 
 }  // namespace tavik

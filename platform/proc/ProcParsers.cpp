@@ -1,11 +1,12 @@
 #include "proc/ProcParsers.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10u; }
 
 // The line of text that starts at pos, without its newline; pos moves past it.
 std::string_view NextLine(std::string_view text, size_t& pos) {
@@ -16,20 +17,56 @@ std::string_view NextLine(std::string_view text, size_t& pos) {
     return line;
 }
 
+// Where the line that starts at pos ends, at its newline or the text's end.
+size_t LineEnd(std::string_view text, size_t pos) {
+    const size_t end = text.find('\n', pos);
+    return end == std::string_view::npos ? text.size() : end;
+}
+
+// True when text starts with name, a literal, whose length is then nName.
+template <size_t N>
+bool StartsWithName(std::string_view text, const char (&name)[N], size_t& nName) {
+    nName = N - 1;
+    return text.size() >= N - 1 && std::memcmp(text.data(), name, N - 1) == 0;
+}
+
+// True when text holds start at pos.
+bool StartsAt(std::string_view text, size_t pos, std::string_view start) {
+    return text.size() - pos >= start.size() &&
+           std::char_traits<char>::compare(text.data() + pos, start.data(), start.size()) == 0;
+}
+
+// The first byte from p on that is not a blank; pEnd if none.
+const char* SkipBlanks(const char* p, const char* pEnd) {
+    while (p != pEnd && IsBlank(*p)) ++p;
+    return p;
+}
+
+// Reads the number at q, if one starts there, into value; q moves past its
+// digits. Digits past the 20th wrap the value round.
+bool ReadDigits(const char*& q, const char* pEnd, uint64_t& value) {
+    if (q == pEnd || !IsDigit(*q)) return false;
+    value = 0;
+    for (; q != pEnd && IsDigit(*q); ++q) value = value * 10 + static_cast<uint64_t>(*q - '0');
+    return true;
+}
+
 // Reads up to nMax unsigned numbers separated by blanks from the front of
-// line; returns how many and leaves line after the last one read.
+// line; returns how many and leaves line after the last one read. A newline
+// ends the numbers as anything else does, so line may run on past its own.
 int ReadNumbers(std::string_view& line, uint64_t* pValues, int nMax) {
+    const char* const pStart = line.data();
+    const char* const pEnd = pStart + line.size();
+    const char* p = pStart;
     int n = 0;
     while (n < nMax) {
-        size_t i = 0;
-        while (i < line.size() && IsBlank(line[i])) ++i;
-        if (i == line.size() || !IsDigit(line[i])) break;
-        uint64_t value = 0;
-        while (i < line.size() && IsDigit(line[i]))
-            value = value * 10 + static_cast<uint64_t>(line[i++] - '0');
-        pValues[n++] = value;
-        line.remove_prefix(i);
+        const char* q = p;
+        while (q != pEnd && IsBlank(*q)) ++q;
+        if (!ReadDigits(q, pEnd, pValues[n])) break;
+        ++n;
+        p = q;
     }
+    line.remove_prefix(static_cast<size_t>(p - pStart));
     return n;
 }
 
@@ -81,13 +118,14 @@ namespace tavik {
 // guest_nice. Guest time is already inside user and nice, so it is left out;
 // idle and iowait are the idle share, the rest is busy. Kernels before 2.6.11
 // stop after the fourth or seventh; the missing ones count as 0.
+// The kernel writes the line first: the lines of the processors after it are
+// not looked at.
 bool ParseCpuLine(std::string_view text, CpuTimes& times) {
-    for (size_t pos = 0; pos < text.size();) {
-        std::string_view line = NextLine(text, pos);
-        if (!StartsWith(line, "cpu ")) continue;
-        line.remove_prefix(4);
+    for (size_t pos = 0; pos < text.size(); pos = LineEnd(text, pos) + 1) {
+        if (!StartsAt(text, pos, "cpu ")) continue;
+        std::string_view numbers = text.substr(pos + 4);
         uint64_t v[8] = {};
-        if (ReadNumbers(line, v, 8) < 4) return false;
+        if (ReadNumbers(numbers, v, 8) < 4) return false;
         times.busy = v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
         times.idle = v[3] + v[4];
         return true;
@@ -135,15 +173,49 @@ bool FindMeminfoKb(std::string_view text, std::string_view key, uint64_t& kb) {
 // formula would also need the zones' low watermarks from /proc/zoneinfo, a
 // fourth file for kernels the program rarely meets; this estimate errs high by
 // the shared memory inside Cached, which cannot be dropped.
+//
+// The file is read once through, as far as the keys wanted: on kernels that
+// have MemAvailable, its third line. As in FindMeminfoKb, a key's first line
+// gives its value, a number or not; those of the estimate are read only when
+// it is needed.
 bool ParseMeminfo(std::string_view text, MemoryFigures& memory) {
+    enum { kTotal, kAvailable, kFree, kBuffers, kCached, kKeys };
+    const char* const pEnd = text.data() + text.size();
+    // Where the value of each key's first line starts: after its colon.
+    const char* values[kKeys] = {};
+    // The figures are lined up in a column: a run of blanks before each.
+    const auto read = [pEnd](const char*& p, uint64_t& kb) {
+        p = SkipBlanks(p, pEnd);
+        return ReadDigits(p, pEnd, kb);
+    };
     uint64_t totalKb = 0, availableKb = 0;
-    if (!FindMeminfoKb(text, "MemTotal", totalKb)) return false;
-    if (!FindMeminfoKb(text, "MemAvailable", availableKb)) {
-        uint64_t freeKb = 0, buffersKb = 0, cachedKb = 0;
-        if (!FindMeminfoKb(text, "MemFree", freeKb) || !FindMeminfoKb(text, "Buffers", buffersKb) ||
-            !FindMeminfoKb(text, "Cached", cachedKb))
-            return false;
-        availableKb = freeKb + buffersKb + cachedKb;
+    bool bTotal = false, bAvailable = false;
+    for (const char* p = text.data(); p != pEnd && !(bTotal && bAvailable);) {
+        // The key must be the whole name before the colon: "MemFree" is not "MemFreeX".
+        const std::string_view line(p, static_cast<size_t>(pEnd - p));
+        size_t nName = 0;
+        const int nKey = StartsWithName(line, "MemTotal:", nName)       ? kTotal
+                         : StartsWithName(line, "MemAvailable:", nName) ? kAvailable
+                         : StartsWithName(line, "MemFree:", nName)      ? kFree
+                         : StartsWithName(line, "Buffers:", nName)      ? kBuffers
+                         : StartsWithName(line, "Cached:", nName)       ? kCached
+                                                                        : kKeys;
+        if (nKey != kKeys && !values[nKey]) {
+            p += nName;
+            values[nKey] = p;
+            if (nKey == kTotal && !(bTotal = read(p, totalKb))) return false;
+            if (nKey == kAvailable) bAvailable = read(p, availableKb);
+        }
+        const void* pNewline = std::memchr(p, '\n', static_cast<size_t>(pEnd - p));
+        if (!pNewline) break;
+        p = static_cast<const char*>(pNewline) + 1;
+    }
+    if (!bTotal) return false;
+    if (!bAvailable) {
+        uint64_t kb[kKeys] = {};
+        for (int nKey : {kFree, kBuffers, kCached})
+            if (!values[nKey] || !read(values[nKey], kb[nKey])) return false;
+        availableKb = kb[kFree] + kb[kBuffers] + kb[kCached];
     }
     memory.totalKb = totalKb;
     memory.availableKb = std::min(availableKb, totalKb);

@@ -13,6 +13,7 @@
 namespace {
 
 using tavik_test::CProcFixture;
+using tavik_test::CpuTicks;
 using tavik_test::DiskLine;
 using tavik_test::MeminfoText;
 using tavik_test::NetDevText;
@@ -181,6 +182,33 @@ TEST_F(PdhTest, ValuesNeedOneSampleAndRatesTwo) {
     EXPECT_EQ(value.longValue, 75);
     ASSERT_EQ(Read(hDisk, value), ERROR_SUCCESS);
     EXPECT_EQ(value.longValue, 1000 * 512 * 4);
+}
+
+// Each of a counter's two samples keeps its own text of the file, however
+// long: a machine of many processors writes a /proc/stat longer than the
+// first read's room, and longer again at the next sample.
+TEST_F(PdhTest, RateOverSamplesLongerThanTheFirstRead) {
+    const auto statText = [](const CpuTicks& ticks, int nCpus) {
+        std::string text = StatText(ticks);
+        for (int i = 0; i < nCpus; ++i)
+            text += "cpu" + std::to_string(i) + " 123456 0 654321 9876543 0 0 0 0 0 0\n";
+        return text;
+    };
+    m_fixture.Write("proc/stat", statText({100, 0, 100, 800, 0, 0, 0, 0, 0, 0}, 400));
+    Open();
+    PDH_HCOUNTER hCpu = Add(kCpuPath);
+    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+    m_fixture.Write("proc/stat", statText({400, 0, 100, 900, 0, 0, 0, 0, 0, 0}, 2000));
+    m_clock.Advance(1000);
+    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+    PDH_FMT_COUNTERVALUE value;
+    ASSERT_EQ(Read(hCpu, value), ERROR_SUCCESS);
+    EXPECT_EQ(value.longValue, 75);
+    m_fixture.Write("proc/stat", statText({400, 0, 100, 1300, 0, 0, 0, 0, 0, 0}, 10));
+    m_clock.Advance(1000);
+    ASSERT_EQ(PdhCollectQueryData(m_hQuery), ERROR_SUCCESS);
+    ASSERT_EQ(Read(hCpu, value), ERROR_SUCCESS);
+    EXPECT_EQ(value.longValue, 0);
 }
 
 TEST_F(PdhTest, RateNeedsTimeBetweenItsSamples) {

@@ -34,6 +34,31 @@ TEST(ProcFileTest, EachReadGivesTheFileAsItIsNow) {
     }
 }
 
+// A reader that keeps more than one read of the file gives each its own text:
+// a read into one leaves the others as they were, and one that fails leaves
+// its text empty.
+TEST(ProcFileTest, ReadsIntoTextsOfTheirOwn) {
+    CProcFixture fixture;
+    tavik::CProcFile file(fixture.Root(), "/proc/stat", tavik::CProcFile::Records::One);
+    tavik::CProcText first, second;
+    fixture.Write("proc/stat", "cpu  1 2 3 4\n");
+    ASSERT_TRUE(file.Read(first));
+    const std::string large(50000, 'z');
+    fixture.Write("proc/stat", large);
+    ASSERT_TRUE(file.Read(second));
+    EXPECT_EQ(first.Text(), "cpu  1 2 3 4\n");
+    EXPECT_EQ(second.Text(), large);
+    fixture.Write("proc/stat", "cpu  5\n");
+    ASSERT_TRUE(file.Read(second));
+    EXPECT_EQ(second.Text(), "cpu  5\n");
+    EXPECT_EQ(first.Text(), "cpu  1 2 3 4\n");
+
+    fixture.Remove("proc/stat");
+    EXPECT_FALSE(file.Read(first));
+    EXPECT_EQ(first.Text(), "");
+    EXPECT_EQ(second.Text(), "cpu  5\n");
+}
+
 // The file stays open between reads: taken away behind the reader's back, it
 // still reads, until the reader is told to look again.
 TEST(ProcFileTest, KeptOpenUntilTheRootSaysToLookAgain) {

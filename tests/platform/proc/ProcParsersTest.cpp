@@ -24,12 +24,38 @@ const CpuCase kCpuCases[] = {
     {"SevenFieldsOfKernelsBefore2_6_11", "cpu 1 2 3 4 5 6 7\n", true, 19, 9},
     {"FourFieldsOfKernels2_4", "cpu 1 2 3 4\n", true, 6, 4},
     {"NotTheFirstLine", "intr 5 6\ncpu  1 1 1 1 0 0 0 0 0 0\n", true, 3, 1},
+    {"AfterAProcessorsLine", "cpu0 9 9 9 9\ncpu  1 1 1 1\n", true, 3, 1},
+    {"TabsAndRunsOfBlanks", "cpu \t1\t\t2          3 \t 4\n", true, 6, 4},
     {"NoNewlineAtTheEnd", "cpu  1 2 3 4 5", true, 6, 9},
     {"TooFewFields", "cpu  1 2 3\n", false, 0, 0},
     {"NotNumbers", "cpu  a b c d\n", false, 0, 0},
     {"PerProcessorLinesOnly", "cpu0 1 2 3 4\ncpu1 1 2 3 4\n", false, 0, 0},
     {"Empty", "", false, 0, 0},
 };
+
+// Numbers of every length, where the line goes on after them and where the
+// text ends with their last digit; past 20 digits the value wraps round, as
+// the kernel never writes it.
+TEST(ProcParsersTest, CpuLineNumbersOfEveryLength) {
+    const std::string digits = "98765432109876543210987654321";
+    for (size_t nDigits = 1; nDigits <= digits.size(); ++nDigits) {
+        SCOPED_TRACE(nDigits);
+        const std::string number = digits.substr(0, nDigits);
+        uint64_t value = 0;
+        for (char c : number) value = value * 10 + static_cast<uint64_t>(c - '0');
+        tavik::CpuTimes times;
+        ASSERT_TRUE(tavik::ParseCpuLine("cpu  " + number + " 1 2 3 4 5 6 7 8 9\n", times));
+        EXPECT_EQ(times.busy, value + 1 + 2 + 5 + 6 + 7);
+        EXPECT_EQ(times.idle, 3u + 4u);
+        ASSERT_TRUE(tavik::ParseCpuLine("cpu 1 2 3 " + number, times));
+        EXPECT_EQ(times.busy, 1u + 2u + 3u);
+        EXPECT_EQ(times.idle, value);
+        // A digit straight after it is part of it; anything else ends it.
+        ASSERT_TRUE(tavik::ParseCpuLine("cpu 1 2 3 " + number + "7x 5 5 5 5\n", times));
+        EXPECT_EQ(times.idle, value * 10 + 7);
+        EXPECT_FALSE(tavik::ParseCpuLine("cpu 1 2 " + number + "x 4\n", times));
+    }
+}
 
 TEST(ProcParsersTest, CpuLine) {
     for (const CpuCase& c : kCpuCases) {
@@ -83,6 +109,24 @@ const MeminfoCase kMeminfoCases[] = {
     {"AvailableCappedAtTotal", "MemTotal: 100 kB\nMemAvailable: 150 kB\n", true, 100, 100},
     {"EstimateCappedAtTotal", "MemTotal: 100 kB\nMemFree: 60 kB\nBuffers: 30 kB\nCached: 30 kB",
      true, 100, 100},
+    // Read once through: the keys in any order, a key's first line counts,
+    // and the estimate's keys are read only when MemAvailable is no number.
+    {"OtherOrder", "Cached: 7 kB\nMemAvailable: 50 kB\nMemFree: 9 kB\nMemTotal: 100 kB\n", true,
+     100, 50},
+    {"FirstLineOfAKey", "MemTotal: 100 kB\nMemTotal: 200 kB\nMemAvailable: 50 kB\n", true, 100, 50},
+    {"FirstLineOfAnEstimatesKey",
+     "MemTotal: 100 kB\nMemFree: 10 kB\nMemFree: 30 kB\nBuffers: 1 kB\nCached: 2 kB\n", true, 100,
+     13},
+    {"AvailableNotANumberReadsTheEstimate",
+     "MemFree: 10 kB\nBuffers: 1 kB\nMemTotal: 100 kB\nMemAvailable: - kB\nCached: 2 kB\n", true,
+     100, 13},
+    {"TotalNotANumberAfterAvailable", "MemAvailable: 50 kB\nMemTotal: x kB\n", false, 0, 0},
+    {"KeyWithoutAValue", "MemAvailable: 50 kB\nMemTotal:", false, 0, 0},
+    {"TabsNoBlankAndNoNewline", "MemTotal:\t\t100 kB\nMemAvailable:50", true, 100, 50},
+    {"BlanksLongerThanAWord",
+     "MemTotal:                      1234567890123 kB\nMemAvailable:                 "
+     "             987654321 kB\n",
+     true, 1234567890123, 987654321},
     {"Empty", "", false, 0, 0},
 };
 
