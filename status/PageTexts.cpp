@@ -1,5 +1,6 @@
 #include "status/PageTexts.h"
 
+#include <cstring>
 #include <string>
 
 #include "status/FigureTexts.h"
@@ -12,39 +13,63 @@ const int kLeastKBShown = -999;
 const int kMostPercentShown = 999;
 const int kLeastPercentShown = -99;
 
-// The texts are made once a second for each figure shown: by hand rather
-// than through printf, which costs many times as much for eight characters.
+// The texts are made once a second for each figure shown: by hand, in
+// place, rather than through printf or appends to a string, which cost many
+// times as much for eight characters.
+class CTextBuilder {
+public:
+    // The characters are left as they are until written: a text of eight
+    // costs no clearing of thirty-two.
+    CTextBuilder() : m_nLength(0) {}
+    // A label or a unit, its length known where it is written: one copy.
+    template <size_t N>
+    CTextBuilder& Add(const char (&sz)[N]) {
+        std::memcpy(m_sz + m_nLength, sz, N - 1);
+        m_nLength += static_cast<int>(N - 1);
+        return *this;
+    }
+    CTextBuilder& Add(char c) {
+        m_sz[m_nLength++] = c;
+        return *this;
+    }
+    // n as "%*d" writes it in nWidth columns.
+    CTextBuilder& AddNumber(int n, int nWidth) {
+        char digits[12];
+        int nDigits = 0;
+        unsigned u = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+        do {
+            digits[nDigits++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        if (n < 0) digits[nDigits++] = '-';
+        while (nWidth-- > nDigits) m_sz[m_nLength++] = ' ';
+        while (nDigits > 0) m_sz[m_nLength++] = digits[--nDigits];
+        return *this;
+    }
+    CString Text() const { return CString(m_sz, m_nLength); }
 
-// n as "%*d" writes it in nWidth columns, at the end of text.
-void AppendNumber(std::string& text, int n, int nWidth) {
-    char digits[12];
-    int nDigits = 0;
-    unsigned u = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
-    do {
-        digits[nDigits++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (n < 0) digits[nDigits++] = '-';
-    if (nDigits < nWidth) text.append(static_cast<size_t>(nWidth - nDigits), ' ');
-    while (nDigits > 0) text += digits[--nDigits];
+private:
+    // The longest text here is a row, sixteen columns.
+    char m_sz[32];
+    int m_nLength;
+};
+
+// The label, then n in nWidth columns, then the unit.
+template <size_t L, size_t U>
+CString LabelNumber(const char (&label)[L], int n, int nWidth, const char (&unit)[U]) {
+    return CTextBuilder().Add(label).AddNumber(n, nWidth).Add(unit).Text();
 }
 
-// pszLabel, then n in nWidth columns, then pszUnit.
-CString LabelNumber(const char* pszLabel, int n, int nWidth, const char* pszUnit) {
-    std::string text = pszLabel;
-    AppendNumber(text, n, nWidth);
-    text += pszUnit;
-    return CString(text.c_str(), static_cast<int>(text.size()));
-}
-
-// pszLabel, then nTenths as "%d.%d", then cUnit.
-CString LabelTenths(const char* pszLabel, int nTenths, char cUnit) {
-    std::string text = pszLabel;
-    AppendNumber(text, nTenths / 10, 0);
-    text += '.';
-    text += static_cast<char>('0' + nTenths % 10);
-    text += cUnit;
-    return CString(text.c_str(), static_cast<int>(text.size()));
+// The label, then nTenths as "%d.%d", then cUnit.
+template <size_t L>
+CString LabelTenths(const char (&label)[L], int nTenths, char cUnit) {
+    return CTextBuilder()
+        .Add(label)
+        .AddNumber(nTenths / 10, 0)
+        .Add('.')
+        .Add(static_cast<char>('0' + nTenths % 10))
+        .Add(cUnit)
+        .Text();
 }
 
 }  // namespace
