@@ -349,7 +349,11 @@ struct Place {
         if (nAt >= nWidth) return;
         if (nLength > nWidth - nAt) nLength = nWidth - nAt;
         if (nLength <= 0) return;
-        fields.push_back({nCol + nAt, nRow, std::string(pCodes, static_cast<size_t>(nLength))});
+        // Made in its place: a field moved in would cost its string twice.
+        PageField& field = fields.emplace_back();
+        field.nCol = nCol + nAt;
+        field.nRow = nRow;
+        field.codes.assign(pCodes, static_cast<size_t>(nLength));
     }
     void Put(int nAt, const CString& text) const { Put(nAt, text, Length(text)); }
     void PutBar(int nAt, Bar bar, int nCells) const {
@@ -684,17 +688,7 @@ std::vector<PageField> ComposePage(PageKind kind, const PageFigures& figures,
     if (kind == PageKind::Cpus) return CpusFields(figures, nColumns, nRows);
     if (kind == PageKind::BigClock && BigDigitsFit(nColumns, nRows))
         return BigClockFields(figures, nColumns, nRows);
-    std::vector<PageField> fields =
-        Lay(Plan(kind, figures, settings, nColumns, nRows), nColumns, nRows, nTurn);
-    // What a panel narrower than any text cuts off.
-    size_t nKept = 0;
-    for (PageField& field : fields) {
-        if (field.nRow >= nRows || field.nCol >= nColumns) continue;
-        if (Length(field.codes) > nColumns - field.nCol)
-            field.codes.resize(static_cast<size_t>(nColumns - field.nCol));
-        if (&fields[nKept] != &field) fields[nKept] = std::move(field);
-        ++nKept;
-    }
-    fields.resize(nKept);
-    return fields;
+    // Each line keeps to its place on the panel, so what a panel narrower
+    // than a text cuts off is cut as the lines are laid out.
+    return Lay(Plan(kind, figures, settings, nColumns, nRows), nColumns, nRows, nTurn);
 }
