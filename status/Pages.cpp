@@ -349,11 +349,12 @@ struct Place {
         if (nAt >= nWidth) return;
         if (nLength > nWidth - nAt) nLength = nWidth - nAt;
         if (nLength <= 0) return;
-        // Made in its place: a field moved in would cost its string twice.
+        // Made in its place, its codes appended to the empty string: a field
+        // moved in, or an assignment, costs its string about twice as much.
         PageField& field = fields.emplace_back();
         field.nCol = nCol + nAt;
         field.nRow = nRow;
-        field.codes.assign(pCodes, static_cast<size_t>(nLength));
+        field.codes.append(pCodes, static_cast<size_t>(nLength));
     }
     void Put(int nAt, const CString& text) const { Put(nAt, text, Length(text)); }
     void PutBar(int nAt, Bar bar, int nCells) const {
