@@ -1,5 +1,7 @@
 #include "status/FigureTexts.h"
 
+#include "status/TextBuilder.h"
+
 namespace {
 
 // A value in tenths as four columns: "18.3" below 100, " 183" below 1000.
@@ -85,12 +87,14 @@ CString FormatSent(bool bKnown, uint64_t bytesPerSecond) {
     return Row("TX:", FormatRate(bKnown, bytesPerSecond));
 }
 
-CString FormatShortRate(bool bKnown, uint64_t bytesPerSecond) {
-    CString text;
-    if (!bKnown) return CString(" n/a");
+void AddShortRate(CTextBuilder& text, bool bKnown, uint64_t bytesPerSecond) {
+    if (!bKnown) {
+        text.Add(" n/a");
+        return;
+    }
     if (bytesPerSecond < 1000) {
-        text.Format("%3uB", static_cast<unsigned>(bytesPerSecond));
-        return text;
+        text.AddNumber(static_cast<int>(bytesPerSecond), 3).Add('B');
+        return;
     }
     // The first unit in which the figure is below 1000, as FormatRate's.
     static const char kUnits[] = {'K', 'M', 'G', 'T'};
@@ -101,21 +105,34 @@ CString FormatShortRate(bool bKnown, uint64_t bytesPerSecond) {
         ++nUnit;
     }
     const uint64_t whole = bytesPerSecond / unit;
-    if (whole >= 1000) return CString("999T");  // past anything a machine moves
-    if (whole < 10)
-        text.Format("%u.%u%c", static_cast<unsigned>(whole),
-                    static_cast<unsigned>(bytesPerSecond % unit * 10 / unit), kUnits[nUnit]);
-    else
-        text.Format("%3u%c", static_cast<unsigned>(whole), kUnits[nUnit]);
-    return text;
+    if (whole >= 1000) {
+        text.Add("999T");  // past anything a machine moves
+    } else if (whole < 10) {
+        text.AddNumber(static_cast<int>(whole), 0)
+            .Add('.')
+            .AddNumber(static_cast<int>(bytesPerSecond % unit * 10 / unit), 0)
+            .Add(kUnits[nUnit]);
+    } else {
+        text.AddNumber(static_cast<int>(whole), 3).Add(kUnits[nUnit]);
+    }
+}
+
+CString FormatShortRate(bool bKnown, uint64_t bytesPerSecond) {
+    CTextBuilder text;
+    AddShortRate(text, bKnown, bytesPerSecond);
+    return text.Text();
 }
 
 CString FormatShortReceived(bool bKnown, uint64_t bytesPerSecond) {
-    return Row("RX:", FormatShortRate(bKnown, bytesPerSecond));
+    CTextBuilder text;
+    AddShortRate(text.Add("RX:"), bKnown, bytesPerSecond);
+    return text.Text();
 }
 
 CString FormatShortSent(bool bKnown, uint64_t bytesPerSecond) {
-    return Row("TX:", FormatShortRate(bKnown, bytesPerSecond));
+    CTextBuilder text;
+    AddShortRate(text.Add("TX:"), bKnown, bytesPerSecond);
+    return text.Text();
 }
 
 CString FormatTemperature(bool bKnown, int tenths, char cUnit) {

@@ -1,9 +1,9 @@
 #include "status/PageTexts.h"
 
-#include <cstring>
 #include <string>
 
 #include "status/FigureTexts.h"
+#include "status/TextBuilder.h"
 
 namespace {
 
@@ -12,47 +12,6 @@ const int kMostKBShown = 9999;
 const int kLeastKBShown = -999;
 const int kMostPercentShown = 999;
 const int kLeastPercentShown = -99;
-
-// The texts are made once a second for each figure shown: by hand, in
-// place, rather than through printf or appends to a string, which cost many
-// times as much for eight characters.
-class CTextBuilder {
-public:
-    // The characters are left as they are until written: a text of eight
-    // costs no clearing of thirty-two.
-    CTextBuilder() : m_nLength(0) {}
-    // A label or a unit, its length known where it is written: one copy.
-    template <size_t N>
-    CTextBuilder& Add(const char (&sz)[N]) {
-        std::memcpy(m_sz + m_nLength, sz, N - 1);
-        m_nLength += static_cast<int>(N - 1);
-        return *this;
-    }
-    CTextBuilder& Add(char c) {
-        m_sz[m_nLength++] = c;
-        return *this;
-    }
-    // n as "%*d" writes it in nWidth columns.
-    CTextBuilder& AddNumber(int n, int nWidth) {
-        char digits[12];
-        int nDigits = 0;
-        unsigned u = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
-        do {
-            digits[nDigits++] = static_cast<char>('0' + u % 10);
-            u /= 10;
-        } while (u != 0);
-        if (n < 0) digits[nDigits++] = '-';
-        while (nWidth-- > nDigits) m_sz[m_nLength++] = ' ';
-        while (nDigits > 0) m_sz[m_nLength++] = digits[--nDigits];
-        return *this;
-    }
-    CString Text() const { return CString(m_sz, m_nLength); }
-
-private:
-    // The longest text here is a row, sixteen columns.
-    char m_sz[32];
-    int m_nLength;
-};
 
 // The label, then n in nWidth columns, then the unit.
 template <size_t L, size_t U>
@@ -115,7 +74,7 @@ CString FormatDiskRate(int nKBPerSecond) {
 CString FormatDiskShort(int nKBPerSecond) {
     if (nKBPerSecond == FIGURE_UNKNOWN) return "DSK: --K";
     const uint64_t kb = nKBPerSecond < 0 ? 0 : static_cast<uint64_t>(nKBPerSecond);
-    CString text;
-    text.Format("DSK:%s", static_cast<LPCSTR>(FormatShortRate(true, kb * 1024)));
-    return text;
+    CTextBuilder text;
+    AddShortRate(text.Add("DSK:"), true, kb * 1024);
+    return text.Text();
 }
