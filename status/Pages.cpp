@@ -413,47 +413,52 @@ void PutLine(const Line& line, const Place& place) {
     }
 }
 
-// Lines first to last of the plan, as many as the panel has room for: one a
-// row at its whole width, or, where there are more lines than rows, down the
-// left half and then the right, each half with a blank column after it.
-std::vector<PageField> Arrange(const PagePlan& plan, size_t nFirst, size_t nLast, int nColumns,
-                               int nRows) {
-    std::vector<PageField> fields;
+// Lines first to last of the plan, as many as the panel has room for, after
+// the fields: one a row at its whole width, or, where there are more lines
+// than rows, down the left half and then the right, each half with a blank
+// column after it.
+void Arrange(const PagePlan& plan, size_t nFirst, size_t nLast, int nColumns, int nRows,
+             std::vector<PageField>& fields) {
     const int nLines = static_cast<int>(nLast - nFirst);
     // A text and its bar a line, two of each for a pair.
-    fields.reserve((nLast - nFirst) * 2 + 2);
+    fields.reserve(fields.size() + (nLast - nFirst) * 2 + 2);
     const Line* pLines = plan.data() + nFirst;
     if (nLines <= nRows) {
         // Fewer lines than rows stand in the middle.
         const int nTop = (nRows - nLines) / 2;
         for (int i = 0; i < nLines; ++i) PutLine(pLines[i], Place{0, nTop + i, nColumns, fields});
-        return fields;
+        return;
     }
     const int nHalf = nColumns / 2;
     for (int i = 0; i < nLines; ++i)
         PutLine(pLines[i], Place{(i / nRows) * nHalf, i % nRows, nHalf - 1, fields});
-    return fields;
 }
 
-// The panel's rows whole, from the fields: so that a line shown in turn
-// leaves nothing of the one before.
-std::vector<PageField> WholeRows(const std::vector<PageField>& fields, int nColumns, int nRows) {
-    std::vector<PageField> rows;
+// The panel's rows whole, from the fields, after rows: so that a line shown
+// in turn leaves nothing of the one before.
+void WholeRows(const std::vector<PageField>& fields, int nColumns, int nRows,
+               std::vector<PageField>& rows) {
+    const size_t nFirstRow = rows.size();
     for (int r = 0; r < nRows; ++r) rows.push_back({0, r, std::string(nColumns, ' ')});
     for (const PageField& field : fields)
-        rows[static_cast<size_t>(field.nRow)].codes.replace(static_cast<size_t>(field.nCol),
-                                                            field.codes.size(), field.codes);
-    return rows;
+        rows[nFirstRow + static_cast<size_t>(field.nRow)].codes.replace(
+            static_cast<size_t>(field.nCol), field.codes.size(), field.codes);
 }
 
-std::vector<PageField> Lay(const PagePlan& plan, int nColumns, int nRows, unsigned nTurn) {
+void Lay(const PagePlan& plan, int nColumns, int nRows, unsigned nTurn,
+         std::vector<PageField>& fields) {
     const size_t nRoom = static_cast<size_t>(LinesRoom(nColumns, nRows));
-    if (plan.size() <= nRoom) return Arrange(plan, 0, plan.size(), nColumns, nRows);
+    if (plan.size() <= nRoom) {
+        Arrange(plan, 0, plan.size(), nColumns, nRows, fields);
+        return;
+    }
     // More lines than room: a group at a time, each in its turn.
     const size_t nGroups = (plan.size() + nRoom - 1) / nRoom;
     const size_t nFirst = nTurn % nGroups * nRoom;
     const size_t nLast = std::min(nFirst + nRoom, plan.size());
-    return WholeRows(Arrange(plan, nFirst, nLast, nColumns, nRows), nColumns, nRows);
+    std::vector<PageField> group;
+    Arrange(plan, nFirst, nLast, nColumns, nRows, group);
+    WholeRows(group, nColumns, nRows, fields);
 }
 
 std::vector<PageField> HistoryFields(const PageFigures& f, int nColumns, int nRows) {
@@ -681,15 +686,27 @@ unsigned PageFiguresShown(PageKind kind, int nColumns, int nRows) {
     return 0;
 }
 
+void ComposePage(PageKind kind, const PageFigures& figures, const CSettings& settings, int nColumns,
+                 int nRows, unsigned nTurn, std::vector<PageField>& fields) {
+    fields.clear();
+    if (nColumns < 1 || nRows < 1) return;
+    if (kind == PageKind::CpuHistory) {
+        fields = HistoryFields(figures, nColumns, nRows);
+    } else if (kind == PageKind::Cpus) {
+        fields = CpusFields(figures, nColumns, nRows);
+    } else if (kind == PageKind::BigClock && BigDigitsFit(nColumns, nRows)) {
+        fields = BigClockFields(figures, nColumns, nRows);
+    } else {
+        // Each line keeps to its place on the panel, so what a panel
+        // narrower than a text cuts off is cut as the lines are laid out.
+        Lay(Plan(kind, figures, settings, nColumns, nRows), nColumns, nRows, nTurn, fields);
+    }
+}
+
 std::vector<PageField> ComposePage(PageKind kind, const PageFigures& figures,
                                    const CSettings& settings, int nColumns, int nRows,
                                    unsigned nTurn) {
-    if (nColumns < 1 || nRows < 1) return {};
-    if (kind == PageKind::CpuHistory) return HistoryFields(figures, nColumns, nRows);
-    if (kind == PageKind::Cpus) return CpusFields(figures, nColumns, nRows);
-    if (kind == PageKind::BigClock && BigDigitsFit(nColumns, nRows))
-        return BigClockFields(figures, nColumns, nRows);
-    // Each line keeps to its place on the panel, so what a panel narrower
-    // than a text cuts off is cut as the lines are laid out.
-    return Lay(Plan(kind, figures, settings, nColumns, nRows), nColumns, nRows, nTurn);
+    std::vector<PageField> fields;
+    ComposePage(kind, figures, settings, nColumns, nRows, nTurn, fields);
+    return fields;
 }
