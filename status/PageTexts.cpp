@@ -61,11 +61,10 @@ CString FormatMemoryUsed(int nUsedMB) {
 
 CString FormatDiskRate(int nKBPerSecond) {
     if (nKBPerSecond == FIGURE_UNKNOWN) return "DISK RW:  --KB/s";
-    CString text;
     if (nKBPerSecond > kMostKBShown) {
-        text.Format("DISK RW:%s", static_cast<LPCSTR>(FormatRate(
-                                      true, static_cast<uint64_t>(nKBPerSecond) * 1024)));
-        return text;
+        CTextBuilder text;
+        AddRate(text.Add("DISK RW:"), true, static_cast<uint64_t>(nKBPerSecond) * 1024);
+        return text.Text();
     }
     return LabelNumber("DISK RW:", nKBPerSecond < kLeastKBShown ? kLeastKBShown : nKBPerSecond, 4,
                        "KB/s");

@@ -461,30 +461,28 @@ void Lay(const PagePlan& plan, int nColumns, int nRows, unsigned nTurn,
     WholeRows(group, nColumns, nRows, fields);
 }
 
-std::vector<PageField> HistoryFields(const PageFigures& f, int nColumns, int nRows) {
+// This and the two pages below are not lines: each writes its fields into
+// fields, which is empty.
+void HistoryFields(const PageFigures& f, int nColumns, int nRows, std::vector<PageField>& fields) {
     // The newest at the right; columns not yet read are blank.
     std::vector<int> loads(static_cast<size_t>(nColumns), FIGURE_UNKNOWN);
     const size_t nKept = std::min(f.cpuHistory.size(), loads.size());
     for (size_t i = 0; i < nKept; ++i)
         loads[loads.size() - nKept + i] = f.cpuHistory[f.cpuHistory.size() - nKept + i];
-    std::vector<PageField> fields;
     int nRow = 0;
-    for (const std::string& row : HistoryRows(loads, std::min(nRows, PANEL_MAX_ROWS)))
-        fields.push_back({0, nRow++, row});
-    return fields;
+    for (std::string& row : HistoryRows(loads, std::min(nRows, PANEL_MAX_ROWS)))
+        fields.push_back({0, nRow++, std::move(row)});
 }
 
 // Rows of blanks the panel's width, to be written whole.
-std::vector<PageField> BlankRows(int nColumns, int nRows) {
-    std::vector<PageField> rows;
+void BlankRows(int nColumns, int nRows, std::vector<PageField>& rows) {
     for (int r = 0; r < nRows; ++r) rows.push_back({0, r, std::string(nColumns, ' ')});
-    return rows;
 }
 
 // A bar of levels a processor, over every row, from column 0 (a blank column
 // between them where there is room); as many as the panel has columns.
-std::vector<PageField> CpusFields(const PageFigures& f, int nColumns, int nRows) {
-    std::vector<PageField> rows = BlankRows(nColumns, nRows);
+void CpusFields(const PageFigures& f, int nColumns, int nRows, std::vector<PageField>& rows) {
+    BlankRows(nColumns, nRows, rows);
     if (!f.bCpuLoads || f.cpuLoads.empty()) {
         const std::string text = nColumns >= 9 ? "CPUS: n/a" : "n/a";
         const int nCol = std::max((nColumns - Length(text)) / 2, 0);
@@ -492,7 +490,7 @@ std::vector<PageField> CpusFields(const PageFigures& f, int nColumns, int nRows)
             static_cast<size_t>(nCol), std::min<size_t>(text.size(), static_cast<size_t>(nColumns)),
             text);
         for (PageField& row : rows) row.codes.resize(static_cast<size_t>(nColumns));
-        return rows;
+        return;
     }
     const int nCpus = static_cast<int>(f.cpuLoads.size());
     const int nStep = 2 * nCpus - 1 <= nColumns ? 2 : 1;
@@ -501,9 +499,8 @@ std::vector<PageField> CpusFields(const PageFigures& f, int nColumns, int nRows)
         loads[static_cast<size_t>(i * nStep)] = f.cpuLoads[static_cast<size_t>(i)];
     const int nLevelRows = std::min(nRows, PANEL_MAX_ROWS);
     int nRow = 0;
-    for (const std::string& row : HistoryRows(loads, nLevelRows))
-        rows[static_cast<size_t>(nRow++)].codes = row;
-    return rows;
+    for (std::string& row : HistoryRows(loads, nLevelRows))
+        rows[static_cast<size_t>(nRow++)].codes = std::move(row);
 }
 
 // The big digits' cells, three wide, for two rows: ' ' blank, 'T' the top
@@ -558,12 +555,12 @@ char BigColon(int r, int nRows) {
     return static_cast<char>(r == 0 ? BIG_DOT_LOW : BIG_DOT_HIGH);
 }
 
-std::vector<PageField> BigClockFields(const PageFigures& f, int nColumns, int nRows) {
+void BigClockFields(const PageFigures& f, int nColumns, int nRows, std::vector<PageField>& rows) {
     const bool bSeconds = nColumns >= kBigClockSecondsColumns;
     const int nDigitRows = nRows >= 4 ? 4 : 2;
     const int nWidth = bSeconds ? kBigClockSecondsColumns : kBigClockColumns;
     const unsigned nParts[3] = {f.time.wHour % 24u, f.time.wMinute % 60u, f.time.wSecond % 60u};
-    std::vector<PageField> rows = BlankRows(nColumns, nRows);
+    BlankRows(nColumns, nRows, rows);
     const int nLeft = (nColumns - nWidth) / 2;
     const int nTop = (nRows - nDigitRows) / 2;
     for (int r = 0; r < nDigitRows; ++r) {
@@ -576,7 +573,6 @@ std::vector<PageField> BigClockFields(const PageFigures& f, int nColumns, int nR
         rows[static_cast<size_t>(nTop + r)].codes.replace(static_cast<size_t>(nLeft), cells.size(),
                                                           cells);
     }
-    return rows;
 }
 
 bool BigDigitsFit(int nColumns, int nRows) { return nColumns >= kBigClockColumns && nRows >= 2; }
@@ -691,11 +687,11 @@ void ComposePage(PageKind kind, const PageFigures& figures, const CSettings& set
     fields.clear();
     if (nColumns < 1 || nRows < 1) return;
     if (kind == PageKind::CpuHistory) {
-        fields = HistoryFields(figures, nColumns, nRows);
+        HistoryFields(figures, nColumns, nRows, fields);
     } else if (kind == PageKind::Cpus) {
-        fields = CpusFields(figures, nColumns, nRows);
+        CpusFields(figures, nColumns, nRows, fields);
     } else if (kind == PageKind::BigClock && BigDigitsFit(nColumns, nRows)) {
-        fields = BigClockFields(figures, nColumns, nRows);
+        BigClockFields(figures, nColumns, nRows, fields);
     } else {
         // Each line keeps to its place on the panel, so what a panel
         // narrower than a text cuts off is cut as the lines are laid out.

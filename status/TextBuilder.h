@@ -48,6 +48,7 @@ private:
     int m_nLength;
 };
 
-// A rate in four columns, as FormatShortRate gives it (status/FigureTexts),
-// at the end of text.
+// A rate at the end of text, as status/FigureTexts' FormatRate (eight
+// columns) and FormatShortRate (four) give it.
+void AddRate(CTextBuilder& text, bool bKnown, uint64_t bytesPerSecond);
 void AddShortRate(CTextBuilder& text, bool bKnown, uint64_t bytesPerSecond);
