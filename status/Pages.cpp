@@ -45,13 +45,13 @@ int BarCells(int nRoom) {
     return nRoom < kMostBarCells ? nRoom : kMostBarCells;
 }
 
-// A bar's figure: nValue against nMax, as BarCodes draws it.
+// A bar's figure: nValue against nMax, FIGURE_UNKNOWN for none.
 struct Bar {
     int nValue = FIGURE_UNKNOWN;
     int nMax = 1;
 };
 
-// The nCells codes of bar at pCodes, as BarCodes makes them.
+// The nCells codes of bar at pCodes: see BarCodes.
 void FillBar(char* pCodes, Bar bar, int nCells) {
     if (bar.nValue == FIGURE_UNKNOWN) {
         std::fill_n(pCodes, nCells, ' ');
@@ -357,6 +357,7 @@ struct Place {
         field.codes.append(pCodes, static_cast<size_t>(nLength));
     }
     void Put(int nAt, const CString& text) const { Put(nAt, text, Length(text)); }
+    // A bar of nCells, at most kMostBarCells (see BarCells), from column nAt.
     void PutBar(int nAt, Bar bar, int nCells) const {
         char codes[kMostBarCells];
         FillBar(codes, bar, nCells);
@@ -616,12 +617,8 @@ const BYTE kHistoryGlyphRows[HISTORY_GLYPHS * 8] = {
 
 std::string BarCodes(int nValue, int nMax, int nCells) {
     if (nCells <= 0) return std::string();
-    if (nValue == FIGURE_UNKNOWN) return std::string(static_cast<size_t>(nCells), ' ');
-    const BAR_SHAPE shape = MeasureBar(nValue, nMax, nCells);
-    // Empty cells, then the full ones and the part over them: one string made.
-    std::string codes(static_cast<size_t>(nCells), static_cast<char>(GLYPH_EMPTY));
-    std::fill_n(codes.begin(), shape.nFull, static_cast<char>(GLYPH_FULL));
-    if (shape.nPart != 0) codes[static_cast<size_t>(shape.nFull)] = static_cast<char>(shape.nPart);
+    std::string codes(static_cast<size_t>(nCells), ' ');
+    FillBar(&codes[0], Bar{nValue, nMax}, nCells);
     return codes;
 }
 
