@@ -4,6 +4,7 @@
 // characters.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,14 +17,17 @@ public:
     // costs no clearing of thirty-two.
     CTextBuilder() : m_nLength(0) {}
     // A label or a unit, its length known where it is written: one copy.
+    // What does not fit is left out: a text cut short, never a write past
+    // the buffer.
     template <size_t N>
     CTextBuilder& Add(const char (&sz)[N]) {
-        std::memcpy(m_sz + m_nLength, sz, N - 1);
-        m_nLength += static_cast<int>(N - 1);
+        const int nCopy = std::min(static_cast<int>(N - 1), kCapacity - m_nLength);
+        std::memcpy(m_sz + m_nLength, sz, static_cast<size_t>(nCopy));
+        m_nLength += nCopy;
         return *this;
     }
     CTextBuilder& Add(char c) {
-        m_sz[m_nLength++] = c;
+        if (m_nLength < kCapacity) m_sz[m_nLength++] = c;
         return *this;
     }
     // n as "%*d" writes it in nWidth columns.
@@ -36,15 +40,16 @@ public:
             u /= 10;
         } while (u != 0);
         if (n < 0) digits[nDigits++] = '-';
-        while (nWidth-- > nDigits) m_sz[m_nLength++] = ' ';
-        while (nDigits > 0) m_sz[m_nLength++] = digits[--nDigits];
+        while (nWidth-- > nDigits) Add(' ');
+        while (nDigits > 0) Add(digits[--nDigits]);
         return *this;
     }
     CString Text() const { return CString(m_sz, m_nLength); }
 
 private:
     // The longest text built is a row, sixteen columns.
-    char m_sz[32];
+    static const int kCapacity = 32;
+    char m_sz[kCapacity];
     int m_nLength;
 };
 
