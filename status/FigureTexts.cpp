@@ -1,17 +1,8 @@
 #include "status/FigureTexts.h"
 
-namespace {
+#include "status/TextBuilder.h"
 
-// A value in tenths as four columns: "18.3" below 100, " 183" below 1000.
-CString FourColumns(uint64_t tenths) {
-    CString text;
-    if (tenths < 1000)
-        text.Format("%2u.%u", static_cast<unsigned>(tenths / 10),
-                    static_cast<unsigned>(tenths % 10));
-    else
-        text.Format("%4u", static_cast<unsigned>(tenths / 10));
-    return text;
-}
+namespace {
 
 // A load average in four columns: "0.52", "12.0", " 123", "9999" at most.
 CString LoadFigure(uint32_t hundredths) {
@@ -53,18 +44,17 @@ CString Row(const char* pszLabel, const CString& figure) {
 
 }  // namespace
 
-CString FormatRate(bool bKnown, uint64_t bytesPerSecond) {
-    CString text;
+void AddRate(CTextBuilder& text, bool bKnown, uint64_t bytesPerSecond) {
     if (!bKnown) {
-        text.Format("%8s", "n/a");
-        return text;
+        text.Add("     n/a");
+        return;
     }
     if (bytesPerSecond < 1000) {
-        text.Format("%5uB/s", static_cast<unsigned>(bytesPerSecond));
-        return text;
+        text.AddNumber(static_cast<int>(bytesPerSecond), 5).Add("B/s");
+        return;
     }
     // The first unit in which the figure is below 1000.
-    static const char* const kUnits[] = {"KB/s", "MB/s", "GB/s", "TB/s"};
+    static const char kUnits[] = {'K', 'M', 'G', 'T'};
     uint64_t unit = 1024;
     int nUnit = 0;
     while (nUnit < 3 && bytesPerSecond / unit >= 1000) {
@@ -73,24 +63,42 @@ CString FormatRate(bool bKnown, uint64_t bytesPerSecond) {
     }
     uint64_t tenths = bytesPerSecond / unit * 10 + bytesPerSecond % unit * 10 / unit;
     if (tenths > 99999) tenths = 99999;  // 9999TB/s: past anything a machine moves
-    text.Format("%s%s", static_cast<LPCSTR>(FourColumns(tenths)), kUnits[nUnit]);
-    return text;
+    // Four columns: "18.3" below 100, " 183" below 1000.
+    if (tenths < 1000)
+        text.AddNumber(static_cast<int>(tenths / 10), 2)
+            .Add('.')
+            .Add(static_cast<char>('0' + tenths % 10));
+    else
+        text.AddNumber(static_cast<int>(tenths / 10), 4);
+    text.Add(kUnits[nUnit]).Add("B/s");
+}
+
+CString FormatRate(bool bKnown, uint64_t bytesPerSecond) {
+    CTextBuilder text;
+    AddRate(text, bKnown, bytesPerSecond);
+    return text.Text();
 }
 
 CString FormatReceived(bool bKnown, uint64_t bytesPerSecond) {
-    return Row("RX:", FormatRate(bKnown, bytesPerSecond));
+    CTextBuilder text;
+    AddRate(text.Add("RX:"), bKnown, bytesPerSecond);
+    return text.Text();
 }
 
 CString FormatSent(bool bKnown, uint64_t bytesPerSecond) {
-    return Row("TX:", FormatRate(bKnown, bytesPerSecond));
+    CTextBuilder text;
+    AddRate(text.Add("TX:"), bKnown, bytesPerSecond);
+    return text.Text();
 }
 
-CString FormatShortRate(bool bKnown, uint64_t bytesPerSecond) {
-    CString text;
-    if (!bKnown) return CString(" n/a");
+void AddShortRate(CTextBuilder& text, bool bKnown, uint64_t bytesPerSecond) {
+    if (!bKnown) {
+        text.Add(" n/a");
+        return;
+    }
     if (bytesPerSecond < 1000) {
-        text.Format("%3uB", static_cast<unsigned>(bytesPerSecond));
-        return text;
+        text.AddNumber(static_cast<int>(bytesPerSecond), 3).Add('B');
+        return;
     }
     // The first unit in which the figure is below 1000, as FormatRate's.
     static const char kUnits[] = {'K', 'M', 'G', 'T'};
@@ -101,21 +109,34 @@ CString FormatShortRate(bool bKnown, uint64_t bytesPerSecond) {
         ++nUnit;
     }
     const uint64_t whole = bytesPerSecond / unit;
-    if (whole >= 1000) return CString("999T");  // past anything a machine moves
-    if (whole < 10)
-        text.Format("%u.%u%c", static_cast<unsigned>(whole),
-                    static_cast<unsigned>(bytesPerSecond % unit * 10 / unit), kUnits[nUnit]);
-    else
-        text.Format("%3u%c", static_cast<unsigned>(whole), kUnits[nUnit]);
-    return text;
+    if (whole >= 1000) {
+        text.Add("999T");  // past anything a machine moves
+    } else if (whole < 10) {
+        text.AddNumber(static_cast<int>(whole), 0)
+            .Add('.')
+            .AddNumber(static_cast<int>(bytesPerSecond % unit * 10 / unit), 0)
+            .Add(kUnits[nUnit]);
+    } else {
+        text.AddNumber(static_cast<int>(whole), 3).Add(kUnits[nUnit]);
+    }
+}
+
+CString FormatShortRate(bool bKnown, uint64_t bytesPerSecond) {
+    CTextBuilder text;
+    AddShortRate(text, bKnown, bytesPerSecond);
+    return text.Text();
 }
 
 CString FormatShortReceived(bool bKnown, uint64_t bytesPerSecond) {
-    return Row("RX:", FormatShortRate(bKnown, bytesPerSecond));
+    CTextBuilder text;
+    AddShortRate(text.Add("RX:"), bKnown, bytesPerSecond);
+    return text.Text();
 }
 
 CString FormatShortSent(bool bKnown, uint64_t bytesPerSecond) {
-    return Row("TX:", FormatShortRate(bKnown, bytesPerSecond));
+    CTextBuilder text;
+    AddShortRate(text.Add("TX:"), bKnown, bytesPerSecond);
+    return text.Text();
 }
 
 CString FormatTemperature(bool bKnown, int tenths, char cUnit) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "status/FigureTexts.h"
+#include "status/TextBuilder.h"
 
 namespace {
 
@@ -12,39 +13,22 @@ const int kLeastKBShown = -999;
 const int kMostPercentShown = 999;
 const int kLeastPercentShown = -99;
 
-// The texts are made once a second for each figure shown: by hand rather
-// than through printf, which costs many times as much for eight characters.
-
-// n as "%*d" writes it in nWidth columns, at the end of text.
-void AppendNumber(std::string& text, int n, int nWidth) {
-    char digits[12];
-    int nDigits = 0;
-    unsigned u = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
-    do {
-        digits[nDigits++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (n < 0) digits[nDigits++] = '-';
-    if (nDigits < nWidth) text.append(static_cast<size_t>(nWidth - nDigits), ' ');
-    while (nDigits > 0) text += digits[--nDigits];
+// The label, then n in nWidth columns, then the unit.
+template <size_t L, size_t U>
+CString LabelNumber(const char (&label)[L], int n, int nWidth, const char (&unit)[U]) {
+    return CTextBuilder().Add(label).AddNumber(n, nWidth).Add(unit).Text();
 }
 
-// pszLabel, then n in nWidth columns, then pszUnit.
-CString LabelNumber(const char* pszLabel, int n, int nWidth, const char* pszUnit) {
-    std::string text = pszLabel;
-    AppendNumber(text, n, nWidth);
-    text += pszUnit;
-    return CString(text.c_str(), static_cast<int>(text.size()));
-}
-
-// pszLabel, then nTenths as "%d.%d", then cUnit.
-CString LabelTenths(const char* pszLabel, int nTenths, char cUnit) {
-    std::string text = pszLabel;
-    AppendNumber(text, nTenths / 10, 0);
-    text += '.';
-    text += static_cast<char>('0' + nTenths % 10);
-    text += cUnit;
-    return CString(text.c_str(), static_cast<int>(text.size()));
+// The label, then nTenths as "%d.%d", then cUnit.
+template <size_t L>
+CString LabelTenths(const char (&label)[L], int nTenths, char cUnit) {
+    return CTextBuilder()
+        .Add(label)
+        .AddNumber(nTenths / 10, 0)
+        .Add('.')
+        .Add(static_cast<char>('0' + nTenths % 10))
+        .Add(cUnit)
+        .Text();
 }
 
 }  // namespace
@@ -77,11 +61,10 @@ CString FormatMemoryUsed(int nUsedMB) {
 
 CString FormatDiskRate(int nKBPerSecond) {
     if (nKBPerSecond == FIGURE_UNKNOWN) return "DISK RW:  --KB/s";
-    CString text;
     if (nKBPerSecond > kMostKBShown) {
-        text.Format("DISK RW:%s", static_cast<LPCSTR>(FormatRate(
-                                      true, static_cast<uint64_t>(nKBPerSecond) * 1024)));
-        return text;
+        CTextBuilder text;
+        AddRate(text.Add("DISK RW:"), true, static_cast<uint64_t>(nKBPerSecond) * 1024);
+        return text.Text();
     }
     return LabelNumber("DISK RW:", nKBPerSecond < kLeastKBShown ? kLeastKBShown : nKBPerSecond, 4,
                        "KB/s");
@@ -90,7 +73,7 @@ CString FormatDiskRate(int nKBPerSecond) {
 CString FormatDiskShort(int nKBPerSecond) {
     if (nKBPerSecond == FIGURE_UNKNOWN) return "DSK: --K";
     const uint64_t kb = nKBPerSecond < 0 ? 0 : static_cast<uint64_t>(nKBPerSecond);
-    CString text;
-    text.Format("DSK:%s", static_cast<LPCSTR>(FormatShortRate(true, kb * 1024)));
-    return text;
+    CTextBuilder text;
+    AddShortRate(text.Add("DSK:"), true, kb * 1024);
+    return text.Text();
 }

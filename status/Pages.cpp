@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
+#include <utility>
 
 #include "figures/ClockText.h"
 #include "status/BarGraph.h"
@@ -31,17 +33,11 @@ const int kPercentFullScale = 100;
 const int kMountColumns = 6;
 const int kShortMountColumns = 3;
 
-// A line of a page: its fields from column 0 of row 0, for the width given.
-using Line = std::vector<PageField>;
-using LineFn = std::function<Line(int nWidth)>;
-// A bar of the cells given.
-using BarFn = std::function<std::string(int nCells)>;
-
-using PagePlan = std::vector<LineFn>;
-
-std::string Text(const CString& text) { return std::string(static_cast<LPCSTR>(text)); }
+// The blank column between a figure's text and its bar.
+const int kBarGap = 1;
 
 int Length(const std::string& text) { return static_cast<int>(text.size()); }
+int Length(const CString& text) { return static_cast<int>(std::strlen(text)); }
 
 // The cells of a bar given nRoom: all of it up to the most, none below the least.
 int BarCells(int nRoom) {
@@ -49,53 +45,88 @@ int BarCells(int nRoom) {
     return nRoom < kMostBarCells ? nRoom : kMostBarCells;
 }
 
-LineFn TextLine(const std::string& text) {
-    return [text](int) { return Line{{0, 0, text}}; };
+// A bar's figure: nValue against nMax, FIGURE_UNKNOWN for none.
+struct Bar {
+    int nValue = FIGURE_UNKNOWN;
+    int nMax = 1;
+};
+
+// The nCells codes of bar at pCodes: see BarCodes.
+void FillBar(char* pCodes, Bar bar, int nCells) {
+    if (bar.nValue == FIGURE_UNKNOWN) {
+        std::fill_n(pCodes, nCells, ' ');
+        return;
+    }
+    const BAR_SHAPE shape = MeasureBar(bar.nValue, bar.nMax, nCells);
+    std::fill_n(pCodes, nCells, static_cast<char>(GLYPH_EMPTY));
+    std::fill_n(pCodes, shape.nFull, static_cast<char>(GLYPH_FULL));
+    if (shape.nPart != 0) pCodes[shape.nFull] = static_cast<char>(shape.nPart);
 }
 
-LineFn CentredLine(const std::string& text) {
-    return [text](int nWidth) {
-        const int nCol = (nWidth - Length(text)) / 2;
-        return Line{{nCol > 0 ? nCol : 0, 0, text}};
-    };
+// How a line takes the width it gets.
+enum class LineShape {
+    Text,      // the text from column 0
+    Centred,   // the text in the middle
+    WholeBar,  // the bar on the whole line, as wide as the line allows
+    Figure,    // the text, then its bar nGap columns on in what the line leaves
+    Pair,      // two figures side by side: see PutLine
+    Made,      // a text made for the width, from column 0
+};
+
+// A line of a page, laid out for the width it gets once the page's lines are
+// arranged on the panel. Plain data rather than a function of the width: a
+// page is planned and laid out once a second.
+struct Line {
+    Line(LineShape shapeOf, CString&& textOf, Bar barOf = Bar(), int nGapOf = kBarGap)
+        : shape(shapeOf), text(std::move(textOf)), bar(barOf), nGap(nGapOf) {}
+
+    LineShape shape;
+    CString text;
+    Bar bar;
+    int nGap;
+    // A pair's second figure.
+    CString text2;
+    Bar bar2;
+    std::function<std::string(int nWidth)> make;  // LineShape::Made
+};
+
+using PagePlan = std::vector<Line>;
+
+// The lines most pages have, at most.
+const size_t kPlanLines = 4;
+
+// The lines of the plan, each made in its place.
+void AddText(PagePlan& plan, CString&& text) {
+    plan.emplace_back(LineShape::Text, std::move(text));
 }
 
-// The bar on the whole line, as wide as the line allows.
-LineFn BarLine(const BarFn& bar) {
-    return [bar](int nWidth) {
-        const int nCells = BarCells(nWidth);
-        return nCells > 0 ? Line{{0, 0, bar(nCells)}} : Line{};
-    };
+void AddCentred(PagePlan& plan, CString&& text) {
+    plan.emplace_back(LineShape::Centred, std::move(text));
 }
 
-// The figure's text, then its bar nGap columns on in what the line leaves.
-LineFn FigureLine(const std::string& text, int nGap, const BarFn& bar) {
-    return [text, nGap, bar](int nWidth) {
-        Line line{{0, 0, text}};
-        const int nCol = Length(text) + nGap;
-        const int nCells = BarCells(nWidth - nCol);
-        if (nCells > 0) line.push_back({nCol, 0, bar(nCells)});
-        return line;
-    };
+void AddBar(PagePlan& plan, Bar bar) { plan.emplace_back(LineShape::WholeBar, CString(), bar); }
+
+// The figure's text, then its bar nGap columns on.
+void AddFigure(PagePlan& plan, CString&& text, Bar bar, int nGap = kBarGap) {
+    plan.emplace_back(LineShape::Figure, std::move(text), bar, nGap);
+}
+
+void AddMade(PagePlan& plan, std::function<std::string(int nWidth)> make) {
+    plan.emplace_back(LineShape::Made, CString()).make = std::move(make);
 }
 
 // value against full as ints for the bar, both halved until full fits.
-BarFn WideBar(bool bKnown, uint64_t value, uint64_t full) {
-    return [=](int nCells) {
-        if (!bKnown) return BarCodes(FIGURE_UNKNOWN, 1, nCells);
-        uint64_t v = value, f = full;
-        while (f > static_cast<uint64_t>(INT_MAX)) {
-            f >>= 1;
-            v >>= 1;
-        }
-        if (v > f) v = f;
-        return BarCodes(static_cast<int>(v), static_cast<int>(f), nCells);
-    };
+Bar WideBar(bool bKnown, uint64_t value, uint64_t full) {
+    if (!bKnown) return Bar{FIGURE_UNKNOWN, 1};
+    while (full > static_cast<uint64_t>(INT_MAX)) {
+        full >>= 1;
+        value >>= 1;
+    }
+    if (value > full) value = full;
+    return Bar{static_cast<int>(value), static_cast<int>(full)};
 }
 
-BarFn IntBar(int nValue, int nMax) {
-    return [=](int nCells) { return BarCodes(nValue, nMax, nCells); };
-}
+Bar IntBar(int nValue, int nMax) { return Bar{nValue, nMax}; }
 
 int DiskFullKB(const CSettings& settings) {
     const uint64_t kb = settings.diskFullBytes / 1024;
@@ -108,22 +139,11 @@ int DiskKB(const PageFigures& f) {
 
 // Received and sent on one line: each with a bar where the line has room
 // for two, else the two texts, the sent one under the bars of the rows above.
-LineFn NetworkPairLine(const PageFigures& f, const CSettings& settings) {
-    const LineFn received = FigureLine(Text(FormatShortReceived(f.bNetwork, f.received)), 1,
-                                       WideBar(f.bNetwork, f.received, settings.networkFullBytes));
-    const LineFn sent = FigureLine(Text(FormatShortSent(f.bNetwork, f.sent)), 1,
-                                   WideBar(f.bNetwork, f.sent, settings.networkFullBytes));
-    return [received, sent](int nWidth) {
-        const bool bBars = nWidth >= kPairedBarsColumns;
-        const int nSentCol = bBars ? nWidth / 2 : kNetworkPairColumn;
-        // Halves as wide as each other, a blank column after each.
-        Line line = received(bBars ? nSentCol - 1 : 0);
-        for (PageField field : sent(bBars ? nSentCol - 1 : 0)) {
-            field.nCol += nSentCol;
-            line.push_back(field);
-        }
-        return line;
-    };
+void AddNetworkPair(PagePlan& plan, const PageFigures& f, const CSettings& settings) {
+    Line& line = plan.emplace_back(LineShape::Pair, FormatShortReceived(f.bNetwork, f.received),
+                                   WideBar(f.bNetwork, f.received, settings.networkFullBytes));
+    line.text2 = FormatShortSent(f.bNetwork, f.sent);
+    line.bar2 = WideBar(f.bNetwork, f.sent, settings.networkFullBytes);
 }
 
 // The lines a panel holds at once: one a row, two a row from kFoldColumns on.
@@ -140,34 +160,30 @@ char UnitLetter(const CSettings& settings) {
 }
 
 // The rows of a clock pattern, one a line, each laid out for its width.
-PagePlan PatternLines(const std::string& pattern, const SYSTEMTIME& time) {
+void AddPatternLines(PagePlan& plan, const std::string& pattern, const SYSTEMTIME& time) {
     int nRows = 1;
     for (size_t i = 0; i + 1 < pattern.size(); ++i) {
         if (pattern[i] != '%') continue;
         if (pattern[++i] == 'n') ++nRows;
     }
     if (nRows > PANEL_MAX_ROWS) nRows = PANEL_MAX_ROWS;
-    PagePlan plan;
     for (int r = 0; r < nRows; ++r)
-        plan.push_back([pattern, time, r, nRows](int nWidth) {
-            return Line{
-                {0, 0,
-                 tavik::ClockRows(pattern.c_str(), time, nWidth, nRows)[static_cast<size_t>(r)]}};
+        AddMade(plan, [pattern, time, r, nRows](int nWidth) {
+            return tavik::ClockRows(pattern.c_str(), time, nWidth, nRows)[static_cast<size_t>(r)];
         });
-    return plan;
 }
 
 // The process at place i, the whole line wide; a line with no process is blank.
-LineFn ProcessLine(const PageFigures& f, size_t i, bool bByMemory) {
+void AddProcess(PagePlan& plan, const PageFigures& f, size_t i, bool bByMemory) {
     const bool bShown = f.bProcesses && i < f.processes.size();
     const tavik::ProcessUse process = bShown ? f.processes[i] : tavik::ProcessUse();
     const bool bUnknown = !f.bProcesses && i == 0;
-    return [=](int nWidth) {
+    AddMade(plan, [=](int nWidth) {
         std::string text(static_cast<size_t>(nWidth), ' ');
-        if (bShown) text = Text(FormatProcess(process, bByMemory, nWidth));
+        if (bShown) text = static_cast<LPCSTR>(FormatProcess(process, bByMemory, nWidth));
         if (bUnknown) text.replace(0, std::min<size_t>(3, text.size()), "n/a", 0, 3);
-        return Line{{0, 0, text}};
-    };
+        return text;
+    });
 }
 
 PagePlan Plan(PageKind kind, const PageFigures& f, const CSettings& settings, int nColumns,
@@ -176,135 +192,142 @@ PagePlan Plan(PageKind kind, const PageFigures& f, const CSettings& settings, in
     const bool bWide = nColumns >= kFoldColumns;
     const bool bOneRow = nRows == 1;
     PagePlan plan;
+    plan.reserve(kPlanLines);
     switch (kind) {
         case PageKind::Title:
-            if (nColumns >= Length(kTitle))
-                plan = {CentredLine(kTitle), CentredLine(kTitleHint)};
-            else
-                plan = {CentredLine("Quillo-"), CentredLine("marve")};
+            if (nColumns >= static_cast<int>(sizeof(kTitle)) - 1) {
+                AddCentred(plan, kTitle);
+                AddCentred(plan, kTitleHint);
+            } else {
+                AddCentred(plan, "Quillo-");
+                AddCentred(plan, "marve");
+            }
             break;
         case PageKind::CpuMem:
-            plan = {
-                FigureLine(Text(FormatCpuLoad(f.nCpu)), 1, IntBar(f.nCpu, kCpuFullScale)),
-                FigureLine(Text(FormatMemoryUsed(f.nUsedMB)), 1, IntBar(f.nUsedMB, f.nTotalMB))};
+            AddFigure(plan, FormatCpuLoad(f.nCpu), IntBar(f.nCpu, kCpuFullScale));
+            AddFigure(plan, FormatMemoryUsed(f.nUsedMB), IntBar(f.nUsedMB, f.nTotalMB));
             if (AddsDisk(nColumns, nRows))
-                plan.push_back(FigureLine(Text(FormatDiskShort(DiskKB(f))), 1,
-                                          IntBar(DiskKB(f), DiskFullKB(settings))));
-            if (AddsNetwork(nColumns, nRows)) plan.push_back(NetworkPairLine(f, settings));
+                AddFigure(plan, FormatDiskShort(DiskKB(f)),
+                          IntBar(DiskKB(f), DiskFullKB(settings)));
+            if (AddsNetwork(nColumns, nRows)) AddNetworkPair(plan, f, settings);
             break;
         case PageKind::Disk: {
             const int nKB = DiskKB(f);
-            const std::string text = Text(FormatDiskRate(nKB));
-            const BarFn bar = IntBar(nKB, DiskFullKB(settings));
-            if (bWide)
-                plan = {FigureLine(text, 1, bar)};
-            else if (bOneRow)
-                plan = {FigureLine(Text(FormatDiskShort(nKB)), 1, bar)};
-            else if (bNarrow)
+            CString text = FormatDiskRate(nKB);
+            const Bar bar = IntBar(nKB, DiskFullKB(settings));
+            if (bWide) {
+                AddFigure(plan, std::move(text), bar);
+            } else if (bOneRow) {
+                AddFigure(plan, FormatDiskShort(nKB), bar);
+            } else if (bNarrow) {
                 // The row's two halves, the name and the figure.
-                plan = {TextLine(text.substr(0, 8)), TextLine(text.substr(8))};
-            else
-                plan = {TextLine(text), BarLine(bar)};
+                AddText(plan, CString(text, 8));
+                AddText(plan, CString(static_cast<LPCSTR>(text) + 8));
+            } else {
+                AddText(plan, std::move(text));
+                AddBar(plan, bar);
+            }
             break;
         }
         case PageKind::Network: {
-            const BarFn receivedBar = WideBar(f.bNetwork, f.received, settings.networkFullBytes);
-            const BarFn sentBar = WideBar(f.bNetwork, f.sent, settings.networkFullBytes);
-            const std::string received = Text(FormatReceived(f.bNetwork, f.received));
-            const std::string sent = Text(FormatSent(f.bNetwork, f.sent));
-            if (bNarrow)
-                plan = {
-                    FigureLine(Text(FormatShortReceived(f.bNetwork, f.received)), 1, receivedBar),
-                    FigureLine(Text(FormatShortSent(f.bNetwork, f.sent)), 1, sentBar)};
-            else if (bOneRow && !bWide)
-                plan = {NetworkPairLine(f, settings)};
-            else if (nRows >= 4 && !bWide)
-                plan = {TextLine(received), BarLine(receivedBar), TextLine(sent), BarLine(sentBar)};
-            else
-                plan = {FigureLine(received, 0, receivedBar), FigureLine(sent, 0, sentBar)};
+            const Bar receivedBar = WideBar(f.bNetwork, f.received, settings.networkFullBytes);
+            const Bar sentBar = WideBar(f.bNetwork, f.sent, settings.networkFullBytes);
+            if (bNarrow) {
+                AddFigure(plan, FormatShortReceived(f.bNetwork, f.received), receivedBar);
+                AddFigure(plan, FormatShortSent(f.bNetwork, f.sent), sentBar);
+            } else if (bOneRow && !bWide) {
+                AddNetworkPair(plan, f, settings);
+            } else if (nRows >= 4 && !bWide) {
+                AddText(plan, FormatReceived(f.bNetwork, f.received));
+                AddBar(plan, receivedBar);
+                AddText(plan, FormatSent(f.bNetwork, f.sent));
+                AddBar(plan, sentBar);
+            } else {
+                AddFigure(plan, FormatReceived(f.bNetwork, f.received), receivedBar, 0);
+                AddFigure(plan, FormatSent(f.bNetwork, f.sent), sentBar, 0);
+            }
             break;
         }
         case PageKind::Temperature: {
             const int nTenths = tavik::TenthsInUnit(f.tenthsC, settings.temperatureUnit);
             const char cUnit = UnitLetter(settings);
-            const std::string text =
-                Text(bNarrow ? FormatShortTemperature(f.bTemperature, nTenths, cUnit)
-                             : FormatTemperature(f.bTemperature, nTenths, cUnit));
-            const BarFn bar =
+            CString text = bNarrow ? FormatShortTemperature(f.bTemperature, nTenths, cUnit)
+                                   : FormatTemperature(f.bTemperature, nTenths, cUnit);
+            const Bar bar =
                 IntBar(f.bTemperature ? f.tenthsC : FIGURE_UNKNOWN, settings.temperatureFullC * 10);
-            if (bWide || bOneRow)
-                plan = {FigureLine(text, 1, bar)};
-            else
-                plan = {TextLine(text), BarLine(bar)};
+            if (bWide || bOneRow) {
+                AddFigure(plan, std::move(text), bar);
+            } else {
+                AddText(plan, std::move(text));
+                AddBar(plan, bar);
+            }
             break;
         }
         case PageKind::Uptime:
             // Narrow, the uptime takes both lines; the time of day is the clock's.
-            if (bNarrow)
-                plan = {CentredLine(Text(FormatUptimeDays(f.bUptime, f.uptime))),
-                        CentredLine(Text(FormatUptimeClock(f.bUptime, f.uptime)))};
-            else
-                plan = {CentredLine(Text(FormatUptime(f.bUptime, f.uptime))),
-                        CentredLine(Text(FormatTime(f.time)))};
+            if (bNarrow) {
+                AddCentred(plan, FormatUptimeDays(f.bUptime, f.uptime));
+                AddCentred(plan, FormatUptimeClock(f.bUptime, f.uptime));
+            } else {
+                AddCentred(plan, FormatUptime(f.bUptime, f.uptime));
+                AddCentred(plan, FormatTime(f.time));
+            }
             break;
         case PageKind::Clock:
-            if (!settings.clockFormat.empty())
-                plan = PatternLines(settings.clockFormat, f.time);
-            else if (bNarrow)
-                plan = {CentredLine(Text(FormatShortTime(f.time))),
-                        CentredLine(Text(FormatShortDate(f.time)))};
-            else
-                plan = {CentredLine(Text(FormatTime(f.time))),
-                        CentredLine(Text(FormatDate(f.time)))};
+            if (!settings.clockFormat.empty()) {
+                AddPatternLines(plan, settings.clockFormat, f.time);
+            } else if (bNarrow) {
+                AddCentred(plan, FormatShortTime(f.time));
+                AddCentred(plan, FormatShortDate(f.time));
+            } else {
+                AddCentred(plan, FormatTime(f.time));
+                AddCentred(plan, FormatDate(f.time));
+            }
             break;
         case PageKind::Load:
             if (bNarrow) {
-                plan = {TextLine(Text(FormatShortLoad(f.bLoad, 1, f.load.one))),
-                        TextLine(Text(FormatShortLoad(f.bLoad, 5, f.load.five))),
-                        TextLine(Text(FormatShortLoad(f.bLoad, 15, f.load.fifteen)))};
+                AddText(plan, FormatShortLoad(f.bLoad, 1, f.load.one));
+                AddText(plan, FormatShortLoad(f.bLoad, 5, f.load.five));
+                AddText(plan, FormatShortLoad(f.bLoad, 15, f.load.fifteen));
             } else {
                 // On one row the figures alone, in the order load averages always have.
-                if (!bOneRow) plan.push_back(CentredLine(kLoadHeads));
-                plan.push_back(CentredLine(Text(FormatLoad(f.bLoad, f.load))));
+                if (!bOneRow) AddCentred(plan, kLoadHeads);
+                AddCentred(plan, FormatLoad(f.bLoad, f.load));
             }
             break;
         case PageKind::Filesystem: {
             const int nName = bNarrow ? kShortMountColumns : kMountColumns;
             for (const PageFigures::Mount& mount : f.mounts)
-                plan.push_back(FigureLine(
-                    Text(FormatMountFill(mount.name, mount.bKnown, mount.fill.usedPercent, nName)),
-                    1,
-                    IntBar(mount.bKnown ? mount.fill.usedPercent : FIGURE_UNKNOWN,
-                           kPercentFullScale)));
-            if (f.mounts.empty())
-                plan.push_back(TextLine(Text(FormatMountFill("", false, 0, nName))));
+                AddFigure(plan,
+                          FormatMountFill(mount.name, mount.bKnown, mount.fill.usedPercent, nName),
+                          IntBar(mount.bKnown ? mount.fill.usedPercent : FIGURE_UNKNOWN,
+                                 kPercentFullScale));
+            if (f.mounts.empty()) AddText(plan, FormatMountFill("", false, 0, nName));
             break;
         }
         case PageKind::Battery:
-            plan = {FigureLine(
-                        Text(FormatBatteryCharge(f.bBattery, f.battery.percent)), 1,
-                        IntBar(f.bBattery ? f.battery.percent : FIGURE_UNKNOWN, kPercentFullScale)),
-                    TextLine(Text(FormatBatteryState(f.bBattery, f.battery.status, bNarrow)))};
+            AddFigure(plan, FormatBatteryCharge(f.bBattery, f.battery.percent),
+                      IntBar(f.bBattery ? f.battery.percent : FIGURE_UNKNOWN, kPercentFullScale));
+            AddText(plan, FormatBatteryState(f.bBattery, f.battery.status, bNarrow));
             break;
         case PageKind::Processes:
             for (int i = 0; i < ProcessesShown(nColumns, nRows); ++i)
-                plan.push_back(ProcessLine(f, static_cast<size_t>(i), settings.bProcessesByMemory));
+                AddProcess(plan, f, static_cast<size_t>(i), settings.bProcessesByMemory);
             break;
         case PageKind::Gpu: {
             const int nTenths = tavik::TenthsInUnit(f.gpu.tenthsC, settings.temperatureUnit);
-            plan = {FigureLine(Text(FormatGpuTemperature(f.gpu.bTemperature, nTenths,
-                                                         UnitLetter(settings), bNarrow)),
-                               1,
-                               IntBar(f.gpu.bTemperature ? f.gpu.tenthsC : FIGURE_UNKNOWN,
-                                      settings.temperatureFullC * 10)),
-                    FigureLine(Text(FormatGpuLoad(f.gpu.bLoad, f.gpu.loadPercent, bNarrow)), 1,
-                               IntBar(f.gpu.bLoad ? f.gpu.loadPercent : FIGURE_UNKNOWN,
-                                      kPercentFullScale))};
+            AddFigure(
+                plan,
+                FormatGpuTemperature(f.gpu.bTemperature, nTenths, UnitLetter(settings), bNarrow),
+                IntBar(f.gpu.bTemperature ? f.gpu.tenthsC : FIGURE_UNKNOWN,
+                       settings.temperatureFullC * 10));
+            AddFigure(plan, FormatGpuLoad(f.gpu.bLoad, f.gpu.loadPercent, bNarrow),
+                      IntBar(f.gpu.bLoad ? f.gpu.loadPercent : FIGURE_UNKNOWN, kPercentFullScale));
             break;
         }
         case PageKind::BigClock:
             // Where the digits do not fit, the time as text.
-            plan = {CentredLine(Text(bNarrow ? FormatShortTime(f.time) : FormatTime(f.time)))};
+            AddCentred(plan, bNarrow ? FormatShortTime(f.time) : FormatTime(f.time));
             break;
         case PageKind::CpuHistory:
         case PageKind::Cpus:
@@ -313,86 +336,154 @@ PagePlan Plan(PageKind kind, const PageFigures& f, const CSettings& settings, in
     return plan;
 }
 
-// Keeps the fields to nWidth columns from nCol and moves them there, on nRow.
-void PlaceLine(Line line, int nCol, int nRow, int nWidth, std::vector<PageField>& fields) {
-    for (PageField& field : line) {
-        if (field.nCol >= nWidth) continue;
-        if (Length(field.codes) > nWidth - field.nCol)
-            field.codes.resize(static_cast<size_t>(nWidth - field.nCol));
-        field.nCol += nCol;
+// Where a line goes: nWidth columns from (nCol, nRow) of the panel.
+struct Place {
+    int nCol;
+    int nRow;
+    int nWidth;
+    std::vector<PageField>& fields;
+
+    // The nLength codes at pCodes from column nAt of the line, kept to the
+    // line's width.
+    void Put(int nAt, const char* pCodes, int nLength) const {
+        if (nAt >= nWidth) return;
+        if (nLength > nWidth - nAt) nLength = nWidth - nAt;
+        if (nLength <= 0) return;
+        // Made in its place, its codes appended to the empty string: a field
+        // moved in, or an assignment, costs its string about twice as much.
+        PageField& field = fields.emplace_back();
+        field.nCol = nCol + nAt;
         field.nRow = nRow;
-        if (!field.codes.empty()) fields.push_back(std::move(field));
+        field.codes.append(pCodes, static_cast<size_t>(nLength));
+    }
+    void Put(int nAt, const CString& text) const { Put(nAt, text, Length(text)); }
+    // A bar of nCells, at most kMostBarCells (see BarCells), from column nAt.
+    void PutBar(int nAt, Bar bar, int nCells) const {
+        char codes[kMostBarCells];
+        FillBar(codes, bar, nCells);
+        Put(nAt, codes, nCells);
+    }
+};
+
+// A figure's text from column nAt of the line, then its bar nGap columns on
+// in what nWidth columns from nAt leave.
+void PutFigure(const CString& text, int nGap, Bar bar, int nAt, int nWidth, const Place& place) {
+    const int nLength = Length(text);
+    place.Put(nAt, text, nLength);
+    const int nBarCol = nLength + nGap;
+    const int nCells = BarCells(nWidth - nBarCol);
+    if (nCells > 0) place.PutBar(nAt + nBarCol, bar, nCells);
+}
+
+// The line's fields for the place's width.
+void PutLine(const Line& line, const Place& place) {
+    const int nWidth = place.nWidth;
+    switch (line.shape) {
+        case LineShape::Text:
+            place.Put(0, line.text);
+            break;
+        case LineShape::Centred: {
+            const int nLength = Length(line.text);
+            const int nCol = (nWidth - nLength) / 2;
+            place.Put(nCol > 0 ? nCol : 0, line.text, nLength);
+            break;
+        }
+        case LineShape::WholeBar: {
+            const int nCells = BarCells(nWidth);
+            if (nCells > 0) place.PutBar(0, line.bar, nCells);
+            break;
+        }
+        case LineShape::Figure:
+            PutFigure(line.text, line.nGap, line.bar, 0, nWidth, place);
+            break;
+        case LineShape::Pair: {
+            // Halves as wide as each other, a blank column after each, where
+            // the line has room for two bars; else the texts alone.
+            const bool bBars = nWidth >= kPairedBarsColumns;
+            const int nSecondCol = bBars ? nWidth / 2 : kNetworkPairColumn;
+            const int nHalf = bBars ? nSecondCol - 1 : 0;
+            PutFigure(line.text, line.nGap, line.bar, 0, nHalf, place);
+            PutFigure(line.text2, line.nGap, line.bar2, nSecondCol, nHalf, place);
+            break;
+        }
+        case LineShape::Made: {
+            const std::string text = line.make(nWidth);
+            place.Put(0, text.data(), Length(text));
+            break;
+        }
     }
 }
 
-// Lines that the panel has room for: one a row at its whole width, or, where
-// there are more lines than rows, down the left half and then the right,
-// each half with a blank column after it.
-std::vector<PageField> Arrange(const std::vector<LineFn>& lines, int nColumns, int nRows) {
-    std::vector<PageField> fields;
-    const int nLines = static_cast<int>(lines.size());
-    fields.reserve(lines.size() * 2);  // a text and its bar, at most, a line
+// Lines first to last of the plan, as many as the panel has room for, after
+// the fields: one a row at its whole width, or, where there are more lines
+// than rows, down the left half and then the right, each half with a blank
+// column after it.
+void Arrange(const PagePlan& plan, size_t nFirst, size_t nLast, int nColumns, int nRows,
+             std::vector<PageField>& fields) {
+    const int nLines = static_cast<int>(nLast - nFirst);
+    // A text and its bar a line, two of each for a pair.
+    fields.reserve(fields.size() + (nLast - nFirst) * 2 + 2);
+    const Line* pLines = plan.data() + nFirst;
     if (nLines <= nRows) {
         // Fewer lines than rows stand in the middle.
         const int nTop = (nRows - nLines) / 2;
-        for (int i = 0; i < nLines; ++i)
-            PlaceLine(lines[static_cast<size_t>(i)](nColumns), 0, nTop + i, nColumns, fields);
-        return fields;
+        for (int i = 0; i < nLines; ++i) PutLine(pLines[i], Place{0, nTop + i, nColumns, fields});
+        return;
     }
     const int nHalf = nColumns / 2;
     for (int i = 0; i < nLines; ++i)
-        PlaceLine(lines[static_cast<size_t>(i)](nHalf - 1), (i / nRows) * nHalf, i % nRows,
-                  nHalf - 1, fields);
-    return fields;
+        PutLine(pLines[i], Place{(i / nRows) * nHalf, i % nRows, nHalf - 1, fields});
 }
 
-// The panel's rows whole, from the fields: so that a line shown in turn
-// leaves nothing of the one before.
-std::vector<PageField> WholeRows(const std::vector<PageField>& fields, int nColumns, int nRows) {
-    std::vector<PageField> rows;
+// The panel's rows whole, from the fields, after rows: so that a line shown
+// in turn leaves nothing of the one before.
+void WholeRows(const std::vector<PageField>& fields, int nColumns, int nRows,
+               std::vector<PageField>& rows) {
+    const size_t nFirstRow = rows.size();
     for (int r = 0; r < nRows; ++r) rows.push_back({0, r, std::string(nColumns, ' ')});
     for (const PageField& field : fields)
-        rows[static_cast<size_t>(field.nRow)].codes.replace(static_cast<size_t>(field.nCol),
-                                                            field.codes.size(), field.codes);
-    return rows;
+        rows[nFirstRow + static_cast<size_t>(field.nRow)].codes.replace(
+            static_cast<size_t>(field.nCol), field.codes.size(), field.codes);
 }
 
-std::vector<PageField> Lay(const PagePlan& plan, int nColumns, int nRows, unsigned nTurn) {
+void Lay(const PagePlan& plan, int nColumns, int nRows, unsigned nTurn,
+         std::vector<PageField>& fields) {
     const size_t nRoom = static_cast<size_t>(LinesRoom(nColumns, nRows));
-    if (plan.size() <= nRoom) return Arrange(plan, nColumns, nRows);
+    if (plan.size() <= nRoom) {
+        Arrange(plan, 0, plan.size(), nColumns, nRows, fields);
+        return;
+    }
     // More lines than room: a group at a time, each in its turn.
     const size_t nGroups = (plan.size() + nRoom - 1) / nRoom;
     const size_t nFirst = nTurn % nGroups * nRoom;
-    const std::vector<LineFn> group(
-        plan.begin() + static_cast<std::ptrdiff_t>(nFirst),
-        plan.begin() + static_cast<std::ptrdiff_t>(std::min(nFirst + nRoom, plan.size())));
-    return WholeRows(Arrange(group, nColumns, nRows), nColumns, nRows);
+    const size_t nLast = std::min(nFirst + nRoom, plan.size());
+    std::vector<PageField> group;
+    Arrange(plan, nFirst, nLast, nColumns, nRows, group);
+    WholeRows(group, nColumns, nRows, fields);
 }
 
-std::vector<PageField> HistoryFields(const PageFigures& f, int nColumns, int nRows) {
+// This and the two pages below are not lines: each writes its fields into
+// fields, which is empty.
+void HistoryFields(const PageFigures& f, int nColumns, int nRows, std::vector<PageField>& fields) {
     // The newest at the right; columns not yet read are blank.
     std::vector<int> loads(static_cast<size_t>(nColumns), FIGURE_UNKNOWN);
     const size_t nKept = std::min(f.cpuHistory.size(), loads.size());
     for (size_t i = 0; i < nKept; ++i)
         loads[loads.size() - nKept + i] = f.cpuHistory[f.cpuHistory.size() - nKept + i];
-    std::vector<PageField> fields;
     int nRow = 0;
-    for (const std::string& row : HistoryRows(loads, std::min(nRows, PANEL_MAX_ROWS)))
-        fields.push_back({0, nRow++, row});
-    return fields;
+    for (std::string& row : HistoryRows(loads, std::min(nRows, PANEL_MAX_ROWS)))
+        fields.push_back({0, nRow++, std::move(row)});
 }
 
 // Rows of blanks the panel's width, to be written whole.
-std::vector<PageField> BlankRows(int nColumns, int nRows) {
-    std::vector<PageField> rows;
+void BlankRows(int nColumns, int nRows, std::vector<PageField>& rows) {
     for (int r = 0; r < nRows; ++r) rows.push_back({0, r, std::string(nColumns, ' ')});
-    return rows;
 }
 
 // A bar of levels a processor, over every row, from column 0 (a blank column
 // between them where there is room); as many as the panel has columns.
-std::vector<PageField> CpusFields(const PageFigures& f, int nColumns, int nRows) {
-    std::vector<PageField> rows = BlankRows(nColumns, nRows);
+void CpusFields(const PageFigures& f, int nColumns, int nRows, std::vector<PageField>& rows) {
+    BlankRows(nColumns, nRows, rows);
     if (!f.bCpuLoads || f.cpuLoads.empty()) {
         const std::string text = nColumns >= 9 ? "CPUS: n/a" : "n/a";
         const int nCol = std::max((nColumns - Length(text)) / 2, 0);
@@ -400,7 +491,7 @@ std::vector<PageField> CpusFields(const PageFigures& f, int nColumns, int nRows)
             static_cast<size_t>(nCol), std::min<size_t>(text.size(), static_cast<size_t>(nColumns)),
             text);
         for (PageField& row : rows) row.codes.resize(static_cast<size_t>(nColumns));
-        return rows;
+        return;
     }
     const int nCpus = static_cast<int>(f.cpuLoads.size());
     const int nStep = 2 * nCpus - 1 <= nColumns ? 2 : 1;
@@ -409,9 +500,8 @@ std::vector<PageField> CpusFields(const PageFigures& f, int nColumns, int nRows)
         loads[static_cast<size_t>(i * nStep)] = f.cpuLoads[static_cast<size_t>(i)];
     const int nLevelRows = std::min(nRows, PANEL_MAX_ROWS);
     int nRow = 0;
-    for (const std::string& row : HistoryRows(loads, nLevelRows))
-        rows[static_cast<size_t>(nRow++)].codes = row;
-    return rows;
+    for (std::string& row : HistoryRows(loads, nLevelRows))
+        rows[static_cast<size_t>(nRow++)].codes = std::move(row);
 }
 
 // The big digits' cells, three wide, for two rows: ' ' blank, 'T' the top
@@ -466,12 +556,12 @@ char BigColon(int r, int nRows) {
     return static_cast<char>(r == 0 ? BIG_DOT_LOW : BIG_DOT_HIGH);
 }
 
-std::vector<PageField> BigClockFields(const PageFigures& f, int nColumns, int nRows) {
+void BigClockFields(const PageFigures& f, int nColumns, int nRows, std::vector<PageField>& rows) {
     const bool bSeconds = nColumns >= kBigClockSecondsColumns;
     const int nDigitRows = nRows >= 4 ? 4 : 2;
     const int nWidth = bSeconds ? kBigClockSecondsColumns : kBigClockColumns;
     const unsigned nParts[3] = {f.time.wHour % 24u, f.time.wMinute % 60u, f.time.wSecond % 60u};
-    std::vector<PageField> rows = BlankRows(nColumns, nRows);
+    BlankRows(nColumns, nRows, rows);
     const int nLeft = (nColumns - nWidth) / 2;
     const int nTop = (nRows - nDigitRows) / 2;
     for (int r = 0; r < nDigitRows; ++r) {
@@ -484,7 +574,6 @@ std::vector<PageField> BigClockFields(const PageFigures& f, int nColumns, int nR
         rows[static_cast<size_t>(nTop + r)].codes.replace(static_cast<size_t>(nLeft), cells.size(),
                                                           cells);
     }
-    return rows;
 }
 
 bool BigDigitsFit(int nColumns, int nRows) { return nColumns >= kBigClockColumns && nRows >= 2; }
@@ -528,11 +617,8 @@ const BYTE kHistoryGlyphRows[HISTORY_GLYPHS * 8] = {
 
 std::string BarCodes(int nValue, int nMax, int nCells) {
     if (nCells <= 0) return std::string();
-    if (nValue == FIGURE_UNKNOWN) return std::string(static_cast<size_t>(nCells), ' ');
-    const BAR_SHAPE shape = MeasureBar(nValue, nMax, nCells);
-    std::string codes(static_cast<size_t>(shape.nFull), static_cast<char>(GLYPH_FULL));
-    if (shape.nPart != 0) codes += static_cast<char>(shape.nPart);
-    codes.append(static_cast<size_t>(shape.nEmpty), static_cast<char>(GLYPH_EMPTY));
+    std::string codes(static_cast<size_t>(nCells), ' ');
+    FillBar(&codes[0], Bar{nValue, nMax}, nCells);
     return codes;
 }
 
@@ -593,25 +679,27 @@ unsigned PageFiguresShown(PageKind kind, int nColumns, int nRows) {
     return 0;
 }
 
+void ComposePage(PageKind kind, const PageFigures& figures, const CSettings& settings, int nColumns,
+                 int nRows, unsigned nTurn, std::vector<PageField>& fields) {
+    fields.clear();
+    if (nColumns < 1 || nRows < 1) return;
+    if (kind == PageKind::CpuHistory) {
+        HistoryFields(figures, nColumns, nRows, fields);
+    } else if (kind == PageKind::Cpus) {
+        CpusFields(figures, nColumns, nRows, fields);
+    } else if (kind == PageKind::BigClock && BigDigitsFit(nColumns, nRows)) {
+        BigClockFields(figures, nColumns, nRows, fields);
+    } else {
+        // Each line keeps to its place on the panel, so what a panel
+        // narrower than a text cuts off is cut as the lines are laid out.
+        Lay(Plan(kind, figures, settings, nColumns, nRows), nColumns, nRows, nTurn, fields);
+    }
+}
+
 std::vector<PageField> ComposePage(PageKind kind, const PageFigures& figures,
                                    const CSettings& settings, int nColumns, int nRows,
                                    unsigned nTurn) {
-    if (nColumns < 1 || nRows < 1) return {};
-    if (kind == PageKind::CpuHistory) return HistoryFields(figures, nColumns, nRows);
-    if (kind == PageKind::Cpus) return CpusFields(figures, nColumns, nRows);
-    if (kind == PageKind::BigClock && BigDigitsFit(nColumns, nRows))
-        return BigClockFields(figures, nColumns, nRows);
-    std::vector<PageField> fields =
-        Lay(Plan(kind, figures, settings, nColumns, nRows), nColumns, nRows, nTurn);
-    // What a panel narrower than any text cuts off.
-    size_t nKept = 0;
-    for (PageField& field : fields) {
-        if (field.nRow >= nRows || field.nCol >= nColumns) continue;
-        if (Length(field.codes) > nColumns - field.nCol)
-            field.codes.resize(static_cast<size_t>(nColumns - field.nCol));
-        if (&fields[nKept] != &field) fields[nKept] = std::move(field);
-        ++nKept;
-    }
-    fields.resize(nKept);
+    std::vector<PageField> fields;
+    ComposePage(kind, figures, settings, nColumns, nRows, nTurn, fields);
     return fields;
 }

@@ -96,6 +96,10 @@ struct PageField {
 std::vector<PageField> ComposePage(PageKind kind, const PageFigures& figures,
                                    const CSettings& settings, int nColumns, int nRows,
                                    unsigned nTurn = 0);
+// The same fields into fields, whatever it held before: a page redrawn each
+// second keeps the room of one vector rather than making it anew.
+void ComposePage(PageKind kind, const PageFigures& figures, const CSettings& settings, int nColumns,
+                 int nRows, unsigned nTurn, std::vector<PageField>& fields);
 
 // The figures a page shows on a panel of nColumns x nRows, so that it is
 // sampled for those alone; the CPU history's seconds are kept apart.

@@ -204,8 +204,9 @@ void CStatusPages::ShowPage(bool bTick) {
         m_nGlyphs = bLoaded ? static_cast<int>(glyphs) : -1;
     }
     const PanelGeometry& geometry = m_lcd.Geometry();
-    WriteFields(ComposePage(kind, Sample(kind, bTick), m_settings, geometry.nColumns,
-                            geometry.nRows, m_nTurn));
+    ComposePage(kind, Sample(kind, bTick), m_settings, geometry.nColumns, geometry.nRows, m_nTurn,
+                m_fields);
+    WriteFields(m_fields);
 }
 
 PageFigures CStatusPages::Sample(PageKind kind, bool bTick) {

@@ -117,4 +117,5 @@ private:
     int m_nTotalMemMB;  // 0 until read
     bool m_bLent = false;
     std::function<bool(int nKeys, int nLastKeys)> m_keyFilter;
+    std::vector<PageField> m_fields;  // the page drawn last, kept for its room
 };

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "status/PageTexts.h"
+#include "status/TextBuilder.h"
 
 namespace {
 
@@ -92,3 +94,29 @@ TEST(PageTextsTest, EachFigureReadsAsItsText) {
 }
 
 }  // namespace
+
+// The texts' builder writes into a buffer of its own: what would run past it
+// is cut off, and numbers come out as "%*d" writes them.
+TEST(TextBuilderTest, NumbersAsPrintfAndNothingPastTheBuffer) {
+    const struct {
+        int n;
+        int nWidth;
+        const char* pszWant;
+    } kCases[] = {{0, 3, "  0"},
+                  {7, 1, "7"},
+                  {-42, 5, "  -42"},
+                  {123456, 2, "123456"},
+                  {INT_MIN, 0, "-2147483648"},
+                  {INT_MAX, 11, " 2147483647"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pszWant);
+        CTextBuilder text;
+        text.AddNumber(c.n, c.nWidth);
+        EXPECT_STREQ(c.pszWant, static_cast<const char*>(text.Text()));
+    }
+
+    CTextBuilder text;
+    for (int i = 0; i < 10; ++i) text.Add("abcd");
+    text.Add('x').AddNumber(5, 40);
+    EXPECT_STREQ("abcdabcdabcdabcdabcdabcdabcdabcd", static_cast<const char*>(text.Text()));
+}
