@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """The program's own instructions per wake-up, from two callgrind profiles of
-tavik-sim that differ only in how long they ran.
+tavik-sim (made with --separate-callers) that differ only in how long they ran.
 
-The program's own code is every function of the tavik-sim binary outside the
-emulated panel and its terminal (sim::), with what the library calls it makes
-cost (libc, libstdc++); whatever a call into sim:: costs is the emulator's.
-Start-up and exit cost the same in both runs and drop out of the difference;
-the wake-ups are the loop's waits (epoll_pwait and ppoll calls).
+Every function's cost is kept apart for each chain of callers it was reached
+through. What was reached through the emulated panel or its terminal (a sim::
+function anywhere in the chain, the emulated link's clock among them) is the
+emulator's; everything else is the program's own, the library calls it makes
+included (libc, libstdc++). Start-up and exit cost the same in both runs and
+drop out of the difference; the wake-ups are the loop's waits (its
+epoll_pwait and ppoll calls).
 
     scripts/callgrind-own.py SHORT.out LONG.out [TOP]
 
 prints the instructions per wake-up and the TOP (default 25) dearest
-functions, each call into a library listed beside its caller.
+functions, a library function with the program's function that called it.
 """
 import collections
 import re
@@ -21,26 +23,36 @@ SPEC = re.compile(r"^(c?(?:ob|fn))=\((\d+)\)(?: (.*))?$")
 WAITS = ("epoll_pwait", "ppoll")
 
 
-def is_emulator(name):
-    return name.startswith("sim::") or name.startswith("non-virtual thunk to sim::")
+def is_emulator(frame):
+    return (frame.startswith("sim::") or frame.startswith("non-virtual thunk to sim::")
+            or ("_Function_handler" in frame and "sim::" in frame))
 
 
 def load(path):
-    """Own cost per function (and per library call), and the loop's waits."""
+    """Own cost per function (per library function and caller), and the waits."""
     names = {"ob": {}, "fn": {}}
-    current = {"ob": "", "fn": "", "cob": None, "cfn": ""}
+    current = {"ob": "", "fn": "", "cob": "", "cfn": ""}
     own = collections.Counter()
     waits = 0
     in_call = False
+    key = None  # where the current context's own cost goes; None: the emulator's
     with open(path, encoding="utf-8", errors="replace") as f:
         for line in f:
             m = SPEC.match(line.rstrip("\n"))
             if m:
-                key, ident, name = m.groups()
-                table = names[key.lstrip("c")]
+                kind, ident, name = m.groups()
+                table = names[kind.lstrip("c")]
                 if name is not None:
                     table[ident] = name
-                current[key] = table.get(ident, "")
+                current[kind] = table.get(ident, "")
+                if kind == "fn":
+                    frames = current["fn"].split("'")
+                    if any(is_emulator(frame) for frame in frames):
+                        key = None
+                    elif current["ob"].endswith("/tavik-sim") or len(frames) < 2:
+                        key = frames[0]
+                    else:
+                        key = frames[0] + "  <- " + frames[1]
                 continue
             if line.startswith("calls="):
                 in_call = True
@@ -49,23 +61,13 @@ def load(path):
                 continue
             if not line[:1].isdigit() and line[:1] not in ("+", "-", "*"):
                 continue
-            parts = line.split()
-            if len(parts) < 2:
-                continue
-            cost = int(parts[1])
-            ob, fn = current["ob"], current["fn"]
-            ours = ob.endswith("/tavik-sim") and not is_emulator(fn)
             if in_call:
-                # The cost of the whole call just named.
+                # The cost of the call just named: its callee's contexts count it.
                 in_call = False
-                callee_ob = current["cob"] or ob
-                current["cob"] = None
-                cfn = current["cfn"]
-                library = not callee_ob.endswith("/tavik-sim")
-                if ours and library and not cfn.startswith("__libc_start_main"):
-                    own[fn + "  -> " + cfn] += cost
-            elif ours:
-                own[fn] += cost
+                continue
+            parts = line.split()
+            if key is not None and len(parts) >= 2:
+                own[key] += int(parts[1])
     return own, waits
 
 

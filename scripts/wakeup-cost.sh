@@ -27,7 +27,7 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 run() {
     (sleep 2; printf 1; sleep "$1"; printf q) |
-        valgrind --tool=callgrind --callgrind-out-file="$work/$1.out" \
+        valgrind --tool=callgrind --separate-callers=30 --callgrind-out-file="$work/$1.out" \
             $build/bin/tavik-sim >/dev/null 2>"$work/$1.log"
 }
 run 10 &
