@@ -69,6 +69,7 @@ struct LoopState {
     // The running windows: a few at most, so a list is quicker to search than a tree.
     std::vector<HWND> windows;
     std::vector<Timer> timers;
+    Timer* pNextTimer = nullptr;  // in timers, once known; nullptr again whenever they change
     std::deque<PostedMessage> posted;
     std::vector<Watch> watches;
     std::vector<CDialog*> modal;  // running modal loops, outermost first
@@ -406,24 +407,35 @@ void Dispatch(const LoopState& s, HWND hWnd, UINT message, WPARAM wParam, LPARAM
     if (IsRunning(s, hWnd)) reinterpret_cast<CWnd*>(hWnd)->WindowProc(message, wParam, lParam);
 }
 
+// The timer due earliest (of those due together, the one set first), or
+// nullptr without timers. Kept until the timers change: as time passes they
+// all come nearer alike, so the earliest stays the earliest (short of one
+// overdue by some 24 days, half the millisecond clock's range, which a
+// running loop never leaves).
+Timer* NextTimer(LoopState& s, DWORD now) {
+    if (s.pNextTimer != nullptr || s.timers.empty()) return s.pNextTimer;
+    Timer* pNext = &s.timers.front();
+    int32_t nNearest = static_cast<int32_t>(pNext->dwDue - now);
+    for (Timer& t : s.timers) {
+        const int32_t n = static_cast<int32_t>(t.dwDue - now);
+        if (n < nNearest || (n == nNearest && t.nOrder < pNext->nOrder)) {
+            pNext = &t;
+            nNearest = n;
+        }
+    }
+    s.pNextTimer = pNext;
+    return pNext;
+}
+
 // Fires the timer that is due earliest at now, if one is due; TRUE when one fired.
 BOOL FireDueTimer(LoopState& s, DWORD now) {
-    Timer* pDue = nullptr;
-    for (Timer& t : s.timers) {
-        int32_t late = static_cast<int32_t>(now - t.dwDue);
-        if (late < 0) continue;
-        if (pDue == nullptr) {
-            pDue = &t;
-            continue;
-        }
-        int32_t bestLate = static_cast<int32_t>(now - pDue->dwDue);
-        if (late > bestLate || (late == bestLate && t.nOrder < pDue->nOrder)) pDue = &t;
-    }
-    if (pDue == nullptr) return FALSE;
+    Timer* pDue = NextTimer(s, now);
+    if (pDue == nullptr || static_cast<int32_t>(now - pDue->dwDue) < 0) return FALSE;
 
     // The next tick keeps the timer's rhythm; the periods it missed are dropped.
     DWORD late = now - pDue->dwDue;
     pDue->dwDue += pDue->dwPeriod * (late / pDue->dwPeriod + 1);
+    s.pNextTimer = nullptr;
     Timer t = *pDue;  // the handler may kill or reset it
     if (t.pfn != nullptr) {
         if (IsRunning(s, t.hWnd)) t.pfn(t.hWnd, WM_TIMER, t.nID, now);
@@ -435,11 +447,10 @@ BOOL FireDueTimer(LoopState& s, DWORD now) {
 
 // Milliseconds from now until the next timer is due (0 if one is due), or -1
 // without timers.
-int TimeToNextTimer(const LoopState& s, DWORD now) {
-    if (s.timers.empty()) return -1;
-    int32_t nNearest = INT32_MAX;
-    for (const Timer& t : s.timers)
-        nNearest = std::min(nNearest, static_cast<int32_t>(t.dwDue - now));
+int TimeToNextTimer(LoopState& s, DWORD now) {
+    const Timer* pNext = NextTimer(s, now);
+    if (pNext == nullptr) return -1;
+    const int32_t nNearest = static_cast<int32_t>(pNext->dwDue - now);
     return nNearest < 0 ? 0 : nNearest;
 }
 
@@ -518,6 +529,7 @@ void UnregisterWindow(CWnd* pWnd) {
     s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
                                   [&](const Timer& t) { return t.hWnd == hWnd; }),
                    s.timers.end());
+    s.pNextTimer = nullptr;
     s.posted.erase(std::remove_if(s.posted.begin(), s.posted.end(),
                                   [&](const PostedMessage& m) { return m.hWnd == hWnd; }),
                    s.posted.end());
@@ -695,6 +707,7 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer) {
     LoopState& s = Loop();
     DWORD dwPeriod = std::max<DWORD>(nElapse, kMinTimerPeriod);
     dwPeriod = std::min<DWORD>(dwPeriod, 0x7FFFFFFF);
+    s.pNextTimer = nullptr;
     s.timers.push_back(
         {m_hWnd, nIDEvent, dwPeriod, timeGetTime() + dwPeriod, s.nNextTimerOrder++, lpfnTimer});
     return nIDEvent == 0 ? 1 : nIDEvent;
@@ -706,6 +719,7 @@ BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
                            [&](const Timer& t) { return t.hWnd == m_hWnd && t.nID == nIDEvent; });
     if (m_hWnd == NULL || it == s.timers.end()) return FALSE;
     s.timers.erase(it);
+    s.pNextTimer = nullptr;
     return TRUE;
 }
 
