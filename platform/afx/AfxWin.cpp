@@ -64,12 +64,13 @@ END_MESSAGE_MAP()
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // Kept for Default(); handlers may send messages of their own meanwhile.
-    CurrentMessage msg = {message, wParam, lParam};
+    const CurrentMessage msg = {message, wParam, lParam};
     const CurrentMessage* pPrevious = m_pCurrentMsg;
     m_pCurrentMsg = &msg;
     LRESULT lResult = 0;
+    // Read back from msg, so that the parameters need not be kept across the call.
     if (!OnWndMsg(message, wParam, lParam, &lResult))
-        lResult = DefWindowProc(message, wParam, lParam);
+        lResult = DefWindowProc(msg.message, msg.wParam, msg.lParam);
     m_pCurrentMsg = pPrevious;
     return lResult;
 }

@@ -330,8 +330,9 @@ void ServeWatch(int nWatch) {
 // Waits up to nTimeout ms (-1: no limit) for the wake-up pipe or a watched
 // descriptor, then serves what is readable, in the order the watches were
 // made. On a test clock (pTestClock) nothing blocks: the clock is moved to
-// the end of the wait instead.
-void WaitForInput(LoopState& s, int nTimeout, tavik::IClock* pTestClock) {
+// the end of the wait instead. False when the wait ran nothing of the
+// program's: it ended with nothing to read, on a clock that runs by itself.
+bool WaitForInput(LoopState& s, int nTimeout, tavik::IClock* pTestClock) {
     const bool bSet = EnsureEpollSet(s);
     if (s.bBesideStale || !bSet) {
         s.besideFds.clear();
@@ -374,10 +375,11 @@ void WaitForInput(LoopState& s, int nTimeout, tavik::IClock* pTestClock) {
     }
     if (nReady == 0 && bTestClock && nTimeout != 0) {
         const DWORD dwStep = nTimeout > 0 ? static_cast<DWORD>(nTimeout) : kTestClockIdleStep;
+        // A test's script may run meanwhile.
         pTestClock->SleepUs(static_cast<ULONGLONG>(dwStep) * 1000u);
-        return;
+        return true;
     }
-    if (nReady <= 0) return;
+    if (nReady <= 0) return bTestClock;
 
     // What is ready is gathered before any callback runs: one that changes the
     // watches only marks the list beside the set stale for the next wait.
@@ -401,6 +403,7 @@ void WaitForInput(LoopState& s, int nTimeout, tavik::IClock* pTestClock) {
             ServeWatch(nWatch);
         }
     }
+    return true;
 }
 
 void Dispatch(const LoopState& s, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -499,10 +502,12 @@ void RunModalLoop(LoopState& s, const Ended& ended) {
             if (ended()) break;
             now = timeGetTime();
         }
-        WaitForInput(s, s.posted.empty() ? TimeToNextTimer(s, now) : 0, pTestClock);
+        const bool bRan =
+            WaitForInput(s, s.posted.empty() ? TimeToNextTimer(s, now) : 0, pTestClock);
         now = timeGetTime();
         NoticeResume(s, now, pTestClock != nullptr);
-        if (ended()) break;
+        // Only what ran in the wait can have ended the dialog; the resume is posted.
+        if (bRan && ended()) break;
         if (!s.posted.empty()) {
             PostedMessage msg = s.posted.front();
             s.posted.pop_front();
@@ -748,6 +753,7 @@ INT_PTR CDialog::DoModal() {
     // About box over it too, instead of leaving the program in the inner loop.
     RunModalLoop(s, [this, &s] {
         if (m_bEndModal) return true;
+        if (s.modal.front() == this) return false;  // the outermost, as the program's is
         for (CDialog* pOuter : s.modal) {
             if (pOuter == this) break;
             if (pOuter->m_bEndModal) return true;
