@@ -21,10 +21,6 @@ FT_STATUS CFtDevice::Close() {
     return status;
 }
 
-FT_STATUS CFtDevice::Write(LPVOID pBuffer, DWORD nBytes, LPDWORD pnWritten) {
-    return CheckStatus(FT_Write(m_hDevice, pBuffer, nBytes, pnWritten), "FT_Write", TRUE);
-}
-
 FT_STATUS CFtDevice::SetBaudRate(ULONG nBaud) {
     return CheckStatus(FT_SetBaudRate(m_hDevice, nBaud), "FT_SetBaudRate", TRUE);
 }
@@ -35,17 +31,4 @@ FT_STATUS CFtDevice::ResetDevice() {
 
 FT_STATUS CFtDevice::Purge(ULONG nMask) {
     return CheckStatus(FT_Purge(m_hDevice, nMask), "FT_Purge", TRUE);
-}
-
-FT_STATUS CFtDevice::SetBitMode(UCHAR nMask, UCHAR nMode) {
-    return CheckStatus(FT_SetBitMode(m_hDevice, nMask, nMode), "FT_SetBitMode", TRUE);
-}
-
-FT_STATUS CFtDevice::GetBitMode(PUCHAR pValue) {
-    return CheckStatus(FT_GetBitMode(m_hDevice, pValue), "FT_GetBitMode", TRUE);
-}
-
-FT_STATUS CFtDevice::CheckStatus(FT_STATUS status, LPCSTR pszFunction, BOOL bRaise) {
-    if (m_pObserver) m_pObserver->OnStatus(status, pszFunction, bRaise);
-    return status;
 }

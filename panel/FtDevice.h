@@ -27,12 +27,20 @@ public:
     FT_STATUS Open(int nDevice);
     // Keeps the handle when the close fails, so a later Close or the destructor retries.
     FT_STATUS Close();
-    FT_STATUS Write(LPVOID pBuffer, DWORD nBytes, LPDWORD pnWritten);
+    // These three here, as the panel makes one for each character it shows
+    // and three for each key poll.
+    FT_STATUS Write(LPVOID pBuffer, DWORD nBytes, LPDWORD pnWritten) {
+        return CheckStatus(FT_Write(m_hDevice, pBuffer, nBytes, pnWritten), "FT_Write", TRUE);
+    }
+    FT_STATUS SetBitMode(UCHAR nMask, UCHAR nMode) {
+        return CheckStatus(FT_SetBitMode(m_hDevice, nMask, nMode), "FT_SetBitMode", TRUE);
+    }
+    FT_STATUS GetBitMode(PUCHAR pValue) {
+        return CheckStatus(FT_GetBitMode(m_hDevice, pValue), "FT_GetBitMode", TRUE);
+    }
     FT_STATUS SetBaudRate(ULONG nBaud);
     FT_STATUS ResetDevice();
     FT_STATUS Purge(ULONG nMask);
-    FT_STATUS SetBitMode(UCHAR nMask, UCHAR nMode);
-    FT_STATUS GetBitMode(PUCHAR pValue);
 
     BOOL IsOpen() const { return m_hDevice != FT_NO_HANDLE; }
 
@@ -40,7 +48,10 @@ protected:
     // The one place every status passes through on its way back to the caller.
     // It returns the status unchanged and raises nothing: a raising check would
     // put up a message box on every key poll while the panel is unplugged.
-    FT_STATUS CheckStatus(FT_STATUS status, LPCSTR pszFunction, BOOL bRaise);
+    FT_STATUS CheckStatus(FT_STATUS status, LPCSTR pszFunction, BOOL bRaise) {
+        if (m_pObserver) m_pObserver->OnStatus(status, pszFunction, bRaise);
+        return status;
+    }
 
     FT_HANDLE m_hDevice;
 

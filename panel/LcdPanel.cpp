@@ -4,6 +4,7 @@
 #include "panel/LcdPanel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "win32/Clock.h"
@@ -162,10 +163,49 @@ BOOL CLcdPanel::InitialiseController() {
     return Command(LCD_DISPLAY_CONTROL, LCD_DISPLAY_ON) && Clear();
 }
 
+inline void CLcdPanel::WaitUntilReady(int nController) {
+    const ULONGLONG qwReadyUs = m_qwReadyUs[nController];
+    // 0: the pins' own hold covered the last instruction; no clock to read.
+    if (qwReadyUs != 0 && tavik::MicrosecondsNow() < qwReadyUs)
+        tavik::WaitUntilMicroseconds(qwReadyUs);
+}
+
+// The controller ignores what reaches it while it is busy, and in 4-bit mode a
+// lost nibble pairs every later one wrongly; so an instruction reaches it only
+// once the one before is done.
+//
+// A short instruction keeps its own time: its write goes on with its last pin
+// byte held (E low) for its whole execution time at the slowest oscillator,
+// counted at the fastest pin clock, so the next instruction's bytes, which
+// queue behind, cannot come sooner however soon they are written. A slower
+// pin clock or a late link only adds to it, and the program neither sleeps
+// nor spins for it.
+//
+// A long one (a clear, a home) would need hundreds of bytes of hold: the next
+// waits on the host instead. It is timed from the write's return, the one
+// moment known to be no earlier than the chip having the bytes (a write may
+// come back at once, or long after the chip took it): the wiring tells the
+// latest they can be out on the pins, the controller then takes at most its
+// execution time at the slowest oscillator. Nothing is assumed of the link's
+// latency, so the pacing holds from zero latency up.
+//
+// Inline, as each character of a redraw comes through here.
+inline BOOL CLcdPanel::Send(int nController, bool bData, BYTE nValue, ULONGLONG qwExecUs) {
+    WaitUntilReady(nController);
+    const bool bHeld = qwExecUs < kLongestHoldUs;
+    if (!m_wiring.WriteByte(nController, bData, nValue, bHeld ? qwExecUs : 0)) {
+        if (m_bOpened) Lose();
+        return FALSE;
+    }
+    m_qwReadyUs[nController] = bHeld ? 0 : m_wiring.PinsOutUs() + qwExecUs;
+    return TRUE;
+}
+
 BOOL CLcdPanel::Command(int nCmd, BYTE nArg) {
     if (m_bLost || nCmd < 0 || nCmd >= static_cast<int>(std::size(s_commands))) return FALSE;
     const LCD_COMMAND& cmd = s_commands[nCmd];
     const BYTE nValue = static_cast<BYTE>((nArg & cmd.mask) | cmd.bits);
+    const ULONGLONG qwExecUs = SlowestExecUs(cmd.execUs);
 
     // One write for the whole instruction, to each controller it is for.
     const bool bOneController =
@@ -173,7 +213,7 @@ BOOL CLcdPanel::Command(int nCmd, BYTE nArg) {
     const int nFirst = bOneController ? m_nController : 0;
     const int nLast = bOneController ? m_nController : Controllers() - 1;
     for (int c = nFirst; c <= nLast; ++c) {
-        if (!Send(c, cmd.rs != 0, nValue, cmd.execUs)) return FALSE;
+        if (!Send(c, cmd.rs != 0, nValue, qwExecUs)) return FALSE;
     }
     Follow(nCmd);
     return TRUE;
@@ -213,46 +253,9 @@ int CLcdPanel::Controllers() const {
                     std::min(Geometry().Controllers(), static_cast<int>(std::size(m_qwReadyUs))));
 }
 
-void CLcdPanel::WaitUntilReady(int nController) {
-    const ULONGLONG qwReadyUs = m_qwReadyUs[nController];
-    // 0: the pins' own hold covered the last instruction; no clock to read.
-    if (qwReadyUs != 0 && tavik::MicrosecondsNow() < qwReadyUs)
-        tavik::WaitUntilMicroseconds(qwReadyUs);
-}
-
 void CLcdPanel::WaitAfterPins(int nMs) {
     const ULONGLONG qwFromUs = std::max(tavik::MicrosecondsNow(), m_wiring.PinsOutUs());
     tavik::WaitUntilMicroseconds(qwFromUs + static_cast<ULONGLONG>(nMs) * 1000u);
-}
-
-// The controller ignores what reaches it while it is busy, and in 4-bit mode a
-// lost nibble pairs every later one wrongly; so an instruction reaches it only
-// once the one before is done.
-//
-// A short instruction keeps its own time: its write goes on with its last pin
-// byte held (E low) for its whole execution time at the slowest oscillator,
-// counted at the fastest pin clock, so the next instruction's bytes, which
-// queue behind, cannot come sooner however soon they are written. A slower
-// pin clock or a late link only adds to it, and the program neither sleeps
-// nor spins for it.
-//
-// A long one (a clear, a home) would need hundreds of bytes of hold: the next
-// waits on the host instead. It is timed from the write's return, the one
-// moment known to be no earlier than the chip having the bytes (a write may
-// come back at once, or long after the chip took it): the wiring tells the
-// latest they can be out on the pins, the controller then takes at most its
-// execution time at the slowest oscillator. Nothing is assumed of the link's
-// latency, so the pacing holds from zero latency up.
-BOOL CLcdPanel::Send(int nController, bool bData, BYTE nValue, int nExecUs) {
-    WaitUntilReady(nController);
-    const ULONGLONG qwExecUs = SlowestExecUs(nExecUs);
-    const bool bHeld = qwExecUs < kLongestHoldUs;
-    if (!m_wiring.WriteByte(nController, bData, nValue, bHeld ? qwExecUs : 0)) {
-        if (m_bOpened) Lose();
-        return FALSE;
-    }
-    m_qwReadyUs[nController] = bHeld ? 0 : m_wiring.PinsOutUs() + qwExecUs;
-    return TRUE;
 }
 
 BOOL CLcdPanel::Clear() { return Command(LCD_CLEAR, 0); }
@@ -267,21 +270,38 @@ BOOL CLcdPanel::Locate(int nCol, int nRow) {
     return TRUE;
 }
 
-BOOL CLcdPanel::WriteData(BYTE nChar) {
-    // The second half of a split row is the controller's second line.
-    const int nSplit = Geometry().nSplitColumn;
-    if (nSplit > 0 && m_nCursorRow >= 0 && !m_bGlyphMemory && m_nCursorCol == nSplit) {
-        if (!Locate(m_nCursorCol, m_nCursorRow)) return FALSE;
-    }
-    return Command(LCD_WRITE_DATA, nChar);
-}
+BOOL CLcdPanel::WriteData(BYTE nChar) { return WriteText(&nChar, 1) == 1; }
 
 BOOL CLcdPanel::WriteString(LPCSTR psz) {
     if (!psz) return TRUE;
-    for (; *psz; ++psz) {
-        if (!WriteData(static_cast<BYTE>(*psz))) return FALSE;
+    const size_t nLength = std::strlen(psz);
+    return WriteText(reinterpret_cast<const BYTE*>(psz), nLength) == nLength;
+}
+
+// A redraw writes dozens of characters a second, so they take the short way
+// to the wiring: the same instruction as Command(LCD_WRITE_DATA), one write
+// each, without looking the instruction up each time.
+size_t CLcdPanel::WriteText(const BYTE* pChars, size_t nChars) {
+    // Glyph rows go to every controller, as any other instruction does.
+    if (m_bGlyphMemory) {
+        for (size_t i = 0; i < nChars; ++i) {
+            if (!Command(LCD_WRITE_DATA, pChars[i])) return i;
+        }
+        return nChars;
     }
-    return TRUE;
+    const ULONGLONG qwExecUs = SlowestExecUs(s_commands[LCD_WRITE_DATA].execUs);
+    // The second half of a split row is the controller's second line.
+    const int nSplit = Geometry().nSplitColumn;
+    for (size_t i = 0; i < nChars; ++i) {
+        if (m_bLost) return i;
+        if (nSplit > 0 && m_nCursorRow >= 0 && m_nCursorCol == nSplit &&
+            !Locate(m_nCursorCol, m_nCursorRow)) {
+            return i;
+        }
+        if (!Send(m_nController, true, pChars[i], qwExecUs)) return i;
+        ++m_nCursorCol;
+    }
+    return nChars;
 }
 
 BOOL CLcdPanel::DefineGlyphs(int nFirst, const BYTE* pRows, int nRows) {

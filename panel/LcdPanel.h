@@ -8,6 +8,8 @@
 // pin clock.
 #pragma once
 
+#include <cstddef>
+
 #include "panel/LcdWiring.h"
 #include "panel/PanelConfig.h"
 
@@ -66,6 +68,9 @@ public:
     // when the text reaches it.
     BOOL WriteData(BYTE nChar);
     BOOL WriteString(LPCSTR psz);
+    // nChars characters from the cursor on, each as WriteData writes it; how
+    // many went out before the first failed write (all of them: nChars).
+    size_t WriteText(const BYTE* pChars, size_t nChars);
     // Glyph rows from glyph nFirst on, into every controller's glyph memory.
     BOOL DefineGlyphs(int nFirst, const BYTE* pRows, int nRows);
     // The key lines, DB4-DB7 in bits 0-3 (a held key reads 0); -1 when they
@@ -118,8 +123,8 @@ private:
     bool m_bBacklightOn;
 
     // One byte to controller nController once it is done with the one before;
-    // it is then busy with this one for nExecUs at 270 kHz.
-    BOOL Send(int nController, bool bData, BYTE nValue, int nExecUs);
+    // it is then busy with this one for qwExecUs at the slowest oscillator.
+    BOOL Send(int nController, bool bData, BYTE nValue, ULONGLONG qwExecUs);
     // Returns once controller nController may take its next instruction.
     void WaitUntilReady(int nController);
     // Waits nMs from when the bytes written so far are out on the pins.

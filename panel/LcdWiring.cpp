@@ -45,16 +45,39 @@ BYTE BacklightLevel(const PanelPins& pins, bool bOn) {
 }  // namespace
 
 CLcdWiring::CLcdWiring(const PanelPins& pins, bool bBacklightOn)
-    : m_pins(pins), m_nIdle(BacklightLevel(pins, bBacklightOn)), m_qwPinsOutUs(0) {}
+    : m_pins(pins), m_nIdle(BacklightLevel(pins, bBacklightOn)), m_qwPinsOutUs(0) {
+    MapLines();
+}
 
 CLcdWiring::~CLcdWiring() {}
 
 void CLcdWiring::Rewire(const PanelPins& pins, bool bBacklightOn) {
     m_pins = pins;
     m_nIdle = BacklightLevel(pins, bBacklightOn);
+    MapLines();
 }
 
-void CLcdWiring::SetBacklight(bool bOn) { m_nIdle = BacklightLevel(m_pins, bOn); }
+void CLcdWiring::SetBacklight(bool bOn) {
+    m_nIdle = BacklightLevel(m_pins, bOn);
+    MapLines();
+}
+
+// Every nibble's pin byte, worked out once for the pin map and the backlight
+// rather than bit by bit for each of the dozens of bytes a redraw writes.
+void CLcdWiring::MapLines() {
+    m_nDataPins = 0;
+    for (BYTE nPin : m_pins.data) m_nDataPins = static_cast<BYTE>(m_nDataPins | nPin);
+    for (int bRs = 0; bRs < 2; ++bRs) {
+        for (int nNibble = 0; nNibble < 16; ++nNibble) {
+            BYTE nLines = m_nIdle;
+            if (bRs) nLines = static_cast<BYTE>(nLines | m_pins.rs);
+            for (int i = 0; i < 4; ++i) {
+                if (nNibble & (1 << i)) nLines = static_cast<BYTE>(nLines | m_pins.data[i]);
+            }
+            m_lines[bRs][nNibble] = nLines;
+        }
+    }
+}
 
 BOOL CLcdWiring::WriteIdle() {
     m_bytes.assign(1, m_nIdle);
@@ -62,15 +85,20 @@ BOOL CLcdWiring::WriteIdle() {
 }
 
 BYTE CLcdWiring::Lines(bool bRs, BYTE nNibble) const {
-    BYTE nLines = m_nIdle;
-    if (bRs) nLines = static_cast<BYTE>(nLines | m_pins.rs);
-    for (int i = 0; i < 4; ++i) {
-        if (nNibble & (1u << i)) nLines = static_cast<BYTE>(nLines | m_pins.data[i]);
-    }
-    return nLines;
+    return m_lines[bRs ? 1 : 0][nNibble & 0x0F];
 }
 
 BYTE CLcdWiring::Enable(int nController) const { return nController == 1 ? m_pins.e2 : m_pins.e; }
+
+// Inline: every character of a redraw comes through here.
+inline BOOL CLcdWiring::Put(const BYTE* pBytes, DWORD nBytes) {
+    DWORD dwWritten = 0;
+    const FT_STATUS status = m_ft.Write(const_cast<BYTE*>(pBytes), nBytes, &dwWritten);
+    // The chip had the bytes by the time the write came back (a failed one may
+    // have left some there too); they go out behind those before them.
+    m_qwPinsOutUs = std::max(tavik::MicrosecondsNow(), m_qwPinsOutUs) + SlowestPinsUs(nBytes);
+    return status == FT_OK;
+}
 
 // The nibble presented with E low, strobed high and dropped again: the
 // controller latches it on the falling edge, and the burst ends with E low so
@@ -116,15 +144,6 @@ BOOL CLcdWiring::WriteNibble(int nController, BYTE nNibble, ULONGLONG qwHoldUs) 
 BOOL CLcdWiring::Send(ULONGLONG qwHoldUs) {
     m_bytes.insert(m_bytes.end(), HoldBytes(qwHoldUs), m_bytes.back());
     return Put(m_bytes.data(), static_cast<DWORD>(m_bytes.size()));
-}
-
-BOOL CLcdWiring::Put(const BYTE* pBytes, DWORD nBytes) {
-    DWORD dwWritten = 0;
-    const FT_STATUS status = m_ft.Write(const_cast<BYTE*>(pBytes), nBytes, &dwWritten);
-    // The chip had the bytes by the time the write came back (a failed one may
-    // have left some there too); they go out behind those before them.
-    m_qwPinsOutUs = std::max(tavik::MicrosecondsNow(), m_qwPinsOutUs) + SlowestPinsUs(nBytes);
-    return status == FT_OK;
 }
 
 void CLcdWiring::WaitForPins() const {
@@ -175,10 +194,8 @@ BOOL CLcdWiring::ReadKeys(int& nKeys) {
     // byte of every write has E low, so the controller ignores the data lines
     // while the keys drive them.
     WaitForPins();
-    BYTE nDataPins = 0;
-    for (BYTE nPin : m_pins.data) nDataPins = static_cast<BYTE>(nDataPins | nPin);
     UCHAR nPins = 0;
-    const bool bRead = m_ft.SetBitMode(static_cast<UCHAR>(kAllOutputs & ~nDataPins),
+    const bool bRead = m_ft.SetBitMode(static_cast<UCHAR>(kAllOutputs & ~m_nDataPins),
                                        FT_BITMODE_ASYNC_BITBANG) == FT_OK &&
                        m_ft.GetBitMode(&nPins) == FT_OK;
     // The byte is not the key lines when the read failed: no key, rather than

@@ -73,9 +73,14 @@ private:
     void WaitForPins() const;
     // A failed set-up gives the device back.
     BOOL Abandon(bool bInBitBang);
+    // Works out m_lines and m_nDataPins from the pin map and the backlight.
+    void MapLines();
 
     PanelPins m_pins;
     BYTE m_nIdle;  // in every pin byte: the backlight's level
+    // Lines(bRs, nibble) for every nibble, without RS and with it.
+    BYTE m_lines[2][16];
+    BYTE m_nDataPins;  // DB4-DB7's pins, all together
     CFtDevice m_ft;
     ULONGLONG m_qwPinsOutUs;
     std::vector<BYTE> m_bytes;  // the write being framed

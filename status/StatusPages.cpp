@@ -288,15 +288,14 @@ void CStatusPages::KeepHistory(int nCpu) {
 void CStatusPages::WriteFields(const std::vector<PageField>& fields) {
     for (const PageField& field : fields) {
         m_lcd.Locate(field.nCol, field.nRow);
-        for (char c : field.codes) {
-            // A text ends at its first failed write, as WriteString does.
-            if (!m_lcd.WriteData(static_cast<BYTE>(c))) break;
-        }
+        // A text ends at its first failed write, as WriteString does.
+        m_lcd.WriteText(reinterpret_cast<const BYTE*>(field.codes.data()), field.codes.size());
     }
 }
 
 void CStatusPages::DrawBar(int nValue, int nMax, int nCells) {
-    for (char c : BarCodes(nValue, nMax, nCells)) m_lcd.WriteData(static_cast<BYTE>(c));
+    const std::string codes = BarCodes(nValue, nMax, nCells);
+    m_lcd.WriteText(reinterpret_cast<const BYTE*>(codes.data()), codes.size());
 }
 
 int CStatusPages::TotalMemoryMB() {
