@@ -31,6 +31,8 @@
 //
 // After the machine has slept (the loop sees the time asleep grow), the main
 // window gets WM_POWERBROADCAST with PBT_APMRESUMEAUTOMATIC, as on Windows.
+// The loop looks at most every quarter second (on a test clock, on every
+// pass), so the message may come up to that much after the wake-up.
 #pragma once
 
 #ifndef _WIN32

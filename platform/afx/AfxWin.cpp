@@ -14,15 +14,36 @@ const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
 
 const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
 
+namespace {
+// The last entry found, and for what: a window's timer brings the same message
+// again and again. Kept only for an entry whose finding cannot change, that is
+// when neither it nor any entry looked at before it is a registered message
+// (whose number comes at run time, and may be 0 until then).
+struct LastFound {
+    const AFX_MSGMAP* pMap;
+    UINT nMessage, nCode, nID;
+    const AFX_MSGMAP_ENTRY* pEntry;
+};
+thread_local LastFound t_lastFound = {nullptr, 0, 0, 0, nullptr};
+}  // namespace
+
 const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT nMessage, UINT nCode, UINT nID) const {
-    for (const AFX_MSGMAP* pMap = GetMessageMap(); pMap != nullptr;
+    const AFX_MSGMAP* pMostDerived = GetMessageMap();
+    LastFound& last = t_lastFound;
+    if (last.pMap == pMostDerived && last.nMessage == nMessage && last.nCode == nCode &&
+        last.nID == nID)
+        return last.pEntry;
+    bool bFixed = true;  // no registered message so far
+    for (const AFX_MSGMAP* pMap = pMostDerived; pMap != nullptr;
          pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* p = pMap->lpEntries; p->pfn != nullptr; ++p) {
+            bFixed = bFixed && p->pnMessage == nullptr;
             UINT nEntryMessage = p->pnMessage ? *p->pnMessage : p->nMessage;
             // A registered message not yet registered has number 0 and matches nothing.
             if (nEntryMessage == 0 || nEntryMessage != nMessage) continue;
             if (nMessage == WM_COMMAND && (p->nCode != nCode || nID < p->nID || nID > p->nLastID))
                 continue;
+            if (bFixed) last = {pMostDerived, nMessage, nCode, nID, p};
             return p;
         }
     }
@@ -43,12 +64,13 @@ END_MESSAGE_MAP()
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // Kept for Default(); handlers may send messages of their own meanwhile.
-    CurrentMessage msg = {message, wParam, lParam};
+    const CurrentMessage msg = {message, wParam, lParam};
     const CurrentMessage* pPrevious = m_pCurrentMsg;
     m_pCurrentMsg = &msg;
     LRESULT lResult = 0;
+    // Read back from msg, so that the parameters need not be kept across the call.
     if (!OnWndMsg(message, wParam, lParam, &lResult))
-        lResult = DefWindowProc(message, wParam, lParam);
+        lResult = DefWindowProc(msg.message, msg.wParam, msg.lParam);
     m_pCurrentMsg = pPrevious;
     return lResult;
 }

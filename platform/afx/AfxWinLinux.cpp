@@ -18,7 +18,6 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +36,8 @@ constexpr DWORD kTestClockIdleStep = 1000;
 // Time asleep that counts as a sleep of the machine; the two clocks' readings
 // never drift apart by so much otherwise.
 constexpr ULONGLONG kShortestSleepUs = 500000;
+// How often, at most, the loop looks at the time asleep (a clock that runs by itself).
+constexpr DWORD kResumeLookMs = 250;
 // What a byte on the wake-up pipe asks for.
 constexpr char kWakeExit = 'x';
 constexpr char kWakeHangUp = 'h';  // SIGHUP: the exit command, or the hang-up command
@@ -65,8 +66,10 @@ struct Watch {
 };
 
 struct LoopState {
-    std::set<HWND> windows;
+    // The running windows: a few at most, so a list is quicker to search than a tree.
+    std::vector<HWND> windows;
     std::vector<Timer> timers;
+    Timer* pNextTimer = nullptr;  // in timers, once known; nullptr again whenever they change
     std::deque<PostedMessage> posted;
     std::vector<Watch> watches;
     std::vector<CDialog*> modal;  // running modal loops, outermost first
@@ -77,9 +80,10 @@ struct LoopState {
     // Only SetForegroundWindow makes a window the foreground one: shown, it stays
     // behind the user's work, as a background program's window does on Windows.
     HWND hForeground = NULL;
-    // The machine's time asleep when the loop last looked.
+    // The machine's time asleep when the loop last looked, and when that was.
     bool bSuspendedSeen = false;
     ULONGLONG qwSuspendedUs = 0;
+    DWORD dwSuspendedLookMs = 0;
     // What the loop waits on: an epoll set that holds the wake-up pipe and the
     // watches, so that a wait costs the same however many there are. A
     // descriptor the set refuses (a plain file, /dev/null: always readable to
@@ -244,7 +248,14 @@ void TakePendingExitSignals() {
     }
 }
 
-BOOL IsRunning(HWND hWnd) { return hWnd != NULL && Loop().windows.count(hWnd) != 0; }
+BOOL IsRunning(const LoopState& s, HWND hWnd) {
+    if (hWnd == NULL) return FALSE;
+    for (HWND h : s.windows)
+        if (h == hWnd) return TRUE;
+    return FALSE;
+}
+
+BOOL IsRunning(HWND hWnd) { return IsRunning(Loop(), hWnd); }
 
 CWnd* FromHandle(HWND hWnd) { return IsRunning(hWnd) ? reinterpret_cast<CWnd*>(hWnd) : nullptr; }
 
@@ -278,8 +289,7 @@ void DrainWakePipe() {
 constexpr int kWakeId = 0;
 constexpr int kSetId = -1;
 
-bool EnsureEpollSet() {
-    LoopState& s = Loop();
+bool SetUpEpollSet(LoopState& s) {
     if (s.epollFd < 0) s.epollFd = epoll_create1(EPOLL_CLOEXEC);
     if (s.epollFd < 0) return false;
     if (g_wakeRead >= 0 && s.nWakeInSet != g_wakeRead) {
@@ -291,14 +301,20 @@ bool EnsureEpollSet() {
     return true;
 }
 
+// Once set up, as it stays, the set needs nothing more.
+inline bool EnsureEpollSet(LoopState& s) {
+    return (s.epollFd >= 0 && s.nWakeInSet == g_wakeRead) || SetUpEpollSet(s);
+}
+
 // Puts a new watch's descriptor in the epoll set; false if the set will not
 // take it (a plain file, the same descriptor watched twice, no set at all).
 bool AddToEpollSet(const Watch& w) {
-    if (!EnsureEpollSet()) return false;
+    LoopState& s = Loop();
+    if (!EnsureEpollSet(s)) return false;
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = static_cast<uint64_t>(w.nWatch);
-    return epoll_ctl(Loop().epollFd, EPOLL_CTL_ADD, w.fd, &ev) == 0;
+    return epoll_ctl(s.epollFd, EPOLL_CTL_ADD, w.fd, &ev) == 0;
 }
 
 // Serves one watch that has input, unless an earlier callback ended it.
@@ -313,11 +329,11 @@ void ServeWatch(int nWatch) {
 
 // Waits up to nTimeout ms (-1: no limit) for the wake-up pipe or a watched
 // descriptor, then serves what is readable, in the order the watches were
-// made. On a test clock nothing blocks: the clock is moved to the end of the
-// wait instead.
-void WaitForInput(int nTimeout) {
-    LoopState& s = Loop();
-    const bool bSet = EnsureEpollSet();
+// made. On a test clock (pTestClock) nothing blocks: the clock is moved to
+// the end of the wait instead. False when the wait ran nothing of the
+// program's: it ended with nothing to read, on a clock that runs by itself.
+bool WaitForInput(LoopState& s, int nTimeout, tavik::IClock* pTestClock) {
+    const bool bSet = EnsureEpollSet(s);
     if (s.bBesideStale || !bSet) {
         s.besideFds.clear();
         s.besideWatchIds.clear();
@@ -335,8 +351,7 @@ void WaitForInput(int nTimeout) {
         }
         s.bBesideStale = false;
     }
-    tavik::IClock* pClock = tavik::GetClock();
-    const bool bTestClock = pClock != nullptr && !pClock->RunsByItself();
+    const bool bTestClock = pTestClock != nullptr;
     const int nWait = bTestClock ? 0 : nTimeout;
     // With nothing beside the set, the set alone is waited on; otherwise poll
     // waits on the set (readable when one of its descriptors is) and the rest.
@@ -346,22 +361,25 @@ void WaitForInput(int nTimeout) {
     int nReady;
     if (bTestClock) TakePendingExitSignals();
     const sigset_t* pWaitMask = g_bWaitMask ? &g_waitMask : nullptr;
-    do {
-        if (bSet && !bBeside) {
+    if (bSet && !bBeside) {
+        do {
             nReady = nEvents = epoll_pwait(s.epollFd, events, static_cast<int>(std::size(events)),
                                            nWait, pWaitMask);
-        } else {
-            timespec timeout = {nWait / 1000, (nWait % 1000) * 1000000L};
+        } while (nReady < 0 && errno == EINTR);
+    } else {
+        const timespec timeout = {nWait / 1000, (nWait % 1000) * 1000000L};
+        do {
             nReady = ppoll(s.besideFds.data(), s.besideFds.size(), nWait < 0 ? nullptr : &timeout,
                            pWaitMask);
-        }
-    } while (nReady < 0 && errno == EINTR);
+        } while (nReady < 0 && errno == EINTR);
+    }
     if (nReady == 0 && bTestClock && nTimeout != 0) {
         const DWORD dwStep = nTimeout > 0 ? static_cast<DWORD>(nTimeout) : kTestClockIdleStep;
-        pClock->SleepUs(static_cast<ULONGLONG>(dwStep) * 1000u);
-        return;
+        // A test's script may run meanwhile.
+        pTestClock->SleepUs(static_cast<ULONGLONG>(dwStep) * 1000u);
+        return true;
     }
-    if (nReady <= 0) return;
+    if (nReady <= 0) return bTestClock;
 
     // What is ready is gathered before any callback runs: one that changes the
     // watches only marks the list beside the set stale for the next wait.
@@ -385,58 +403,69 @@ void WaitForInput(int nTimeout) {
             ServeWatch(nWatch);
         }
     }
+    return true;
 }
 
-void Dispatch(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (CWnd* pWnd = FromHandle(hWnd)) pWnd->WindowProc(message, wParam, lParam);
+void Dispatch(const LoopState& s, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsRunning(s, hWnd)) reinterpret_cast<CWnd*>(hWnd)->WindowProc(message, wParam, lParam);
 }
 
-// Fires the timer that is due earliest, if one is due; TRUE when one fired.
-BOOL FireDueTimer() {
-    LoopState& s = Loop();
-    DWORD now = timeGetTime();
-    Timer* pDue = nullptr;
+// The timer due earliest (of those due together, the one set first), or
+// nullptr without timers. Kept until the timers change: as time passes they
+// all come nearer alike, so the earliest stays the earliest (short of one
+// overdue by some 24 days, half the millisecond clock's range, which a
+// running loop never leaves).
+Timer* NextTimer(LoopState& s, DWORD now) {
+    if (s.pNextTimer != nullptr || s.timers.empty()) return s.pNextTimer;
+    Timer* pNext = &s.timers.front();
+    int32_t nNearest = static_cast<int32_t>(pNext->dwDue - now);
     for (Timer& t : s.timers) {
-        int32_t late = static_cast<int32_t>(now - t.dwDue);
-        if (late < 0) continue;
-        if (pDue == nullptr) {
-            pDue = &t;
-            continue;
+        const int32_t n = static_cast<int32_t>(t.dwDue - now);
+        if (n < nNearest || (n == nNearest && t.nOrder < pNext->nOrder)) {
+            pNext = &t;
+            nNearest = n;
         }
-        int32_t bestLate = static_cast<int32_t>(now - pDue->dwDue);
-        if (late > bestLate || (late == bestLate && t.nOrder < pDue->nOrder)) pDue = &t;
     }
-    if (pDue == nullptr) return FALSE;
+    s.pNextTimer = pNext;
+    return pNext;
+}
+
+// Fires the timer that is due earliest at now, if one is due; TRUE when one fired.
+BOOL FireDueTimer(LoopState& s, DWORD now) {
+    Timer* pDue = NextTimer(s, now);
+    if (pDue == nullptr || static_cast<int32_t>(now - pDue->dwDue) < 0) return FALSE;
 
     // The next tick keeps the timer's rhythm; the periods it missed are dropped.
     DWORD late = now - pDue->dwDue;
     pDue->dwDue += pDue->dwPeriod * (late / pDue->dwPeriod + 1);
+    s.pNextTimer = nullptr;
     Timer t = *pDue;  // the handler may kill or reset it
     if (t.pfn != nullptr) {
-        if (IsRunning(t.hWnd)) t.pfn(t.hWnd, WM_TIMER, t.nID, now);
+        if (IsRunning(s, t.hWnd)) t.pfn(t.hWnd, WM_TIMER, t.nID, now);
     } else {
-        Dispatch(t.hWnd, WM_TIMER, t.nID, 0);
+        Dispatch(s, t.hWnd, WM_TIMER, t.nID, 0);
     }
     return TRUE;
 }
 
-// Milliseconds until the next timer is due (0 if one is due), or -1 without timers.
-int TimeToNextTimer() {
-    LoopState& s = Loop();
-    if (s.timers.empty()) return -1;
-    DWORD now = timeGetTime();
-    int32_t nNearest = INT32_MAX;
-    for (const Timer& t : s.timers)
-        nNearest = std::min(nNearest, static_cast<int32_t>(t.dwDue - now));
+// Milliseconds from now until the next timer is due (0 if one is due), or -1
+// without timers.
+int TimeToNextTimer(LoopState& s, DWORD now) {
+    const Timer* pNext = NextTimer(s, now);
+    if (pNext == nullptr) return -1;
+    const int32_t nNearest = static_cast<int32_t>(pNext->dwDue - now);
     return nNearest < 0 ? 0 : nNearest;
 }
 
 // The machine sleeps with the loop in the middle of a wait: the monotonic clock
 // stops, the wait just goes on after the resume. What tells is the time the
 // machine spent asleep; when it has grown, the program hears of the resume as
-// a Windows program does.
-void NoticeResume() {
-    LoopState& s = Loop();
+// a Windows program does. Reading it takes two clock readings, so on a clock
+// that runs by itself the loop looks at most every kResumeLookMs of its own
+// time (now): a resume is heard of up to that much later than the wake-up
+// that ended the sleep. A test clock is looked at on every pass.
+void NoticeResume(LoopState& s, DWORD now, bool bTestClock) {
+    if (!bTestClock && s.bSuspendedSeen && now - s.dwSuspendedLookMs < kResumeLookMs) return;
     const ULONGLONG qwSuspended = tavik::SuspendedMicroseconds();
     // The readings jitter by a few microseconds either way.
     if (s.bSuspendedSeen && qwSuspended >= s.qwSuspendedUs + kShortestSleepUs) {
@@ -444,40 +473,55 @@ void NoticeResume() {
     }
     s.bSuspendedSeen = true;
     s.qwSuspendedUs = qwSuspended;
+    s.dwSuspendedLookMs = now;
 }
 
-// Runs what waits for the loop to be idle, when it is.
-void RunIdleTasks() {
-    LoopState& s = Loop();
-    if (s.idle.empty() || !s.posted.empty() || TimeToNextTimer() == 0) return;
+// Runs what waits for the loop to be idle, when it is at now; true when it ran any.
+bool RunIdleTasks(LoopState& s, DWORD now) {
+    if (s.idle.empty() || !s.posted.empty() || TimeToNextTimer(s, now) == 0) return false;
     // A task may ask for another; that one waits for the next idle moment.
     std::vector<std::pair<int, std::function<void()>>> tasks;
     tasks.swap(s.idle);
     for (auto& task : tasks) task.second();
+    // The list's storage goes back for the next tasks, unless they have one already.
+    tasks.clear();
+    if (s.idle.empty()) s.idle.swap(tasks);
+    return true;
 }
 
-// Runs until ended() holds.
-void RunModalLoop(const std::function<bool()>& ended) {
-    LoopState& s = Loop();
+// Runs until ended() holds. Each pass reads the clock twice: before the wait,
+// for the idle work and the wait's length (again after idle work, which takes
+// time), and after it, for the resume and the timers.
+template <typename Ended>
+void RunModalLoop(LoopState& s, const Ended& ended) {
     while (!ended()) {
-        RunIdleTasks();
-        if (ended()) break;
-        WaitForInput(s.posted.empty() ? TimeToNextTimer() : 0);
-        NoticeResume();
-        if (ended()) break;
+        tavik::IClock* pClock = tavik::GetClock();
+        tavik::IClock* pTestClock = pClock != nullptr && !pClock->RunsByItself() ? pClock : nullptr;
+        DWORD now = timeGetTime();
+        if (RunIdleTasks(s, now)) {
+            if (ended()) break;
+            now = timeGetTime();
+        }
+        const bool bRan =
+            WaitForInput(s, s.posted.empty() ? TimeToNextTimer(s, now) : 0, pTestClock);
+        now = timeGetTime();
+        NoticeResume(s, now, pTestClock != nullptr);
+        // Only what ran in the wait can have ended the dialog; the resume is posted.
+        if (bRan && ended()) break;
         if (!s.posted.empty()) {
             PostedMessage msg = s.posted.front();
             s.posted.pop_front();
-            Dispatch(msg.hWnd, msg.message, msg.wParam, msg.lParam);
+            Dispatch(s, msg.hWnd, msg.message, msg.wParam, msg.lParam);
             continue;
         }
-        FireDueTimer();
+        FireDueTimer(s, now);
     }
 }
 
 void RegisterWindow(CWnd* pWnd) {
     pWnd->m_hWnd = reinterpret_cast<HWND>(pWnd);
-    Loop().windows.insert(pWnd->m_hWnd);
+    LoopState& s = Loop();
+    if (!IsRunning(s, pWnd->m_hWnd)) s.windows.push_back(pWnd->m_hWnd);
 }
 
 // The window is gone: so are its timers and the messages posted to it.
@@ -485,11 +529,12 @@ void UnregisterWindow(CWnd* pWnd) {
     HWND hWnd = pWnd->m_hWnd;
     if (hWnd == NULL) return;
     LoopState& s = Loop();
-    s.windows.erase(hWnd);
+    s.windows.erase(std::remove(s.windows.begin(), s.windows.end(), hWnd), s.windows.end());
     if (s.hForeground == hWnd) s.hForeground = NULL;
     s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
                                   [&](const Timer& t) { return t.hWnd == hWnd; }),
                    s.timers.end());
+    s.pNextTimer = nullptr;
     s.posted.erase(std::remove_if(s.posted.begin(), s.posted.end(),
                                   [&](const PostedMessage& m) { return m.hWnd == hWnd; }),
                    s.posted.end());
@@ -667,6 +712,7 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer) {
     LoopState& s = Loop();
     DWORD dwPeriod = std::max<DWORD>(nElapse, kMinTimerPeriod);
     dwPeriod = std::min<DWORD>(dwPeriod, 0x7FFFFFFF);
+    s.pNextTimer = nullptr;
     s.timers.push_back(
         {m_hWnd, nIDEvent, dwPeriod, timeGetTime() + dwPeriod, s.nNextTimerOrder++, lpfnTimer});
     return nIDEvent == 0 ? 1 : nIDEvent;
@@ -678,6 +724,7 @@ BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
                            [&](const Timer& t) { return t.hWnd == m_hWnd && t.nID == nIDEvent; });
     if (m_hWnd == NULL || it == s.timers.end()) return FALSE;
     s.timers.erase(it);
+    s.pNextTimer = nullptr;
     return TRUE;
 }
 
@@ -704,8 +751,9 @@ INT_PTR CDialog::DoModal() {
     // A dialog also ends when one it runs inside has ended, as a window goes
     // with its owner: the exit command that ends the main dialog closes the
     // About box over it too, instead of leaving the program in the inner loop.
-    RunModalLoop([this, &s] {
+    RunModalLoop(s, [this, &s] {
         if (m_bEndModal) return true;
+        if (s.modal.front() == this) return false;  // the outermost, as the program's is
         for (CDialog* pOuter : s.modal) {
             if (pOuter == this) break;
             if (pOuter->m_bEndModal) return true;

@@ -62,7 +62,10 @@ void WaitUntilMicroseconds(ULONGLONG qwDeadlineUs) {
 }  // namespace tavik
 
 // Truncating to 32 bits gives the same wrap as the Windows counter.
-DWORD timeGetTime() { return static_cast<DWORD>(tavik::MicrosecondsNow() / 1000u); }
+DWORD timeGetTime() {
+    const ULONGLONG qwUs = g_pClock ? g_pClock->NowUs() : MonotonicMicroseconds();
+    return static_cast<DWORD>(qwUs / 1000u);
+}
 
 void Sleep(DWORD dwMilliseconds) {
     const ULONGLONG qwUs = static_cast<ULONGLONG>(dwMilliseconds) * 1000u;

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "afx/AfxLoop.h"
@@ -42,6 +44,8 @@ public:
 
     std::function<void(CLoopDlg&)> onInit;
     std::function<void(CLoopDlg&, UINT)> onTimer;
+    std::function<void(CLoopDlg&)> onPing;
+    std::function<void(CLoopDlg&)> onResume;
     std::vector<Event> events;
 
     void Record(const std::string& what) { events.push_back({timeGetTime(), what}); }
@@ -71,7 +75,15 @@ protected:
     }
     afx_msg LRESULT OnPing(WPARAM wParam, LPARAM lParam) {
         Record("ping " + std::to_string(wParam));
+        if (onPing) onPing(*this);
         return static_cast<LRESULT>(wParam + static_cast<WPARAM>(lParam));
+    }
+
+    afx_msg LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM /*lParam*/) {
+        if (wParam != PBT_APMRESUMEAUTOMATIC) return TRUE;
+        Record("resume");
+        if (onResume) onResume(*this);
+        return TRUE;
     }
 
     DECLARE_MESSAGE_MAP()
@@ -82,6 +94,7 @@ ON_WM_TIMER()
 ON_COMMAND(ID_APP_EXIT, OnAppExit)
 ON_WM_DESTROY()
 ON_MESSAGE(WM_TEST_PING, OnPing)
+ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
 END_MESSAGE_MAP()
 
 class AfxLoopTest : public ::testing::Test {
@@ -206,6 +219,67 @@ TEST_F(AfxLoopTest, PostedMessagesGoInOrderBeforeADueTimer) {
                                          "ping 1", "ping 2",  "timer 1", "destroy"};
     EXPECT_EQ(whats, expected);
 }
+
+// Timers killed and set outside a timer's handler (by a posted message, a
+// watched input, idle work) count from that moment: the loop does not go on
+// with the timers it had looked at before.
+struct TimerChangeCase {
+    const char* name;
+    // Arranges, from OnInitDialog, for change to run from the loop.
+    std::function<void(CLoopDlg&, std::function<void()> change)> arrange;
+};
+
+void PrintTo(const TimerChangeCase& c, std::ostream* os) { *os << c.name; }
+
+const TimerChangeCase kTimerChanges[] = {
+    {"PostedMessage",
+     [](CLoopDlg& d, std::function<void()> change) {
+         d.onPing = [change](CLoopDlg&) { change(); };
+         ::PostMessageA(d.m_hWnd, WM_TEST_PING, 1, 0);
+     }},
+    {"WatchedInput",
+     [](CLoopDlg&, std::function<void()> change) {
+         int fds[2];
+         ASSERT_EQ(pipe(fds), 0);
+         ASSERT_EQ(write(fds[1], "x", 1), 1);
+         auto pWatch = std::make_shared<int>(0);
+         *pWatch = tavik::AfxWatchInput(fds[0], [fds, pWatch, change] {
+             tavik::AfxUnwatchInput(*pWatch);
+             close(fds[0]);
+             close(fds[1]);
+             change();
+         });
+     }},
+    {"IdleWork", [](CLoopDlg&, std::function<void()> change) { tavik::AfxCallWhenIdle(change); }},
+};
+
+class AfxLoopTimerChangeTest : public AfxLoopTest,
+                               public ::testing::WithParamInterface<TimerChangeCase> {};
+
+TEST_P(AfxLoopTimerChangeTest, CountsFromTheChange) {
+    CLoopDlg dlg;
+    dlg.onInit = [](CLoopDlg& d) {
+        d.SetTimer(1, 100, nullptr);
+        d.SetTimer(2, 300, nullptr);
+        GetParam().arrange(d, [&d] {
+            d.Record("change");
+            EXPECT_TRUE(d.KillTimer(1));
+            d.SetTimer(3, 50, nullptr);
+        });
+    };
+    dlg.onTimer = [](CLoopDlg& d, UINT nID) {
+        if (nID == 2 || timeGetTime() - 5000 >= 1000) d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+    std::vector<Event> expected = {{5050, "timer 3"}, {5100, "timer 3"}, {5150, "timer 3"},
+                                   {5200, "timer 3"}, {5250, "timer 3"}, {5300, "timer 2"}};
+    EXPECT_EQ(Timers(dlg.events), expected);
+    const auto change = std::find(dlg.events.begin(), dlg.events.end(), Event{5000, "change"});
+    EXPECT_NE(change, dlg.events.end()) << "the change came at the start";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllWays, AfxLoopTimerChangeTest, ::testing::ValuesIn(kTimerChanges),
+                         tavik_test::CaseName<TimerChangeCase>);
 
 // Work waiting for the loop to be idle runs once the posted messages and the
 // due timers are done, once per request; a cancelled request does not run.
@@ -406,6 +480,55 @@ TEST_F(AfxLoopRealClockTest, WaitingCostsNoProcessorTime) {
     EXPECT_LT(dwElapsed, 2000u);
     // A spinning loop would use about all of the half second.
     EXPECT_LT(dCpu, 0.1) << "cpu seconds over " << dwElapsed << " ms";
+}
+
+// A clock that runs by itself, as the system's does, on a machine the test
+// can put to sleep.
+class CRunningClock : public tavik::IClock {
+public:
+    ULONGLONG NowUs() override {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<ULONGLONG>(
+            std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    }
+    void SleepUs(ULONGLONG qwUs) override {
+        std::this_thread::sleep_for(std::chrono::microseconds(qwUs));
+    }
+    bool RunsByItself() const override { return true; }
+    ULONGLONG SuspendedUs() override { return m_qwSuspendedUs; }
+
+    ULONGLONG m_qwSuspendedUs = 0;
+};
+
+// The loop looks at the time asleep now and then rather than on every pass;
+// a sleep in the middle of a run is still heard of, once, well within a second.
+TEST_F(AfxLoopRealClockTest, AResumeIsHeardOfSoonAfter) {
+    CRunningClock clock;
+    tavik::CScopedClock scopedClock(&clock);
+    CLoopDlg dlg;
+    dlg.onInit = [](CLoopDlg& d) { d.SetTimer(1, 10, nullptr); };
+    int nTicks = 0, nResumes = 0;
+    DWORD dwSlept = 0, dwHeard = 0;
+    dlg.onTimer = [&](CLoopDlg& d, UINT nID) {
+        if (nID == 2) d.EndDialog(IDOK);
+        ++nTicks;
+        // Less than the shortest sleep there is: no sleep at all.
+        if (nTicks == 5) clock.m_qwSuspendedUs += 1000;
+        if (nTicks == 30) {
+            clock.m_qwSuspendedUs += 60u * 1000000u;  // a minute asleep
+            dwSlept = timeGetTime();
+        }
+        if (nTicks > 300) d.EndDialog(-2);  // a safety net
+    };
+    dlg.onResume = [&](CLoopDlg& d) {
+        if (++nResumes == 1) dwHeard = timeGetTime();
+        // Some more passes, to see that it is heard of once.
+        d.SetTimer(2, 600, nullptr);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(nResumes, 1);
+    EXPECT_GE(dwHeard, dwSlept);
+    EXPECT_LT(dwHeard - dwSlept, 1000u);
 }
 
 TEST_F(AfxLoopRealClockTest, WatchedInputIsServedFromTheLoop) {
