@@ -124,15 +124,22 @@ bool CCpuLoads::Read(std::vector<int>& percents) {
     }
     const bool bRate = state.bCollected;
     state.bCollected = true;
-    if (!bRate || !state.query.Items(0, PDH_FMT_LONG, state.items)) return false;
-    // The instances are the processors' numbers and "_Total".
+    if (!bRate || !state.query.Items(0, PDH_FMT_LONG, state.items, true)) return false;
+    // The instances are the processors' numbers and "_Total". One without a
+    // value this time keeps its place, its load not known.
     std::vector<std::pair<long, int>> numbered;
     for (const PDH_FMT_COUNTERVALUE_ITEM_A& item : state.items) {
         char* pEnd = nullptr;
         const long nCpu = std::strtol(item.szName, &pEnd, 10);
         if (pEnd == item.szName || *pEnd != '\0') continue;
+        const DWORD dwState = item.FmtValue.CStatus;
         const LONG value = item.FmtValue.longValue;
-        numbered.emplace_back(nCpu, value < 0 ? 0 : value > 100 ? 100 : static_cast<int>(value));
+        if (dwState != PDH_CSTATUS_VALID_DATA && dwState != PDH_CSTATUS_NEW_DATA)
+            numbered.emplace_back(nCpu, -1);
+        else
+            numbered.emplace_back(nCpu, value < 0     ? 0
+                                        : value > 100 ? 100
+                                                      : static_cast<int>(value));
     }
     if (numbered.empty()) return false;
     std::sort(numbered.begin(), numbered.end());

@@ -18,7 +18,8 @@ PDH_STATUS GetFormattedArray(PDH_HCOUNTER hCounter, DWORD dwFormat, std::vector<
     // buffer, PDH says what it needs. Both calls format the same collection.
     dwSize = 0;
     dwCount = 0;
-    PDH_STATUS status = PdhGetFormattedCounterArrayA(hCounter, dwFormat, &dwSize, &dwCount, nullptr);
+    PDH_STATUS status =
+        PdhGetFormattedCounterArrayA(hCounter, dwFormat, &dwSize, &dwCount, nullptr);
     if (status != static_cast<PDH_STATUS>(PDH_MORE_DATA)) return status;
     buffer.resize(dwSize);
     pItems = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(buffer.data());

@@ -83,8 +83,8 @@ struct CounterKind {
     const char* pszName;  // as the environment names it
     const char* pszPath;
     const char* pszValueVariable;
-    bool bRate;  // needs two collections before it has a value
-    int nField;  // for a wildcard counter: which field of each instance, from 1; else 0
+    bool bRate;             // needs two collections before it has a value
+    int nField;             // for a wildcard counter: which field of each instance, from 1; else 0
     bool bPercent = false;  // capped at 100 unless asked not to be
     Extra extra = Extra::None;
 };
