@@ -186,6 +186,16 @@ void AddProcess(PagePlan& plan, const PageFigures& f, size_t i, bool bByMemory) 
     });
 }
 
+// The time the big clock shows: its hour on the clock the settings' pattern
+// reads; on the 12-hour one, 12 for midnight and noon, as %I writes it.
+SYSTEMTIME BigClockTime(const SYSTEMTIME& time, const CSettings& settings) {
+    SYSTEMTIME shown = time;
+    shown.wHour = static_cast<WORD>(time.wHour % 24u);
+    if (tavik::ClockPatternIsTwelveHour(settings.clockFormat.c_str()))
+        shown.wHour = static_cast<WORD>(shown.wHour % 12u == 0 ? 12u : shown.wHour % 12u);
+    return shown;
+}
+
 PagePlan Plan(PageKind kind, const PageFigures& f, const CSettings& settings, int nColumns,
               int nRows) {
     const bool bNarrow = nColumns < kNormalColumns;
@@ -325,10 +335,12 @@ PagePlan Plan(PageKind kind, const PageFigures& f, const CSettings& settings, in
                       IntBar(f.gpu.bLoad ? f.gpu.loadPercent : FIGURE_UNKNOWN, kPercentFullScale));
             break;
         }
-        case PageKind::BigClock:
+        case PageKind::BigClock: {
             // Where the digits do not fit, the time as text.
-            AddCentred(plan, bNarrow ? FormatShortTime(f.time) : FormatTime(f.time));
+            const SYSTEMTIME time = BigClockTime(f.time, settings);
+            AddCentred(plan, bNarrow ? FormatShortTime(time) : FormatTime(time));
             break;
+        }
         case PageKind::CpuHistory:
         case PageKind::Cpus:
             break;  // not lines: see HistoryFields and CpusFields
@@ -556,11 +568,13 @@ char BigColon(int r, int nRows) {
     return static_cast<char>(r == 0 ? BIG_DOT_LOW : BIG_DOT_HIGH);
 }
 
-void BigClockFields(const PageFigures& f, int nColumns, int nRows, std::vector<PageField>& rows) {
+void BigClockFields(const PageFigures& f, const CSettings& settings, int nColumns, int nRows,
+                    std::vector<PageField>& rows) {
     const bool bSeconds = nColumns >= kBigClockSecondsColumns;
     const int nDigitRows = nRows >= 4 ? 4 : 2;
     const int nWidth = bSeconds ? kBigClockSecondsColumns : kBigClockColumns;
-    const unsigned nParts[3] = {f.time.wHour % 24u, f.time.wMinute % 60u, f.time.wSecond % 60u};
+    const unsigned nParts[3] = {BigClockTime(f.time, settings).wHour, f.time.wMinute % 60u,
+                                f.time.wSecond % 60u};
     BlankRows(nColumns, nRows, rows);
     const int nLeft = (nColumns - nWidth) / 2;
     const int nTop = (nRows - nDigitRows) / 2;
@@ -688,7 +702,7 @@ void ComposePage(PageKind kind, const PageFigures& figures, const CSettings& set
     } else if (kind == PageKind::Cpus) {
         CpusFields(figures, nColumns, nRows, fields);
     } else if (kind == PageKind::BigClock && BigDigitsFit(nColumns, nRows)) {
-        BigClockFields(figures, nColumns, nRows, fields);
+        BigClockFields(figures, settings, nColumns, nRows, fields);
     } else {
         // Each line keeps to its place on the panel, so what a panel
         // narrower than a text cuts off is cut as the lines are laid out.

@@ -197,4 +197,15 @@ std::vector<std::string> ClockRows(const char* pszPattern, const SYSTEMTIME& tim
     return rows;
 }
 
+bool ClockPatternIsTwelveHour(const char* pszPattern) {
+    bool bTwelve = false, bTwentyFour = false;
+    for (const char* p = pszPattern ? pszPattern : ""; *p; ++p) {
+        if (*p != '%' || p[1] == '\0') continue;
+        const char c = *++p;  // and %% is a percent sign, no conversion
+        if (c == 'I' || c == 'l' || c == 'r') bTwelve = true;
+        if (c == 'H' || c == 'k' || c == 'T' || c == 'R') bTwentyFour = true;
+    }
+    return bTwelve && !bTwentyFour;
+}
+
 }  // namespace tavik

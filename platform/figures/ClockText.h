@@ -26,4 +26,9 @@ extern const char kDefaultClockPattern[];  // "%H:%M:%S%n%a %Y-%m-%d"
 std::vector<std::string> ClockRows(const char* pszPattern, const SYSTEMTIME& time, int nColumns,
                                    int nRows);
 
+// True when pattern writes the hour on the 12-hour clock (%I, %l or %r) and
+// not on the 24-hour one (%H, %k, %T, %R): the clock the user reads, which the
+// big digits then show too. Neither, or both: 24 hours.
+bool ClockPatternIsTwelveHour(const char* pszPattern);
+
 }  // namespace tavik

@@ -78,8 +78,9 @@ struct CGpu::State {
     CNvml nvml;
     // The DRM card read, its files kept open (their paths before them).
     bool bCard = false;
-    std::string temperaturePath, loadPath;
+    std::string temperaturePath, loadPath, runtimeStatusPath;
     std::unique_ptr<CProcFile> temperature, load;
+    std::unique_ptr<CProcFile> runtimeStatus;  // the device's runtime power state, where kept
     LoadKind loadKind = NoLoad;
     bool bIdleBefore = false;
     uint64_t idleMsBefore = 0;
@@ -130,6 +131,7 @@ struct CGpu::State {
         bCard = false;
         temperature.reset();
         load.reset();
+        runtimeStatus.reset();
         for (const std::string& name : Numbered(root, "/sys/class/drm", "card")) {
             const std::string card = "/sys/class/drm/" + name;
             const std::string device = card + "/device";
@@ -141,10 +143,21 @@ struct CGpu::State {
                     new CProcFile(root, temperaturePath.c_str(), CProcFile::Records::One));
             if (loadKind != NoLoad)
                 load.reset(new CProcFile(root, loadPath.c_str(), CProcFile::Records::One));
+            runtimeStatusPath = device + "/power/runtime_status";
+            if (root.Exists(runtimeStatusPath))
+                runtimeStatus.reset(
+                    new CProcFile(root, runtimeStatusPath.c_str(), CProcFile::Records::One));
             bIdleBefore = false;
             bCard = true;
             return;
         }
+    }
+    // The kernel has put the card to sleep (as it does a laptop's second GPU
+    // while nothing draws on it). Its power state is the PM core's to tell,
+    // without waking it.
+    bool Asleep() {
+        return runtimeStatus && runtimeStatus->Read() &&
+               Trimmed(std::string(runtimeStatus->Text())) == "suspended";
     }
     bool ReadLoad(int& percent) {
         uint64_t value = 0;
@@ -184,6 +197,15 @@ bool CGpu::Read(GpuFigures& figures) {
             state.nReadsUntilSearch = kReadsBetweenSearches;
             return false;
         }
+    }
+    // A read of a sleeping card's sensors or load wakes it, and a read a
+    // second would keep it awake: asleep, it is idle, and its temperature is
+    // not known. The idle count starts again once it wakes.
+    if (state.Asleep()) {
+        figures.bLoad = true;
+        figures.loadPercent = 0;
+        state.bIdleBefore = false;
+        return true;
     }
     figures.bTemperature = state.temperature && state.temperature->Read() &&
                            ParseMillidegrees(state.temperature->Text(), figures.tenthsC);

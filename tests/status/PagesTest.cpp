@@ -656,6 +656,31 @@ TEST(PagesTest, SettingsPictures) {
     }
 }
 
+// The big clock reads the hour as the settings' clock does: on a 12-hour
+// pattern, 12 for midnight and noon and 1 to 11 after, in digits and as
+// text where they do not fit; otherwise on 24 hours.
+TEST(PagesTest, TheBigClockReadsTheHourAsTheSettingsClock) {
+    CSettings twelveHour;
+    twelveHour.clockFormat = "%I:%M %p";
+    const struct {
+        WORD wHour, wTwelve;
+    } kHours[] = {{0, 12}, {7, 7}, {12, 12}, {13, 1}, {19, 7}, {23, 11}};
+    const PanelSize kBigClockSizes[] = {{16, 2}, {20, 4}, {40, 2}, {8, 2}, {16, 1}};
+    for (const PanelSize& size : kBigClockSizes) {
+        for (const auto& h : kHours) {
+            FigureSet at = Typical(), asTwelve = Typical();
+            at.figures.time.wHour = h.wHour;
+            asTwelve.figures.time.wHour = h.wTwelve;
+            const Drawing d = Compose(kBigClock, at, size, 0, twelveHour);
+            SCOPED_TRACE(d.what);
+            EXPECT_EQ(Picture(d.cells), Picture(Compose(kBigClock, asTwelve, size, 0).cells));
+            if (h.wHour != h.wTwelve) {
+                EXPECT_NE(Picture(Compose(kBigClock, at, size, 0).cells), Picture(d.cells));
+            }
+        }
+    }
+}
+
 // The clock's default pattern, given as a setting, reads as the clock always
 // has, wherever its two rows fit whole.
 TEST(PagesTest, TheDefaultClockPatternIsTheClock) {

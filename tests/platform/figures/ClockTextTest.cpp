@@ -88,4 +88,22 @@ TEST(ClockTextTest, DefaultIsTheClockPagesText) {
     }
 }
 
+// Which clock a pattern reads the hour on: the big digits follow it.
+TEST(ClockTextTest, TwelveHourPatterns) {
+    const struct {
+        const char* pszPattern;
+        bool bTwelve;
+    } kPatterns[] = {
+        {"%I:%M %p", true}, {"%l:%M", true},       {"%r%n%d/%m", true}, {"%H:%M", false},
+        {"%k:%M", false},   {"%T", false},         {"%R %p", false},    {"%I %H", false},
+        {"100%%I", false},  {"%%%I", true},        {"%", false},        {"", false},
+        {"%a %d", false},   {"%l:%M%P%n%F", true},
+    };
+    for (const auto& c : kPatterns) {
+        SCOPED_TRACE(c.pszPattern);
+        EXPECT_EQ(tavik::ClockPatternIsTwelveHour(c.pszPattern), c.bTwelve);
+    }
+    EXPECT_FALSE(tavik::ClockPatternIsTwelveHour(nullptr));
+}
+
 }  // namespace

@@ -98,6 +98,41 @@ TEST_F(GpuTest, IntelIdleResidency) {
     }
 }
 
+// A card the kernel has put to sleep is left asleep: nothing of it is read
+// but its power state; it shows idle, its temperature unknown. Awake again,
+// the load counts from the first interval it was awake for.
+TEST_F(GpuTest, ASleepingCardIsNotWoken) {
+    const std::string card = AddCard(m_fixture, 1, "i915");
+    m_fixture.Write(card + "/device/hwmon/hwmon3/temp1_input", "45000\n");
+    m_fixture.Write(card + "/gt/gt0/rc6_residency_ms", "5000\n");
+    m_fixture.Write(card + "/device/power/runtime_status", "active\n");
+    tavik::CGpu gpu(m_fixture.Machine(), m_noNvml.c_str());
+    tavik::GpuFigures figures;
+    ASSERT_TRUE(gpu.Read(figures));
+    EXPECT_TRUE(figures.bTemperature);
+
+    m_fixture.Write(card + "/device/power/runtime_status", "suspended\n");
+    m_clock.Advance(1000);
+    m_fixture.Write(card + "/gt/gt0/rc6_residency_ms", "5100\n");
+    ASSERT_TRUE(gpu.Read(figures));
+    EXPECT_FALSE(figures.bTemperature);
+    ASSERT_TRUE(figures.bLoad);
+    EXPECT_EQ(figures.loadPercent, 0);
+
+    // Awake: the count asleep says nothing of the interval.
+    m_fixture.Write(card + "/device/power/runtime_status", "active\n");
+    m_clock.Advance(1000);
+    m_fixture.Write(card + "/gt/gt0/rc6_residency_ms", "9000\n");
+    ASSERT_TRUE(gpu.Read(figures));
+    EXPECT_TRUE(figures.bTemperature);
+    EXPECT_FALSE(figures.bLoad);
+    m_clock.Advance(1000);
+    m_fixture.Write(card + "/gt/gt0/rc6_residency_ms", "9250\n");  // idle a quarter
+    ASSERT_TRUE(gpu.Read(figures));
+    ASSERT_TRUE(figures.bLoad);
+    EXPECT_EQ(figures.loadPercent, 75);
+}
+
 // The first card with a figure: a display-only card (no hwmon, no load) is
 // passed over; none at all reads false, and is looked for again later.
 TEST_F(GpuTest, FirstCardWithAFigure) {
