@@ -21,7 +21,8 @@ const LONGLONG kMostBytesPerSecond = LONGLONG{1} << 40;
 // minute of reads after it could not be.
 class CWildcardQuery {
 public:
-    explicit CWildcardQuery(std::vector<const char*> paths) : m_paths(std::move(paths)) {}
+    explicit CWildcardQuery(std::vector<const char*> paths)
+        : m_paths(std::move(paths)), m_buffers(m_paths.size()) {}
     ~CWildcardQuery() { Close(); }
     CWildcardQuery(const CWildcardQuery&) = delete;
     CWildcardQuery& operator=(const CWildcardQuery&) = delete;
@@ -84,7 +85,7 @@ private:
     int m_nReadsUntilOpen = 0;
     // One a counter, kept, so that a read allocates nothing once it has room;
     // an item's name is in its counter's buffer.
-    std::vector<std::vector<BYTE>> m_buffers{m_paths.size()};
+    std::vector<std::vector<BYTE>> m_buffers;
 };
 
 std::string Lower(std::string text) {

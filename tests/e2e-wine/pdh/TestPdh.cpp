@@ -46,9 +46,9 @@
 //                                           and later, as System Monitor shows them
 //   TAVIK_TEST_PDH_GPU=INSTANCE:PERCENT,... the instances of
 //                                           "\GPU Engine(*)\Utilization Percentage",
-//                                           named as Windows
-//                                           names them: "pid_1234_luid_0x00000000_
-//                                           0x0000D1F2_phys_0_eng_0_engtype_3D"
+//                                           named as Windows names them:
+//                                           "pid_1234_luid_0x00000000_0x0000D1F2_
+//                                           phys_0_eng_0_engtype_3D"
 //   VARIABLE_LATER=N;LIST                   for any of the lists above: from the
 //                                           query's Nth collection on, LIST instead
 //                                           (instances that come and go)
@@ -68,6 +68,7 @@
 #include <pdhmsg.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -240,10 +241,11 @@ std::vector<Instance> ServedInstances(const CounterKind& kind, int nCollections)
             if (instance.bValid) sum += instance.value;
         instances.push_back({"_Total", true, kind.nField == 3 ? 0 : sum});
         if (Environment("TAVIK_TEST_PDH_PROCESS_NAMES") == "indexed") {
+            std::vector<std::string> names;
+            for (const Instance& instance : instances) names.push_back(instance.name);
             for (size_t i = 0; i < instances.size(); ++i) {
-                int nBefore = 0;
-                for (size_t j = 0; j < i; ++j)
-                    if (instances[j].name == instances[i].name) ++nBefore;
+                const auto nBefore = std::count(
+                    names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]);
                 if (nBefore) instances[i].name += "#" + std::to_string(nBefore);
             }
         }
