@@ -5,6 +5,7 @@
 
 #include "figures/Gpu.h"
 #include "figures/Nvml.h"
+#include "figures/PdhArray.h"
 #include "pdh/Pdh.h"
 
 namespace {
@@ -37,17 +38,10 @@ struct CGpu::State {
     // The engines' load; a rate counter, so known from the second read on.
     bool ReadEngines(int& percent) {
         if (PdhCollectQueryData(hQuery) != ERROR_SUCCESS) return false;
-        DWORD dwSize = static_cast<DWORD>(items.size()), dwCount = 0;
-        auto* pItems = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(items.data());
-        PDH_STATUS status =
-            PdhGetFormattedCounterArrayA(hCounter, PDH_FMT_DOUBLE, &dwSize, &dwCount, pItems);
-        if (status == static_cast<PDH_STATUS>(PDH_MORE_DATA)) {
-            items.resize(dwSize);
-            pItems = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(items.data());
-            status =
-                PdhGetFormattedCounterArrayA(hCounter, PDH_FMT_DOUBLE, &dwSize, &dwCount, pItems);
-        }
-        if (status != ERROR_SUCCESS) return false;
+        PDH_FMT_COUNTERVALUE_ITEM_A* pItems = nullptr;
+        DWORD dwCount = 0;
+        if (GetFormattedArray(hCounter, PDH_FMT_DOUBLE, items, pItems, dwCount) != ERROR_SUCCESS)
+            return false;
         values.clear();
         for (DWORD i = 0; i < dwCount; ++i) {
             const DWORD dwState = pItems[i].FmtValue.CStatus;

@@ -3,10 +3,12 @@
 // battery from the kernel's calls.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "figures/PageFigures.h"
+#include "figures/PdhArray.h"
 #include "pdh/Pdh.h"
 
 namespace {
@@ -19,7 +21,8 @@ const LONGLONG kMostBytesPerSecond = LONGLONG{1} << 40;
 // minute of reads after it could not be.
 class CWildcardQuery {
 public:
-    explicit CWildcardQuery(std::vector<const char*> paths) : m_paths(std::move(paths)) {}
+    explicit CWildcardQuery(std::vector<const char*> paths)
+        : m_paths(std::move(paths)), m_buffers(m_paths.size()) {}
     ~CWildcardQuery() { Close(); }
     CWildcardQuery(const CWildcardQuery&) = delete;
     CWildcardQuery& operator=(const CWildcardQuery&) = delete;
@@ -34,17 +37,11 @@ public:
     // named one, its status to be looked at).
     bool Items(size_t nCounter, DWORD dwFormat, std::vector<PDH_FMT_COUNTERVALUE_ITEM_A>& items,
                bool bEvery = false) {
-        DWORD dwSize = static_cast<DWORD>(m_buffer.size()), dwCount = 0;
-        auto* pItems = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(m_buffer.data());
-        PDH_STATUS status =
-            PdhGetFormattedCounterArrayA(m_counters[nCounter], dwFormat, &dwSize, &dwCount, pItems);
-        if (status == static_cast<PDH_STATUS>(PDH_MORE_DATA)) {
-            m_buffer.resize(dwSize);
-            pItems = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(m_buffer.data());
-            status = PdhGetFormattedCounterArrayA(m_counters[nCounter], dwFormat, &dwSize, &dwCount,
-                                                  pItems);
-        }
-        if (status != ERROR_SUCCESS) return false;
+        PDH_FMT_COUNTERVALUE_ITEM_A* pItems = nullptr;
+        DWORD dwCount = 0;
+        if (tavik::GetFormattedArray(m_counters[nCounter], dwFormat, m_buffers[nCounter], pItems,
+                                     dwCount) != ERROR_SUCCESS)
+            return false;
         items.clear();
         for (DWORD i = 0; i < dwCount; ++i) {
             const DWORD dwState = pItems[i].FmtValue.CStatus;
@@ -86,7 +83,9 @@ private:
     PDH_HQUERY m_hQuery = nullptr;
     std::vector<PDH_HCOUNTER> m_counters;
     int m_nReadsUntilOpen = 0;
-    std::vector<BYTE> m_buffer;  // kept, so that a read allocates nothing once it has room
+    // One a counter, kept, so that a read allocates nothing once it has room;
+    // an item's name is in its counter's buffer.
+    std::vector<std::vector<BYTE>> m_buffers;
 };
 
 std::string Lower(std::string text) {
@@ -126,15 +125,22 @@ bool CCpuLoads::Read(std::vector<int>& percents) {
     }
     const bool bRate = state.bCollected;
     state.bCollected = true;
-    if (!bRate || !state.query.Items(0, PDH_FMT_LONG, state.items)) return false;
-    // The instances are the processors' numbers and "_Total".
+    if (!bRate || !state.query.Items(0, PDH_FMT_LONG, state.items, true)) return false;
+    // The instances are the processors' numbers and "_Total". One without a
+    // value this time keeps its place, its load not known.
     std::vector<std::pair<long, int>> numbered;
     for (const PDH_FMT_COUNTERVALUE_ITEM_A& item : state.items) {
         char* pEnd = nullptr;
         const long nCpu = std::strtol(item.szName, &pEnd, 10);
         if (pEnd == item.szName || *pEnd != '\0') continue;
+        const DWORD dwState = item.FmtValue.CStatus;
         const LONG value = item.FmtValue.longValue;
-        numbered.emplace_back(nCpu, value < 0 ? 0 : value > 100 ? 100 : static_cast<int>(value));
+        if (dwState != PDH_CSTATUS_VALID_DATA && dwState != PDH_CSTATUS_NEW_DATA)
+            numbered.emplace_back(nCpu, -1);
+        else
+            numbered.emplace_back(nCpu, value < 0     ? 0
+                                        : value > 100 ? 100
+                                                      : static_cast<int>(value));
     }
     if (numbered.empty()) return false;
     std::sort(numbered.begin(), numbered.end());
@@ -217,15 +223,48 @@ bool ReadFilesystemFill(const std::string& mountPoint, FilesystemFill& fill,
 
 // --- The processes that use most ------------------------------------------------
 
-// "\Process(*)": the instances are the programs' names, "#1" after the second
-// of a name; "_Total" and "Idle" are no programs. Its processor time is of one
-// processor, as on Linux; the working set is what the process holds.
+// "\Process(*)": the instances are the programs' names, "_Total" and "Idle"
+// no programs among them. The array names the processes of one name alike
+// ("svchost" each time; only the counters' expanded paths number them,
+// "svchost#1"), so a process's figures in the other counters are those of the
+// instance of its name that comes as many times after the first. Its
+// processor time is of one processor, as on Linux; the working set is what
+// the process holds.
 struct CTopProcesses::State {
     CWildcardQuery query{{"\\Process(*)\\% Processor Time", "\\Process(*)\\Working Set",
                           "\\Process(*)\\ID Process"}};
     bool bCollected = false;
     std::vector<PDH_FMT_COUNTERVALUE_ITEM_A> cpu, memory, ids;
 };
+
+namespace {
+
+bool IsGood(const PDH_FMT_COUNTERVALUE_ITEM_A& item) {
+    return item.FmtValue.CStatus == PDH_CSTATUS_VALID_DATA ||
+           item.FmtValue.CStatus == PDH_CSTATUS_NEW_DATA;
+}
+
+// Whether two counters' arrays name the same instances in the same order, as
+// one collection of one object gives them.
+bool SameInstances(const std::vector<PDH_FMT_COUNTERVALUE_ITEM_A>& a,
+                   const std::vector<PDH_FMT_COUNTERVALUE_ITEM_A>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::strcmp(a[i].szName, b[i].szName) != 0) return false;
+    return true;
+}
+
+// The instance of items that is the nth (from 0) named pszName, with a good value.
+const PDH_FMT_COUNTERVALUE_ITEM_A* NthNamed(const std::vector<PDH_FMT_COUNTERVALUE_ITEM_A>& items,
+                                            const char* pszName, int n) {
+    for (const PDH_FMT_COUNTERVALUE_ITEM_A& item : items) {
+        if (std::strcmp(item.szName, pszName) != 0) continue;
+        if (n-- == 0) return IsGood(item) ? &item : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 CTopProcesses::CTopProcesses(const CMachine& /*machine*/) : m_pState(new State) {}
 CTopProcesses::~CTopProcesses() = default;
@@ -239,23 +278,38 @@ bool CTopProcesses::Read(By by, size_t nCount, std::vector<ProcessUse>& top) {
     const bool bRate = state.bCollected;
     state.bCollected = true;
     if (by == ByCpu && !bRate) return false;
-    if (!state.query.Items(0, PDH_FMT_DOUBLE | PDH_FMT_NOCAP100, state.cpu) ||
-        !state.query.Items(1, PDH_FMT_LARGE, state.memory) ||
-        !state.query.Items(2, PDH_FMT_LONG, state.ids))
+    // By memory the first read has no processor time to give, nor needs one.
+    state.cpu.clear();
+    if ((bRate && !state.query.Items(0, PDH_FMT_DOUBLE | PDH_FMT_NOCAP100, state.cpu, true)) ||
+        !state.query.Items(1, PDH_FMT_LARGE, state.memory, true) ||
+        !state.query.Items(2, PDH_FMT_LONG, state.ids, true))
         return false;
+    // Matched by place where the arrays are alike, else by name and place among the name's.
+    const bool bIdsAlike = SameInstances(state.memory, state.ids);
+    const bool bCpuAlike = SameInstances(state.memory, state.cpu);
     std::vector<ProcessUse> all;
-    for (const PDH_FMT_COUNTERVALUE_ITEM_A& item : state.memory) {
+    for (size_t i = 0; i < state.memory.size(); ++i) {
+        const PDH_FMT_COUNTERVALUE_ITEM_A& item = state.memory[i];
+        if (!IsGood(item)) continue;
         const std::string name = item.szName;
         if (name == "_Total" || name == "Idle") continue;
+        int nBefore = 0;
+        if (!bIdsAlike || !bCpuAlike)
+            for (size_t j = 0; j < i; ++j)
+                if (name == state.memory[j].szName) ++nBefore;
         ProcessUse use;
         use.name = name.substr(0, name.find('#'));
         use.residentBytes =
             item.FmtValue.largeValue > 0 ? static_cast<uint64_t>(item.FmtValue.largeValue) : 0;
-        for (const PDH_FMT_COUNTERVALUE_ITEM_A& id : state.ids)
-            if (name == id.szName) use.nPid = static_cast<unsigned>(id.FmtValue.longValue);
-        for (const PDH_FMT_COUNTERVALUE_ITEM_A& cpu : state.cpu) {
-            if (name != cpu.szName) continue;
-            const double tenths = cpu.FmtValue.doubleValue * 10.0 + 0.5;
+        const PDH_FMT_COUNTERVALUE_ITEM_A* pId =
+            bIdsAlike ? (IsGood(state.ids[i]) ? &state.ids[i] : nullptr)
+                      : NthNamed(state.ids, item.szName, nBefore);
+        if (pId) use.nPid = static_cast<unsigned>(pId->FmtValue.longValue);
+        const PDH_FMT_COUNTERVALUE_ITEM_A* pCpu =
+            bCpuAlike ? (IsGood(state.cpu[i]) ? &state.cpu[i] : nullptr)
+                      : NthNamed(state.cpu, item.szName, nBefore);
+        if (pCpu) {
+            const double tenths = pCpu->FmtValue.doubleValue * 10.0 + 0.5;
             use.cpuTenths = tenths <= 0 ? 0 : tenths >= 1e9 ? 1000000000 : static_cast<int>(tenths);
         }
         all.push_back(use);

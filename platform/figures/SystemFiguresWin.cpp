@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/PdhArray.h"
 #include "figures/SystemFigures.h"
 #include "pdh/Pdh.h"
 
@@ -70,17 +71,9 @@ public:
     // Collects, and gives the zones' items; false when there are none to give.
     bool Read(const PDH_FMT_COUNTERVALUE_ITEM_A*& pItems, DWORD& dwCount) {
         if (PdhCollectQueryData(m_hQuery) != ERROR_SUCCESS) return false;
-        DWORD dwSize = static_cast<DWORD>(m_items.size());
-        dwCount = 0;
-        auto* pBuffer = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(m_items.data());
-        PDH_STATUS status =
-            PdhGetFormattedCounterArrayA(m_hCounter, PDH_FMT_LONG, &dwSize, &dwCount, pBuffer);
-        if (status == static_cast<PDH_STATUS>(PDH_MORE_DATA)) {
-            m_items.resize(dwSize);
-            pBuffer = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_A*>(m_items.data());
-            status =
-                PdhGetFormattedCounterArrayA(m_hCounter, PDH_FMT_LONG, &dwSize, &dwCount, pBuffer);
-        }
+        PDH_FMT_COUNTERVALUE_ITEM_A* pBuffer = nullptr;
+        const PDH_STATUS status =
+            GetFormattedArray(m_hCounter, PDH_FMT_LONG, m_items, pBuffer, dwCount);
         pItems = pBuffer;
         return status == ERROR_SUCCESS;
     }

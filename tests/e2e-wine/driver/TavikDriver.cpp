@@ -66,6 +66,9 @@
 //   panel-within MS KEY VALUE   ... reaches VALUE within MS ms
 //   panel-starts KEY PREFIX     ... reaches a value that starts with PREFIX
 //   panel-stays MS KEY VALUE    ... has VALUE throughout MS ms
+//   panel-matches KEY PATTERN   ... reaches a value that the regular expression
+//                           PATTERN (ECMAScript) matches whole, for a figure this
+//                           machine chooses
 //   no-panel-state          the emulated panel was never opened
 //   panel-key N             key N of the emulated panel is held for half a second
 //   panel-keyboard N        the same with keyboard key N+1 on the panel window
@@ -89,6 +92,7 @@
 //                           shell does
 //   taskbar-created         the shell's "TaskbarCreated" message, as after its restart
 //   pdh-log [LINE ...]      the test pdh.dll's log of opens, adds and closes is exactly LINEs
+//   pdh-log-holds LINE ...  ... holds each LINE
 //   common-controls MAJOR   the program's comctl32.dll is that of the side-by-side
 //                           assembly Microsoft.Windows.Common-Controls MAJOR.x
 //   snapshot FILE           the emulated panel's window as it is on screen, to a BMP file
@@ -139,6 +143,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1290,6 +1295,13 @@ void CDriver::Run(const std::vector<std::string>& w) {
                      false)) {
             throw Failure{"the panel's " + w[1] + " does not start with \"" + w[2] + "\""};
         }
+    } else if (verb == "panel-matches") {
+        need(2);
+        const std::regex pattern(w[2]);
+        if (!WaitFor([&] { return std::regex_match(PanelState()[w[1]], pattern); }, kWaitMs,
+                     false)) {
+            throw Failure{"the panel's " + w[1] + " does not match \"" + w[2] + "\""};
+        }
     } else if (verb == "panel-within") {
         need(3);
         if (!WaitFor([&] { return PanelHas(w[2], w[3]); }, static_cast<DWORD>(ToInt(w[1])))) {
@@ -1437,6 +1449,11 @@ void CDriver::Run(const std::vector<std::string>& w) {
     } else if (verb == "pdh-log") {
         std::vector<std::string> want(w.begin() + 1, w.end());
         if (PdhLog() != want) throw Failure{"the PDH log differs"};
+    } else if (verb == "pdh-log-holds") {
+        const std::vector<std::string> log = PdhLog();
+        for (size_t i = 1; i < w.size(); ++i)
+            if (std::find(log.begin(), log.end(), w[i]) == log.end())
+                throw Failure{"the PDH log has no \"" + w[i] + "\""};
     } else if (verb == "common-controls") {
         need(1);
         RequireRunning();

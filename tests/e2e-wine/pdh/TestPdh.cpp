@@ -28,6 +28,38 @@
 //                                           object
 //   TAVIK_TEST_PDH_THERMAL=NAME:KELVIN,...  the instances of "\Thermal Zone
 //                                           Information(*)", likewise
+//   TAVIK_TEST_PDH_CPUS=N:PERCENT,...       the instances of "\Processor(*)\%
+//                                           Processor Time": each processor's number
+//                                           and load; "_Total", their mean, after
+//                                           them, as PDH lists it
+//   TAVIK_TEST_PDH_PROCESSES=NAME:CPU:BYTES:PID,...  the instances of "\Process(*)"
+//                                           ("% Processor Time", of one processor,
+//                                           "Working Set", "ID Process"), NAME as the
+//                                           image's name without ".exe"; "Idle" (the
+//                                           idle time of four processors) before them
+//                                           and "_Total" (the sums) after, as Windows
+//                                           has them. Processes of one name are each
+//                                           that name in the array, as
+//                                           PdhGetFormattedCounterArray names them
+//                                           (only the expanded paths number them)
+//   TAVIK_TEST_PDH_PROCESS_NAMES=indexed    ... but "NAME#1", "NAME#2" for the second
+//                                           and later, as System Monitor shows them
+//   TAVIK_TEST_PDH_GPU=INSTANCE:PERCENT,... the instances of
+//                                           "\GPU Engine(*)\Utilization Percentage",
+//                                           named as Windows names them:
+//                                           "pid_1234_luid_0x00000000_0x0000D1F2_
+//                                           phys_0_eng_0_engtype_3D"
+//   VARIABLE_LATER=N;LIST                   for any of the lists above: from the
+//                                           query's Nth collection on, LIST instead
+//                                           (instances that come and go)
+//   TAVIK_TEST_PDH_SHORT_BUFFER=invalid-argument  a buffer given to
+//                                           PdhGetFormattedCounterArrayA with a size
+//                                           that is not 0 but too small is refused with
+//                                           PDH_INVALID_ARGUMENT, as some releases do;
+//                                           else with PDH_MORE_DATA and the size left
+//                                           as it came, which the documentation says
+//                                           not to rely on
+//   A "%" counter's values are capped at 100 unless PDH_FMT_NOCAP100 is asked for.
 //   TAVIK_TEST_PDH_LOG=FILE                 every open, add and close is appended
 //                                           to FILE, one line each: "add" for
 //                                           PdhAddCounterA, "add-english" for
@@ -36,6 +68,7 @@
 #include <pdhmsg.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,21 +77,35 @@
 
 namespace {
 
+// What a wildcard object serves besides the instances the test lists.
+enum class Extra { None, ProcessorTotal, ProcessIdleAndTotal };
+
 struct CounterKind {
     const char* pszName;  // as the environment names it
     const char* pszPath;
     const char* pszValueVariable;
-    bool bRate;  // needs two collections before it has a value
-    int nField;  // for a wildcard counter: which field of each instance, from 1; else 0
+    bool bRate;             // needs two collections before it has a value
+    int nField;             // for a wildcard counter: which field of each instance, from 1; else 0
+    bool bPercent = false;  // capped at 100 unless asked not to be
+    Extra extra = Extra::None;
 };
 
 const CounterKind kKinds[] = {
-    {"cpu", "\\Processor(_Total)\\% Processor Time", "TAVIK_TEST_PDH_CPU", true, 0},
+    {"cpu", "\\Processor(_Total)\\% Processor Time", "TAVIK_TEST_PDH_CPU", true, 0, true},
     {"mem", "\\Memory\\Available MBytes", "TAVIK_TEST_PDH_MEM_MB", false, 0},
     {"disk", "\\PhysicalDisk(_Total)\\Disk Bytes/sec", "TAVIK_TEST_PDH_DISK_BPS", true, 0},
     {"net-in", "\\Network Interface(*)\\Bytes Received/sec", "TAVIK_TEST_PDH_NET", true, 1},
     {"net-out", "\\Network Interface(*)\\Bytes Sent/sec", "TAVIK_TEST_PDH_NET", true, 2},
     {"thermal", "\\Thermal Zone Information(*)\\Temperature", "TAVIK_TEST_PDH_THERMAL", false, 1},
+    {"cpus", "\\Processor(*)\\% Processor Time", "TAVIK_TEST_PDH_CPUS", true, 1, true,
+     Extra::ProcessorTotal},
+    {"process-cpu", "\\Process(*)\\% Processor Time", "TAVIK_TEST_PDH_PROCESSES", true, 1, true,
+     Extra::ProcessIdleAndTotal},
+    {"process-memory", "\\Process(*)\\Working Set", "TAVIK_TEST_PDH_PROCESSES", false, 2, false,
+     Extra::ProcessIdleAndTotal},
+    {"process-id", "\\Process(*)\\ID Process", "TAVIK_TEST_PDH_PROCESSES", false, 3, false,
+     Extra::ProcessIdleAndTotal},
+    {"gpu", "\\GPU Engine(*)\\Utilization Percentage", "TAVIK_TEST_PDH_GPU", true, 1, true},
 };
 
 constexpr DWORD kQueryMagic = 0x51756572;    // "Quer"
@@ -136,7 +183,7 @@ const CounterKind* KindOfPath(LPCSTR pszPath) {
 struct Instance {
     std::string name;
     bool bValid;
-    long long value;
+    double value;
 };
 std::vector<Instance> Instances(const std::string& list, int nField) {
     std::vector<Instance> instances;
@@ -155,9 +202,67 @@ std::vector<Instance> Instances(const std::string& list, int nField) {
         }
         if (static_cast<int>(fields.size()) <= nField) continue;
         const std::string& value = fields[static_cast<size_t>(nField)];
-        instances.push_back({fields[0], value != "?", std::strtoll(value.c_str(), nullptr, 10)});
+        instances.push_back({fields[0], value != "?", std::strtod(value.c_str(), nullptr)});
     }
     return instances;
+}
+
+// The list a kind's instances come from at the query's nCollections-th
+// collection: VARIABLE, or VARIABLE_LATER's from its collection on.
+std::string InstanceList(const CounterKind& kind, int nCollections) {
+    const std::string later = Environment((std::string(kind.pszValueVariable) + "_LATER").c_str());
+    const size_t semicolon = later.find(';');
+    if (semicolon != std::string::npos &&
+        nCollections >= std::atoi(later.substr(0, semicolon).c_str()))
+        return later.substr(semicolon + 1);
+    return Environment(kind.pszValueVariable);
+}
+
+// Every instance the object has, as PDH lists them: the test's, and those the
+// system adds.
+std::vector<Instance> ServedInstances(const CounterKind& kind, int nCollections) {
+    std::vector<Instance> instances = Instances(InstanceList(kind, nCollections), kind.nField);
+    if (kind.extra == Extra::ProcessorTotal) {
+        double sum = 0;
+        int nValid = 0;
+        for (const Instance& instance : instances) {
+            if (!instance.bValid) continue;
+            sum += instance.value;
+            ++nValid;
+        }
+        instances.push_back({"_Total", nValid > 0, nValid > 0 ? sum / nValid : 0});
+    } else if (kind.extra == Extra::ProcessIdleAndTotal) {
+        // Four processors, idle but for what the processes take: the idle
+        // "process" takes the most processor time of all.
+        const double kIdle[] = {0, 390, 8192, 0};  // by field: cpu, working set, id
+        instances.insert(instances.begin(), {"Idle", true, kIdle[kind.nField]});
+        double sum = 0;
+        for (const Instance& instance : instances)
+            if (instance.bValid) sum += instance.value;
+        instances.push_back({"_Total", true, kind.nField == 3 ? 0 : sum});
+        if (Environment("TAVIK_TEST_PDH_PROCESS_NAMES") == "indexed") {
+            std::vector<std::string> names;
+            for (const Instance& instance : instances) names.push_back(instance.name);
+            for (size_t i = 0; i < instances.size(); ++i) {
+                const auto nBefore = std::count(
+                    names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]);
+                if (nBefore) instances[i].name += "#" + std::to_string(nBefore);
+            }
+        }
+    }
+    return instances;
+}
+
+// A value as the format asks for it: a percentage capped at 100 unless
+// PDH_FMT_NOCAP100, as PDH formats it.
+void SetValue(PDH_FMT_COUNTERVALUE& value, const CounterKind& kind, DWORD dwFormat, double number) {
+    if (kind.bPercent && !(dwFormat & PDH_FMT_NOCAP100) && number > 100) number = 100;
+    if (dwFormat & PDH_FMT_LONG)
+        value.longValue = static_cast<LONG>(number);
+    else if (dwFormat & PDH_FMT_DOUBLE)
+        value.doubleValue = number;
+    else
+        value.largeValue = static_cast<LONGLONG>(number);
 }
 
 Query* AsQuery(PDH_HQUERY hQuery) {
@@ -277,17 +382,11 @@ PDH_STATUS WINAPI PdhGetFormattedCounterValue(PDH_HCOUNTER hCounter, DWORD dwFor
         pValue->CStatus = PDH_CSTATUS_INVALID_DATA;
         return PDH_INVALID_DATA;
     }
-    long nValue = std::strtol(Environment(pCounter->pKind->pszValueVariable).c_str(), nullptr, 10);
+    if (!(dwFormat & (PDH_FMT_LONG | PDH_FMT_DOUBLE | PDH_FMT_LARGE))) return PDH_INVALID_ARGUMENT;
+    const long nValue =
+        std::strtol(Environment(pCounter->pKind->pszValueVariable).c_str(), nullptr, 10);
     pValue->CStatus = PDH_CSTATUS_VALID_DATA;
-    if (dwFormat & PDH_FMT_LONG) {
-        pValue->longValue = nValue;
-    } else if (dwFormat & PDH_FMT_DOUBLE) {
-        pValue->doubleValue = nValue;
-    } else if (dwFormat & PDH_FMT_LARGE) {
-        pValue->largeValue = nValue;
-    } else {
-        return PDH_INVALID_ARGUMENT;
-    }
+    SetValue(*pValue, *pCounter->pKind, dwFormat, nValue);
     return ERROR_SUCCESS;
 }
 
@@ -302,13 +401,22 @@ PDH_STATUS WINAPI PdhGetFormattedCounterArrayA(PDH_HCOUNTER hCounter, DWORD dwFo
     if (pCounter->pQuery->nCollections < (pCounter->pKind->bRate ? 2 : 1)) return PDH_INVALID_DATA;
 
     const std::vector<Instance> instances =
-        Instances(Environment(pCounter->pKind->pszValueVariable), pCounter->pKind->nField);
+        ServedInstances(*pCounter->pKind, pCounter->pQuery->nCollections);
     DWORD dwNeeded = static_cast<DWORD>(instances.size() * sizeof(PDH_FMT_COUNTERVALUE_ITEM_A));
     for (const Instance& instance : instances)
         dwNeeded += static_cast<DWORD>(instance.name.size() + 1);
     *lpdwItemCount = static_cast<DWORD>(instances.size());
-    if (!ItemBuffer || *lpdwBufferSize < dwNeeded) {
+    // Asked with no buffer: the size it needs.
+    if (*lpdwBufferSize == 0) {
         *lpdwBufferSize = dwNeeded;
+        return PDH_MORE_DATA;
+    }
+    if (!ItemBuffer) return PDH_INVALID_ARGUMENT;
+    // Given one too small: no size to rely on.
+    if (*lpdwBufferSize < dwNeeded) {
+        *lpdwItemCount = 0;
+        if (Environment("TAVIK_TEST_PDH_SHORT_BUFFER") == "invalid-argument")
+            return PDH_INVALID_ARGUMENT;
         return PDH_MORE_DATA;
     }
     *lpdwBufferSize = dwNeeded;
@@ -320,13 +428,8 @@ PDH_STATUS WINAPI PdhGetFormattedCounterArrayA(PDH_HCOUNTER hCounter, DWORD dwFo
         pNames += instances[i].name.size() + 1;
         item.FmtValue.CStatus =
             instances[i].bValid ? PDH_CSTATUS_VALID_DATA : PDH_CSTATUS_INVALID_DATA;
-        const long long value = instances[i].bValid ? instances[i].value : 0;
-        if (dwFormat & PDH_FMT_LONG)
-            item.FmtValue.longValue = static_cast<LONG>(value);
-        else if (dwFormat & PDH_FMT_DOUBLE)
-            item.FmtValue.doubleValue = static_cast<double>(value);
-        else
-            item.FmtValue.largeValue = value;
+        SetValue(item.FmtValue, *pCounter->pKind, dwFormat,
+                 instances[i].bValid ? instances[i].value : 0);
     }
     return ERROR_SUCCESS;
 }
