@@ -19,7 +19,9 @@ import collections
 import re
 import sys
 
-SPEC = re.compile(r"^(c?(?:ob|fn))=\((\d+)\)(?: (.*))?$")
+# A line that names an object file or a function, the caller's or the called
+# one, by its number: "fn=(12) name" the first time, "fn=(12)" after.
+NAME_LINE = re.compile(r"^(c?(?:ob|fn))=\((\d+)\)(?: (.*))?$")
 WAITS = ("epoll_pwait", "ppoll")
 
 
@@ -38,7 +40,7 @@ def load(path):
     key = None  # where the current context's own cost goes; None: the emulator's
     with open(path, encoding="utf-8", errors="replace") as f:
         for line in f:
-            m = SPEC.match(line.rstrip("\n"))
+            m = NAME_LINE.match(line.rstrip("\n"))
             if m:
                 kind, ident, name = m.groups()
                 table = names[kind.lstrip("c")]
