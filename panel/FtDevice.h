@@ -27,8 +27,8 @@ public:
     FT_STATUS Open(int nDevice);
     // Keeps the handle when the close fails, so a later Close or the destructor retries.
     FT_STATUS Close();
-    // These three here, as the panel makes one for each character it shows
-    // and three for each key poll.
+    // Inline: the panel writes once for each character it shows and changes
+    // or reads the pins three times for each key poll.
     FT_STATUS Write(LPVOID pBuffer, DWORD nBytes, LPDWORD pnWritten) {
         return CheckStatus(FT_Write(m_hDevice, pBuffer, nBytes, pnWritten), "FT_Write", TRUE);
     }

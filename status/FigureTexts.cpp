@@ -4,6 +4,29 @@
 
 namespace {
 
+// The first of KB, MB, GB and TB in which a rate is below 1000 (TB past that).
+struct RateUnit {
+    uint64_t bytes;
+    char cLetter;
+};
+
+RateUnit UnitOf(uint64_t bytesPerSecond) {
+    static const char kLetters[] = {'K', 'M', 'G', 'T'};
+    RateUnit unit = {1024, kLetters[0]};
+    for (int n = 1; n < 4 && bytesPerSecond / unit.bytes >= 1000; ++n)
+        unit = {unit.bytes * 1024, kLetters[n]};
+    return unit;
+}
+
+// The label, then the rate as add writes it.
+template <size_t N>
+CString LabelledRate(const char (&label)[N], void (*add)(CTextBuilder&, bool, uint64_t),
+                     bool bKnown, uint64_t bytesPerSecond) {
+    CTextBuilder text;
+    add(text.Add(label), bKnown, bytesPerSecond);
+    return text.Text();
+}
+
 // A load average in four columns: "0.52", "12.0", " 123", "9999" at most.
 CString LoadFigure(uint32_t hundredths) {
     CString text;
@@ -53,15 +76,9 @@ void AddRate(CTextBuilder& text, bool bKnown, uint64_t bytesPerSecond) {
         text.AddNumber(static_cast<int>(bytesPerSecond), 5).Add("B/s");
         return;
     }
-    // The first unit in which the figure is below 1000.
-    static const char kUnits[] = {'K', 'M', 'G', 'T'};
-    uint64_t unit = 1024;
-    int nUnit = 0;
-    while (nUnit < 3 && bytesPerSecond / unit >= 1000) {
-        unit *= 1024;
-        ++nUnit;
-    }
-    uint64_t tenths = bytesPerSecond / unit * 10 + bytesPerSecond % unit * 10 / unit;
+    const RateUnit unit = UnitOf(bytesPerSecond);
+    uint64_t tenths =
+        bytesPerSecond / unit.bytes * 10 + bytesPerSecond % unit.bytes * 10 / unit.bytes;
     if (tenths > 99999) tenths = 99999;  // 9999TB/s: past anything a machine moves
     // Four columns: "18.3" below 100, " 183" below 1000.
     if (tenths < 1000)
@@ -70,7 +87,7 @@ void AddRate(CTextBuilder& text, bool bKnown, uint64_t bytesPerSecond) {
             .Add(static_cast<char>('0' + tenths % 10));
     else
         text.AddNumber(static_cast<int>(tenths / 10), 4);
-    text.Add(kUnits[nUnit]).Add("B/s");
+    text.Add(unit.cLetter).Add("B/s");
 }
 
 CString FormatRate(bool bKnown, uint64_t bytesPerSecond) {
@@ -80,15 +97,11 @@ CString FormatRate(bool bKnown, uint64_t bytesPerSecond) {
 }
 
 CString FormatReceived(bool bKnown, uint64_t bytesPerSecond) {
-    CTextBuilder text;
-    AddRate(text.Add("RX:"), bKnown, bytesPerSecond);
-    return text.Text();
+    return LabelledRate("RX:", AddRate, bKnown, bytesPerSecond);
 }
 
 CString FormatSent(bool bKnown, uint64_t bytesPerSecond) {
-    CTextBuilder text;
-    AddRate(text.Add("TX:"), bKnown, bytesPerSecond);
-    return text.Text();
+    return LabelledRate("TX:", AddRate, bKnown, bytesPerSecond);
 }
 
 void AddShortRate(CTextBuilder& text, bool bKnown, uint64_t bytesPerSecond) {
@@ -100,24 +113,17 @@ void AddShortRate(CTextBuilder& text, bool bKnown, uint64_t bytesPerSecond) {
         text.AddNumber(static_cast<int>(bytesPerSecond), 3).Add('B');
         return;
     }
-    // The first unit in which the figure is below 1000, as FormatRate's.
-    static const char kUnits[] = {'K', 'M', 'G', 'T'};
-    uint64_t unit = 1024;
-    int nUnit = 0;
-    while (nUnit < 3 && bytesPerSecond / unit >= 1000) {
-        unit *= 1024;
-        ++nUnit;
-    }
-    const uint64_t whole = bytesPerSecond / unit;
+    const RateUnit unit = UnitOf(bytesPerSecond);
+    const uint64_t whole = bytesPerSecond / unit.bytes;
     if (whole >= 1000) {
         text.Add("999T");  // past anything a machine moves
     } else if (whole < 10) {
         text.AddNumber(static_cast<int>(whole), 0)
             .Add('.')
-            .AddNumber(static_cast<int>(bytesPerSecond % unit * 10 / unit), 0)
-            .Add(kUnits[nUnit]);
+            .AddNumber(static_cast<int>(bytesPerSecond % unit.bytes * 10 / unit.bytes), 0)
+            .Add(unit.cLetter);
     } else {
-        text.AddNumber(static_cast<int>(whole), 3).Add(kUnits[nUnit]);
+        text.AddNumber(static_cast<int>(whole), 3).Add(unit.cLetter);
     }
 }
 
@@ -128,15 +134,11 @@ CString FormatShortRate(bool bKnown, uint64_t bytesPerSecond) {
 }
 
 CString FormatShortReceived(bool bKnown, uint64_t bytesPerSecond) {
-    CTextBuilder text;
-    AddShortRate(text.Add("RX:"), bKnown, bytesPerSecond);
-    return text.Text();
+    return LabelledRate("RX:", AddShortRate, bKnown, bytesPerSecond);
 }
 
 CString FormatShortSent(bool bKnown, uint64_t bytesPerSecond) {
-    CTextBuilder text;
-    AddShortRate(text.Add("TX:"), bKnown, bytesPerSecond);
-    return text.Text();
+    return LabelledRate("TX:", AddShortRate, bKnown, bytesPerSecond);
 }
 
 CString FormatTemperature(bool bKnown, int tenths, char cUnit) {
