@@ -44,8 +44,7 @@ struct CGpu::State {
             return false;
         values.clear();
         for (DWORD i = 0; i < dwCount; ++i) {
-            const DWORD dwState = pItems[i].FmtValue.CStatus;
-            if (dwState != PDH_CSTATUS_VALID_DATA && dwState != PDH_CSTATUS_NEW_DATA) continue;
+            if (!HasValue(pItems[i])) continue;
             values.push_back(
                 {pItems[i].szName ? pItems[i].szName : "", pItems[i].FmtValue.doubleValue});
         }

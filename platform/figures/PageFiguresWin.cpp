@@ -44,9 +44,7 @@ public:
             return false;
         items.clear();
         for (DWORD i = 0; i < dwCount; ++i) {
-            const DWORD dwState = pItems[i].FmtValue.CStatus;
-            if ((bEvery || dwState == PDH_CSTATUS_VALID_DATA || dwState == PDH_CSTATUS_NEW_DATA) &&
-                pItems[i].szName)
+            if ((bEvery || tavik::HasValue(pItems[i])) && pItems[i].szName)
                 items.push_back(pItems[i]);
         }
         return true;
@@ -133,9 +131,8 @@ bool CCpuLoads::Read(std::vector<int>& percents) {
         char* pEnd = nullptr;
         const long nCpu = std::strtol(item.szName, &pEnd, 10);
         if (pEnd == item.szName || *pEnd != '\0') continue;
-        const DWORD dwState = item.FmtValue.CStatus;
         const LONG value = item.FmtValue.longValue;
-        if (dwState != PDH_CSTATUS_VALID_DATA && dwState != PDH_CSTATUS_NEW_DATA)
+        if (!tavik::HasValue(item))
             numbered.emplace_back(nCpu, -1);
         else
             numbered.emplace_back(nCpu, value < 0     ? 0
@@ -171,8 +168,7 @@ struct CNetworkTraffic::State {
             if (!Counts(item.szName)) continue;
             // One counted adapter without a value this time spoils the
             // second: a sum without it would show a dip that never was.
-            const DWORD dwState = item.FmtValue.CStatus;
-            if (dwState != PDH_CSTATUS_VALID_DATA && dwState != PDH_CSTATUS_NEW_DATA) return false;
+            if (!tavik::HasValue(item)) return false;
             const LONGLONG value = item.FmtValue.largeValue;
             if (value < 0 || value > kMostBytesPerSecond) return false;
             sum += value;
@@ -239,11 +235,6 @@ struct CTopProcesses::State {
 
 namespace {
 
-bool IsGood(const PDH_FMT_COUNTERVALUE_ITEM_A& item) {
-    return item.FmtValue.CStatus == PDH_CSTATUS_VALID_DATA ||
-           item.FmtValue.CStatus == PDH_CSTATUS_NEW_DATA;
-}
-
 // Whether two counters' arrays name the same instances in the same order, as
 // one collection of one object gives them.
 bool SameInstances(const std::vector<PDH_FMT_COUNTERVALUE_ITEM_A>& a,
@@ -259,7 +250,7 @@ const PDH_FMT_COUNTERVALUE_ITEM_A* NthNamed(const std::vector<PDH_FMT_COUNTERVAL
                                             const char* pszName, int n) {
     for (const PDH_FMT_COUNTERVALUE_ITEM_A& item : items) {
         if (std::strcmp(item.szName, pszName) != 0) continue;
-        if (n-- == 0) return IsGood(item) ? &item : nullptr;
+        if (n-- == 0) return tavik::HasValue(item) ? &item : nullptr;
     }
     return nullptr;
 }
@@ -290,7 +281,7 @@ bool CTopProcesses::Read(By by, size_t nCount, std::vector<ProcessUse>& top) {
     std::vector<ProcessUse> all;
     for (size_t i = 0; i < state.memory.size(); ++i) {
         const PDH_FMT_COUNTERVALUE_ITEM_A& item = state.memory[i];
-        if (!IsGood(item)) continue;
+        if (!tavik::HasValue(item)) continue;
         const std::string name = item.szName;
         if (name == "_Total" || name == "Idle") continue;
         int nBefore = 0;
@@ -302,11 +293,11 @@ bool CTopProcesses::Read(By by, size_t nCount, std::vector<ProcessUse>& top) {
         use.residentBytes =
             item.FmtValue.largeValue > 0 ? static_cast<uint64_t>(item.FmtValue.largeValue) : 0;
         const PDH_FMT_COUNTERVALUE_ITEM_A* pId =
-            bIdsAlike ? (IsGood(state.ids[i]) ? &state.ids[i] : nullptr)
+            bIdsAlike ? (tavik::HasValue(state.ids[i]) ? &state.ids[i] : nullptr)
                       : NthNamed(state.ids, item.szName, nBefore);
         if (pId) use.nPid = static_cast<unsigned>(pId->FmtValue.longValue);
         const PDH_FMT_COUNTERVALUE_ITEM_A* pCpu =
-            bCpuAlike ? (IsGood(state.cpu[i]) ? &state.cpu[i] : nullptr)
+            bCpuAlike ? (tavik::HasValue(state.cpu[i]) ? &state.cpu[i] : nullptr)
                       : NthNamed(state.cpu, item.szName, nBefore);
         if (pCpu) {
             const double tenths = pCpu->FmtValue.doubleValue * 10.0 + 0.5;

@@ -12,6 +12,12 @@ namespace tavik {
 // The size PDH needs is taken only from a call that gives it no buffer: given
 // one too small, some releases refuse it with PDH_INVALID_ARGUMENT and the
 // others answer with a size that is not to be relied on.
+// Whether PDH gave an instance a value this time.
+inline bool HasValue(const PDH_FMT_COUNTERVALUE_ITEM_A& item) {
+    return item.FmtValue.CStatus == PDH_CSTATUS_VALID_DATA ||
+           item.FmtValue.CStatus == PDH_CSTATUS_NEW_DATA;
+}
+
 PDH_STATUS GetFormattedArray(PDH_HCOUNTER hCounter, DWORD dwFormat, std::vector<BYTE>& buffer,
                              PDH_FMT_COUNTERVALUE_ITEM_A*& pItems, DWORD& dwCount);
 

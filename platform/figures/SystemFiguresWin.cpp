@@ -85,9 +85,7 @@ private:
 };
 
 bool IsGood(const PDH_FMT_COUNTERVALUE_ITEM_A& item) {
-    const DWORD dwState = item.FmtValue.CStatus;
-    return (dwState == PDH_CSTATUS_VALID_DATA || dwState == PDH_CSTATUS_NEW_DATA) &&
-           item.FmtValue.longValue > 0;
+    return tavik::HasValue(item) && item.FmtValue.longValue > 0;
 }
 
 // 0 C is 273.15 K.
