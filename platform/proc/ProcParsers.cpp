@@ -23,17 +23,8 @@ size_t LineEnd(std::string_view text, size_t pos) {
     return end == std::string_view::npos ? text.size() : end;
 }
 
-// True when text starts with name, a literal, whose length is then nName.
-template <size_t N>
-bool StartsWithName(std::string_view text, const char (&name)[N], size_t& nName) {
-    nName = N - 1;
-    return text.size() >= N - 1 && std::memcmp(text.data(), name, N - 1) == 0;
-}
-
-// True when text holds start at pos.
-bool StartsAt(std::string_view text, size_t pos, std::string_view start) {
-    return text.size() - pos >= start.size() &&
-           std::char_traits<char>::compare(text.data() + pos, start.data(), start.size()) == 0;
+bool StartsWith(std::string_view s, std::string_view start) {
+    return s.size() >= start.size() && s.compare(0, start.size(), start) == 0;
 }
 
 // The first byte from p on that is not a blank; pEnd if none.
@@ -81,10 +72,6 @@ std::string_view ReadWord(std::string_view& line) {
     return word;
 }
 
-bool StartsWith(std::string_view s, std::string_view start) {
-    return s.size() >= start.size() && s.compare(0, start.size(), start) == 0;
-}
-
 // A number with up to nDecimals decimals ("2.83"), in units of its last
 // decimal place, from the front of text, which moves past it. Decimals past
 // nDecimals are dropped; fewer count as zeros.
@@ -122,7 +109,7 @@ namespace tavik {
 // not looked at.
 bool ParseCpuLine(std::string_view text, CpuTimes& times) {
     for (size_t pos = 0; pos < text.size(); pos = LineEnd(text, pos) + 1) {
-        if (!StartsAt(text, pos, "cpu ")) continue;
+        if (!StartsWith(text.substr(pos), "cpu ")) continue;
         std::string_view numbers = text.substr(pos + 4);
         uint64_t v[8] = {};
         if (ReadNumbers(numbers, v, 8) < 4) return false;
@@ -181,6 +168,8 @@ bool FindMeminfoKb(std::string_view text, std::string_view key, uint64_t& kb) {
 bool ParseMeminfo(std::string_view text, MemoryFigures& memory) {
     enum { kTotal, kAvailable, kFree, kBuffers, kCached, kKeys };
     const char* const pEnd = text.data() + text.size();
+    static const std::string_view kKeyNames[kKeys] = {
+        "MemTotal:", "MemAvailable:", "MemFree:", "Buffers:", "Cached:"};
     // Where the value of each key's first line starts: after its colon.
     const char* values[kKeys] = {};
     // The figures are lined up in a column: a run of blanks before each.
@@ -193,15 +182,10 @@ bool ParseMeminfo(std::string_view text, MemoryFigures& memory) {
     for (const char* p = text.data(); p != pEnd && !(bTotal && bAvailable);) {
         // The key must be the whole name before the colon: "MemFree" is not "MemFreeX".
         const std::string_view line(p, static_cast<size_t>(pEnd - p));
-        size_t nName = 0;
-        const int nKey = StartsWithName(line, "MemTotal:", nName)       ? kTotal
-                         : StartsWithName(line, "MemAvailable:", nName) ? kAvailable
-                         : StartsWithName(line, "MemFree:", nName)      ? kFree
-                         : StartsWithName(line, "Buffers:", nName)      ? kBuffers
-                         : StartsWithName(line, "Cached:", nName)       ? kCached
-                                                                        : kKeys;
+        int nKey = 0;
+        while (nKey < kKeys && !StartsWith(line, kKeyNames[nKey])) ++nKey;
         if (nKey != kKeys && !values[nKey]) {
-            p += nName;
+            p += kKeyNames[nKey].size();
             values[nKey] = p;
             if (nKey == kTotal && !(bTotal = read(p, totalKb))) return false;
             if (nKey == kAvailable) bAvailable = read(p, availableKb);
